@@ -1,0 +1,19 @@
+# Warnings and sanitizers for every target of the project. Third-party headers come in through
+# imported targets, whose include folders CMake marks as system folders, so their warnings stay quiet.
+
+option(TOLVANE_WERROR "Treat compiler warnings as errors" OFF)
+option(TOLVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(tolvane_options INTERFACE)
+target_compile_features(tolvane_options INTERFACE cxx_std_20)
+target_compile_options(tolvane_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${TOLVANE_WERROR}>:-Werror>)
+
+if(TOLVANE_SANITIZE)
+    # Applied to everything (GoogleTest included) so that no object mixes instrumented and
+    # uninstrumented containers.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian/Ubuntu packages Tolvane needs to build and test, and only those missing.
+# Runs as root, or through sudo when started by another user.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    libvips-dev nlohmann-json3-dev
+    qt6-base-dev fonts-dejavu-core
+    libgtest-dev
+)
+packages+=("$@")
+
+missing=()
+for p in "${packages[@]}"; do
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != "installed" ]; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

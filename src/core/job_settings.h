@@ -1,0 +1,79 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// Reads a number as a typed field holds it: blanks around it are ignored and a fractional part is
+// truncated toward zero ("12.7" gives 12, "-5.9" gives -5). Anything else throws
+// std::invalid_argument with a message that names the text.
+int parse_number(std::string_view text);
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// "#RRGGBB" (any number of leading '#', either case) to its three channels. Characters after the
+// sixth are ignored; a missing or non-hexadecimal pair throws std::invalid_argument.
+Rgb _hex_to_rgb(std::string_view hexcolor);
+
+// The values that steer the conversion of each file. The window writes them on the UI thread while
+// a run reads them, field by field, on its worker: every access takes the one lock for just that
+// field, so a change applies to every file converted after it and no lock is held across a file.
+// Numeric fields keep the text their control holds and are parsed at every read.
+class JobSettings {
+public:
+    std::string mode() const;
+    int percent() const;
+    int max_width() const;
+    int max_height() const;
+    int exact_width() const;
+    int exact_height() const;
+    std::string out_format() const;
+    int quality() const;
+    std::string bg_color() const;
+    std::string suffix() const;
+    bool overwrite() const;
+
+    std::string percent_text() const;
+    std::string max_width_text() const;
+    std::string max_height_text() const;
+    std::string exact_width_text() const;
+    std::string exact_height_text() const;
+
+    void set_mode(std::string value);
+    void set_percent(std::string text);
+    void set_max_width(std::string text);
+    void set_max_height(std::string text);
+    void set_exact_width(std::string text);
+    void set_exact_height(std::string text);
+    void set_out_format(std::string value);
+    void set_quality(int value);
+    void set_bg_color(std::string value);
+    void set_suffix(std::string value);
+    void set_overwrite(bool value);
+
+private:
+    std::string get(const std::string& field) const;
+    void set(std::string& field, std::string value);
+
+    mutable std::mutex mutex_;
+    std::string mode_ = "percent";
+    std::string percent_ = "50";
+    std::string max_width_ = "1920";
+    std::string max_height_ = "1080";
+    std::string exact_width_ = "1080";
+    std::string exact_height_ = "1080";
+    std::string out_format_ = "jpg";
+    int quality_ = 85;
+    std::string bg_color_ = "#FFFFFF";
+    std::string suffix_;
+    bool overwrite_ = false;
+};
+
+}  // namespace tolvane
