@@ -13,40 +13,54 @@ bool is_blank(char c) {
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number: optional sign, digits with an optional fraction (or a fraction alone), and an
 // optional exponent. Checked by hand because from_chars also takes "inf", "nan" and hex forms.
 bool is_decimal_number(std::string_view s) {
     size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
     size_t int_digits = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++int_digits;
+    while (i < s.size() && is_digit(s[i]))
+        ++i, ++int_digits;
     size_t frac_digits = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && is_digit(s[i])) ++i, ++frac_digits;
+        while (i < s.size() && is_digit(s[i]))
+            ++i, ++frac_digits;
     }
-    if (int_digits + frac_digits == 0) return false;
+    if (int_digits + frac_digits == 0)
+        return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
         size_t exp_digits = 0;
-        while (i < s.size() && is_digit(s[i])) ++i, ++exp_digits;
-        if (exp_digits == 0) return false;
+        while (i < s.size() && is_digit(s[i]))
+            ++i, ++exp_digits;
+        if (exp_digits == 0)
+            return false;
     }
     return i == s.size();
 }
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -57,7 +71,8 @@ int parse_number(std::string_view text) {
     const auto fail = [&](const char* what) -> int {
         throw std::invalid_argument(std::string(what) + " \"" + std::string(text) + "\"");
     };
-    if (!is_decimal_number(s)) return fail("expected a number but got");
+    if (!is_decimal_number(s))
+        return fail("expected a number but got");
     // from_chars rejects a leading '+'.
     const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
     double value = 0;
@@ -73,7 +88,8 @@ int parse_number(std::string_view text) {
 
 Rgb _hex_to_rgb(std::string_view hexcolor) {
     std::string_view rest = hexcolor;
-    while (!rest.empty() && rest.front() == '#') rest.remove_prefix(1);
+    while (!rest.empty() && rest.front() == '#')
+        rest.remove_prefix(1);
     int channels[3] = {};
     for (int i = 0; i < 3; ++i) {
         const size_t at = static_cast<size_t>(i) * 2;
@@ -106,15 +122,33 @@ void JobSettings::set(std::string& field, std::string value) {
     field = std::move(value);
 }
 
-std::string JobSettings::mode() const { return get(mode_); }
-int JobSettings::percent() const { return parse_number(get(percent_)); }
-int JobSettings::max_width() const { return parse_number(get(max_width_)); }
-int JobSettings::max_height() const { return parse_number(get(max_height_)); }
-int JobSettings::exact_width() const { return parse_number(get(exact_width_)); }
-int JobSettings::exact_height() const { return parse_number(get(exact_height_)); }
-std::string JobSettings::out_format() const { return get(out_format_); }
-std::string JobSettings::bg_color() const { return get(bg_color_); }
-std::string JobSettings::suffix() const { return get(suffix_); }
+std::string JobSettings::mode() const {
+    return get(mode_);
+}
+int JobSettings::percent() const {
+    return parse_number(get(percent_));
+}
+int JobSettings::max_width() const {
+    return parse_number(get(max_width_));
+}
+int JobSettings::max_height() const {
+    return parse_number(get(max_height_));
+}
+int JobSettings::exact_width() const {
+    return parse_number(get(exact_width_));
+}
+int JobSettings::exact_height() const {
+    return parse_number(get(exact_height_));
+}
+std::string JobSettings::out_format() const {
+    return get(out_format_);
+}
+std::string JobSettings::bg_color() const {
+    return get(bg_color_);
+}
+std::string JobSettings::suffix() const {
+    return get(suffix_);
+}
 
 int JobSettings::quality() const {
     std::lock_guard lock(mutex_);
@@ -126,21 +160,49 @@ bool JobSettings::overwrite() const {
     return overwrite_;
 }
 
-std::string JobSettings::percent_text() const { return get(percent_); }
-std::string JobSettings::max_width_text() const { return get(max_width_); }
-std::string JobSettings::max_height_text() const { return get(max_height_); }
-std::string JobSettings::exact_width_text() const { return get(exact_width_); }
-std::string JobSettings::exact_height_text() const { return get(exact_height_); }
+std::string JobSettings::percent_text() const {
+    return get(percent_);
+}
+std::string JobSettings::max_width_text() const {
+    return get(max_width_);
+}
+std::string JobSettings::max_height_text() const {
+    return get(max_height_);
+}
+std::string JobSettings::exact_width_text() const {
+    return get(exact_width_);
+}
+std::string JobSettings::exact_height_text() const {
+    return get(exact_height_);
+}
 
-void JobSettings::set_mode(std::string value) { set(mode_, std::move(value)); }
-void JobSettings::set_percent(std::string text) { set(percent_, std::move(text)); }
-void JobSettings::set_max_width(std::string text) { set(max_width_, std::move(text)); }
-void JobSettings::set_max_height(std::string text) { set(max_height_, std::move(text)); }
-void JobSettings::set_exact_width(std::string text) { set(exact_width_, std::move(text)); }
-void JobSettings::set_exact_height(std::string text) { set(exact_height_, std::move(text)); }
-void JobSettings::set_out_format(std::string value) { set(out_format_, std::move(value)); }
-void JobSettings::set_bg_color(std::string value) { set(bg_color_, std::move(value)); }
-void JobSettings::set_suffix(std::string value) { set(suffix_, std::move(value)); }
+void JobSettings::set_mode(std::string value) {
+    set(mode_, std::move(value));
+}
+void JobSettings::set_percent(std::string text) {
+    set(percent_, std::move(text));
+}
+void JobSettings::set_max_width(std::string text) {
+    set(max_width_, std::move(text));
+}
+void JobSettings::set_max_height(std::string text) {
+    set(max_height_, std::move(text));
+}
+void JobSettings::set_exact_width(std::string text) {
+    set(exact_width_, std::move(text));
+}
+void JobSettings::set_exact_height(std::string text) {
+    set(exact_height_, std::move(text));
+}
+void JobSettings::set_out_format(std::string value) {
+    set(out_format_, std::move(value));
+}
+void JobSettings::set_bg_color(std::string value) {
+    set(bg_color_, std::move(value));
+}
+void JobSettings::set_suffix(std::string value) {
+    set(suffix_, std::move(value));
+}
 
 void JobSettings::set_quality(int value) {
     std::lock_guard lock(mutex_);

@@ -27,7 +27,7 @@ Rgb _hex_to_rgb(std::string_view hexcolor);
 // field, so a change applies to every file converted after it and no lock is held across a file.
 // Numeric fields keep the text their control holds and are parsed at every read.
 class JobSettings {
-public:
+  public:
     std::string mode() const;
     int percent() const;
     int max_width() const;
@@ -58,7 +58,7 @@ public:
     void set_suffix(std::string value);
     void set_overwrite(bool value);
 
-private:
+  private:
     std::string get(const std::string& field) const;
     void set(std::string& field, std::string value);
 

@@ -14,9 +14,8 @@ TEST(ParseNumber, ReadsWhatAFieldCanHold) {
         const char* text;
         int expected;
     } cases[] = {
-        {"50", 50},     {"  42 ", 42},   {"12.7", 12},   {"-5", -5},   {"-5.9", -5},
-        {"0", 0},       {"+7", 7},       {".9", 0},      {"3.", 3},    {"1e3", 1000},
-        {"\t20000\n", 20000},
+        {"50", 50}, {"  42 ", 42}, {"12.7", 12}, {"-5", -5},    {"-5.9", -5},         {"0", 0},
+        {"+7", 7},  {".9", 0},     {"3.", 3},    {"1e3", 1000}, {"\t20000\n", 20000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
@@ -24,12 +23,14 @@ TEST(ParseNumber, ReadsWhatAFieldCanHold) {
 }
 
 TEST(ParseNumber, RefusesTextThatIsNotANumberAndNamesIt) {
-    for (const char* text : {"abc", "", "   ", "12abc", "1 2", "0x10", "inf", "nan", "-", ".", "1e"}) {
+    for (const char* text :
+         {"abc", "", "   ", "12abc", "1 2", "0x10", "inf", "nan", "-", ".", "1e"}) {
         try {
             parse_number(text);
             ADD_FAILURE() << "accepted \"" << text << '"';
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), "expected a number but got \"" + std::string(text) + "\"");
+            EXPECT_EQ(std::string(e.what()),
+                      "expected a number but got \"" + std::string(text) + "\"");
         }
     }
     EXPECT_THROW(parse_number("1e30"), std::invalid_argument);
@@ -80,11 +81,14 @@ TEST(JobSettings, KeepsTypedTextAndParsesItAtEveryRead) {
 TEST(JobSettings, ConcurrentReadsSeeWholeValues) {
     JobSettings s;
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i) s.set_suffix(i % 2 ? "_aaaaaaaaaaaaaaaa" : "_bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+        for (int i = 0; i < 20000; ++i)
+            s.set_suffix(i % 2 ? "_aaaaaaaaaaaaaaaa" : "_bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
     });
     for (int i = 0; i < 20000; ++i) {
         const std::string v = s.suffix();
-        ASSERT_TRUE(v.empty() || v == "_aaaaaaaaaaaaaaaa" || v == "_bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb") << v;
+        ASSERT_TRUE(v.empty() || v == "_aaaaaaaaaaaaaaaa" ||
+                    v == "_bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")
+            << v;
     }
     writer.join();
 }

@@ -1,0 +1,130 @@
+#include "batch_options.h"
+
+#include <stdexcept>
+
+namespace tolvane {
+
+const char* const BATCH_USAGE =
+    "Usage: tolvane-batch [options] SRC [DST]\n"
+    "Converts every image directly inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST\n"
+    "(default: SRC/resized).\n"
+    "\n"
+    "  --mode percent|fit|pad|none  how to resize (default percent)\n"
+    "  --percent N                  scale for percent mode (default 50)\n"
+    "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
+    "  --exact WxH                  size for pad mode (default 1080x1080)\n"
+    "  --format jpg|webp|png|keep   output format (default jpg)\n"
+    "  --quality N                  JPEG and WebP quality, 10 to 100 (default 85)\n"
+    "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
+    "  --suffix TEXT                added to each output name before the extension\n"
+    "  --overwrite                  replace existing outputs instead of skipping them\n"
+    "  --help                       show this help\n"
+    "\n"
+    "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
+    "2 for a bad usage, a bad source folder or no images.\n";
+
+namespace {
+
+std::pair<std::string, std::string> split_size(const std::string& option, const std::string& text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        throw std::invalid_argument(option + " expects WIDTHxHEIGHT, got \"" + text + "\"");
+    }
+    std::string width = text.substr(0, x), height = text.substr(x + 1);
+    parse_number(width);
+    parse_number(height);
+    return {width, height};
+}
+
+void require_one_of(const std::string& option, const std::string& value,
+                    std::initializer_list<const char*> allowed) {
+    for (const char* a : allowed) {
+        if (value == a)
+            return;
+    }
+    throw std::invalid_argument("unknown value \"" + value + "\" for " + option);
+}
+
+}  // namespace
+
+BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
+    BatchOptions result;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool has_value = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            has_value = true;
+        }
+        const auto next = [&]() -> std::string {
+            if (has_value)
+                return value;
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--" && !has_value) {
+            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1,
+                              args.end());
+            break;
+        }
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+        } else if (arg == "--mode") {
+            const std::string mode = next();
+            require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
+            settings.set_mode(mode);
+        } else if (arg == "--percent") {
+            const std::string percent = next();
+            parse_number(percent);
+            settings.set_percent(percent);
+        } else if (arg == "--max") {
+            const auto [w, h] = split_size(arg, next());
+            settings.set_max_width(w);
+            settings.set_max_height(h);
+        } else if (arg == "--exact") {
+            const auto [w, h] = split_size(arg, next());
+            settings.set_exact_width(w);
+            settings.set_exact_height(h);
+        } else if (arg == "--format") {
+            const std::string format = next();
+            require_one_of(arg, format, {"jpg", "webp", "png", "keep"});
+            settings.set_out_format(format);
+        } else if (arg == "--quality") {
+            const int quality = parse_number(next());
+            if (quality < 10 || quality > 100) {
+                throw std::invalid_argument("--quality must be between 10 and 100");
+            }
+            settings.set_quality(quality);
+        } else if (arg == "--background") {
+            const std::string colour = next();
+            if (colour.size() != 7 || colour[0] != '#') {
+                throw std::invalid_argument("--background expects #RRGGBB, got \"" + colour + "\"");
+            }
+            _hex_to_rgb(colour);
+            settings.set_bg_color(colour);
+        } else if (arg == "--suffix") {
+            settings.set_suffix(next());
+        } else if (arg == "--overwrite") {
+            settings.set_overwrite(true);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw std::invalid_argument("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (result.help)
+        return result;
+    if (positional.empty() || positional.size() > 2) {
+        throw std::invalid_argument("expected SRC [DST]");
+    }
+    result.src = positional[0];
+    if (positional.size() == 2)
+        result.dst = positional[1];
+    return result;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/job_settings.h"
+
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct BatchOptions {
+    bool help = false;
+    std::string src;
+    std::string dst;
+};
+
+// Reads the command line into the settings; throws std::invalid_argument with a one-line message
+// for a bad usage.
+BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings);
+
+extern const char* const BATCH_USAGE;
+
+}  // namespace tolvane

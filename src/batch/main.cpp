@@ -1,0 +1,89 @@
+// tolvane-batch: the conversion of a whole folder from the command line, for scripts and
+// benchmarks, with the same rules as the window.
+#include "batch/batch_options.h"
+#include "core/batch_run.h"
+
+#include <condition_variable>
+#include <exception>
+#include <iostream>
+#include <mutex>
+
+namespace {
+
+using namespace tolvane;
+
+int run(const std::vector<std::string>& args) {
+    JobSettings settings;
+    BatchOptions options;
+    try {
+        options = parse_batch_options(args, settings);
+    } catch (const std::exception& e) {
+        std::cerr << "tolvane-batch: " << e.what() << "\n" << BATCH_USAGE;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << BATCH_USAGE;
+        return 0;
+    }
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int total = 0;
+    int failures = 0;
+    RunEvents events;
+    events.progress = [&](int i, const std::string& name) {
+        std::lock_guard lock(mutex);
+        std::cout << "[" << i << "/" << total << "] " << name << "\n";
+    };
+    events.done = [&](int ok, int skipped, const std::vector<std::string>& errors,
+                      const std::string&) {
+        std::lock_guard lock(mutex);
+        std::cout << "Done: " << ok << " processed, " << skipped << " skipped.\n";
+        if (!errors.empty()) {
+            std::cout << "Errors:\n";
+            for (const auto& line : errors)
+                std::cout << line << "\n";
+        }
+        std::cout.flush();
+        failures = static_cast<int>(errors.size());
+        done = true;
+        finished.notify_one();
+    };
+
+    BatchRun batch(settings, events);
+    StartResult start;
+    {
+        // Held until the count is known, so no progress line can print a total of 0.
+        std::unique_lock lock(mutex);
+        try {
+            start = batch._start(options.src, options.dst);
+        } catch (const std::exception& e) {
+            std::cerr << "tolvane-batch: " << e.what() << "\n";
+            return 2;
+        }
+        total = start.count;
+    }
+    if (start.check == StartCheck::bad_source) {
+        std::cerr << "tolvane-batch: Please select a valid source folder.\n";
+        return 2;
+    }
+    if (start.check == StartCheck::no_images) {
+        std::cerr << "tolvane-batch: No images found in the source folder.\n";
+        return 2;
+    }
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
+    return failures > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "tolvane-batch: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/job_settings.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tolvane {
+
+// Source files are chosen by these endings of their lower-case names.
+inline constexpr std::array<std::string_view, 7> EXTENSIONS = {".png",  ".jpg",  ".jpeg", ".bmp",
+                                                               ".webp", ".tiff", ".gif"};
+
+bool has_image_extension(const std::string& name);
+
+enum class StartCheck {
+    started,
+    bad_source,
+    no_images,
+    busy,  // a run is already in progress; nothing was done
+};
+
+struct StartResult {
+    StartCheck check = StartCheck::bad_source;
+    int count = 0;  // files in the run, when started
+};
+
+// How a run reports back. Both are called on the worker thread; a window posts them on to its
+// event loop, in order.
+struct RunEvents {
+    // After each file, whatever its outcome: i counts the finished files from 1.
+    std::function<void(int i, const std::string& name)> progress;
+    // After the last file: files written, files skipped, one "{name} : {e}" line per failure, and
+    // the destination folder as used.
+    std::function<void(int ok, int skipped, const std::vector<std::string>& errors,
+                       const std::string& dst)>
+        done;
+};
+
+// One run at a time over the images directly inside a folder, on a worker thread. The settings
+// are read live, file by file, so changes made during a run apply to the files after them.
+class BatchRun {
+  public:
+    BatchRun(const JobSettings& settings, RunEvents events);
+    // Stops taking new files and waits for the file in progress, whose write is atomic.
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Checks the source folder text, creates the destination (an empty text means the "resized"
+    // folder inside the source), lists the images and starts the worker on them. Throws when the
+    // destination cannot be created or the source cannot be listed.
+    StartResult _start(const std::string& src_dir, const std::string& dst_dir);
+
+    bool in_progress() const { return in_progress_; }
+
+    // Called once the completion event has been handled: the next start may go ahead.
+    void finish();
+
+    // No further files are taken; the file in progress completes and no completion is reported.
+    void stop();
+
+  private:
+    void _process(const std::string& src, const std::string& dst,
+                  const std::vector<std::string>& files);
+
+    const JobSettings& settings_;
+    RunEvents events_;
+    std::atomic<bool> in_progress_{false};
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+}  // namespace tolvane

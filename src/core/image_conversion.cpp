@@ -1,0 +1,176 @@
+#include "image_conversion.h"
+
+#include "core/image_output.h"
+#include "core/image_source.h"
+#include "core/output_name.h"
+#include "core/pixel_formats.h"
+#include "core/vips_runtime.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using vips::VImage;
+
+Size swapped(Size s) {
+    return {s.height, s.width};
+}
+
+int orientation_of(const VImage& img) {
+    if (img.get_typeof("orientation") == 0)
+        return 1;
+    const int orientation = img.get_int("orientation");
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// JPEG can reduce by 2, 4 or 8 while decoding, at a small cost in sharpness that Lanczos hides
+// once it still has a reduction of 2 or more to do itself.
+int jpeg_shrink_for(Size from, Size to) {
+    const double factor = std::min(double(from.width) / to.width, double(from.height) / to.height);
+    for (int shrink : {8, 4, 2}) {
+        if (factor >= 2.0 * shrink)
+            return shrink;
+    }
+    return 1;
+}
+
+int half_rounded_down(int n) {
+    return n >= 0 ? n / 2 : (n - 1) / 2;
+}
+
+VImage onto_canvas(const VImage& resized, Size canvas, Rgb background) {
+    return solid_canvas(canvas.width, canvas.height, background)
+        .insert(flatten_on(resized, background), half_rounded_down(canvas.width - resized.width()),
+                half_rounded_down(canvas.height - resized.height()));
+}
+
+// The mode's target for the upright image: nothing for no resizing, and for "pad" also the canvas.
+struct Plan {
+    std::optional<Size> resample_to;
+    std::optional<Size> canvas;
+};
+
+Plan plan_for(const JobSettings& settings, Size upright) {
+    const std::string mode = settings.mode();
+    if (mode == "percent")
+        return {percent_size(upright, settings.percent()), std::nullopt};
+    if (mode == "fit") {
+        const int max_width = settings.max_width();
+        const int max_height = settings.max_height();
+        return {fit_size(upright, max_width, max_height), std::nullopt};
+    }
+    if (mode == "pad") {
+        const int width = settings.exact_width();
+        const int height = settings.exact_height();
+        return {pad_inner_size(upright, width, height), Size{width, height}};
+    }
+    return {};
+}
+
+Outcome convert(const JobSettings& settings, const std::string& src, const std::string& dst,
+                const std::string& name) {
+    const std::string path = (fs::path(src) / name).string();
+    const SourceInfo info = identify_source(path);
+    VImage source = open_source(path, info);
+    const int orientation = orientation_of(source);
+    const bool turned = orientation >= 5;
+    const Size stored{source.width(), source.height()};
+    const Size upright = turned ? swapped(stored) : stored;
+
+    const Plan plan = plan_for(settings, upright);
+    Picture picture{source, info.palette, info.bilevel};
+    if (plan.resample_to) {
+        if (info.format == SourceFormat::jpeg) {
+            const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
+            if (shrink > 1)
+                source = picture.image = open_source(path, info, shrink);
+        }
+        picture.image = resample(picture, turned ? swapped(*plan.resample_to) : *plan.resample_to);
+    }
+    bool decoded = false;
+    if (orientation != 1) {
+        // Turning needs the pixels in another order than the decoder gives them: turn the
+        // resampled image, which is usually far smaller than the source, from memory.
+        picture.image = picture.image.copy_memory().autorot();
+        decoded = true;
+    }
+    if (plan.canvas) {
+        picture.image = onto_canvas(picture.image, *plan.canvas, _hex_to_rgb(settings.bg_color()));
+        picture.palette = picture.bilevel = false;
+    }
+
+    const std::string out_format = settings.out_format();
+    const NameParts parts = split_name(name);
+    const std::string extension = target_extension(parts.extension, out_format);
+    const fs::path out_path =
+        fs::path(dst) / (parts.base + trim_blanks(settings.suffix()) + extension);
+
+    std::error_code ec;
+    if (fs::exists(out_path, ec) && !settings.overwrite()) {
+        // A source that cannot be decoded is a failure even when its output exists.
+        if (!decoded)
+            source.avg();
+        return Outcome::skipped;
+    }
+    const int quality = settings.quality();
+    write_output(
+        picture, extension, quality, [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
+    return Outcome::ok;
+}
+
+struct VipsErrorsCleared {
+    VipsErrorsCleared() { clear_vips_errors(); }
+    ~VipsErrorsCleared() { clear_vips_errors(); }
+};
+
+}  // namespace
+
+VImage resample(const Picture& picture, Size size) {
+    const VImage& in = picture.image;
+    if (in.width() == size.width && in.height() == size.height)
+        return in;
+    const double hscale = double(size.width) / in.width();
+    const double vscale = double(size.height) / in.height();
+    const bool nearest = picture.palette || picture.bilevel;
+    const auto options = [&] {
+        return VImage::option()
+            ->set("vscale", vscale)
+            ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
+    };
+    if (nearest || !in.has_alpha())
+        return in.resize(hscale, options());
+    return in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
+}
+
+VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
+                            const JobSettings& settings) {
+    const Size inner =
+        pad_inner_size({picture.image.width(), picture.image.height()}, target_w, target_h);
+    const VImage resized = resample(picture, inner);
+    return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
+}
+
+Picture load_picture(const std::string& path) {
+    ensure_vips_started();
+    const VipsErrorsCleared cleared;
+    const SourceInfo info = identify_source(path);
+    return {open_source(path, info).copy_memory(), info.palette, info.bilevel};
+}
+
+Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
+                     const std::string& name) {
+    ensure_vips_started();
+    const VipsErrorsCleared cleared;
+    try {
+        return convert(settings, src, dst, name);
+    } catch (const vips::VError& e) {
+        throw std::runtime_error(one_line_message(e.what(), "damaged or unreadable image data"));
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,74 @@
+#include "vips_runtime.h"
+
+#include <sys/stat.h>
+#include <vips/vips.h>
+
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+unsigned g_umask = 022;
+
+}  // namespace
+
+void ensure_vips_started() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("tolvane") != 0) {
+            throw std::runtime_error("cannot start the image library: " +
+                                     std::string(vips_error_buffer()));
+        }
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+        vips_cache_set_max_files(0);
+        // Content is identified before any decoder runs; blocking the rest as well means a file
+        // can never reach a decoder for a format we do not take. The ImageMagick bridge stays
+        // open only because BMP has no native decoder: it is called for "BM" content alone.
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        for (const char* name :
+             {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp",
+              "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadMagick"}) {
+            vips_operation_block_set(name, FALSE);
+        }
+        const mode_t mask = umask(022);
+        umask(mask);
+        g_umask = mask;
+    });
+}
+
+unsigned process_umask() {
+    return g_umask;
+}
+
+void clear_vips_errors() {
+    vips_error_clear();
+}
+
+std::string one_line_message(const std::string& message, const std::string& fallback) {
+    std::vector<std::string> lines;
+    std::istringstream in(message);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        bool seen = false;
+        for (const auto& kept : lines)
+            seen = seen || kept == line;
+        if (!seen)
+            lines.push_back(line);
+    }
+    if (lines.empty())
+        return fallback;
+    std::string joined = lines.front();
+    for (size_t i = 1; i < lines.size(); ++i)
+        joined += "; " + lines[i];
+    return joined;
+}
+
+}  // namespace tolvane

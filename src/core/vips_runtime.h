@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace tolvane {
+
+// Starts libvips once per process (later calls return at once): the operation cache is off, since
+// every file is read once and a cached decode could outlive a source that was replaced, and only
+// the decoders of the accepted formats may run.
+void ensure_vips_started();
+
+// The process's file creation mask, read once at start-up, for giving finished outputs the
+// permissions a plainly created file would have.
+unsigned process_umask();
+
+// libvips keeps one error buffer for the whole process; call before and after each file so that
+// no message reaches the wrong file.
+void clear_vips_errors();
+
+// A library failure as one readable line: lines joined, repeats dropped, and a fallback when the
+// library said nothing.
+std::string one_line_message(const std::string& message, const std::string& fallback);
+
+}  // namespace tolvane
