@@ -1,0 +1,221 @@
+#include "texts.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tolvane {
+
+const TextTable TR = {
+    {"fr",
+     {
+         {"title", "Tolvane"},
+         {"src_frame", "Dossier source"},
+         {"src_dnd", "  (glisser-déposer un dossier ici)"},
+         {"dst_frame", "Dossier destination (vide = sous-dossier 'resized')"},
+         {"browse", "Parcourir..."},
+         {"resize_frame", "Redimensionnement"},
+         {"percent", "Pourcentage :"},
+         {"max_dims", "Dimensions max :"},
+         {"ratio_kept", "px (ratio conservé)"},
+         {"exact_dims", "Dimensions exactes (sans déformation, fond ajouté) :"},
+         {"px", "px"},
+         {"presets", "Préréglages :"},
+         {"add_preset", "+ Ajouter..."},
+         {"delete_preset", "- Supprimer"},
+         {"no_resize", "Aucun (conversion seule)"},
+         {"format_frame", "Format de sortie"},
+         {"keep_format", "Conserver le format"},
+         {"quality", "Qualité (JPG/WebP) :"},
+         {"bg_label", "Fond si transparence aplatie (JPG) :"},
+         {"pick_color", "Choisir couleur..."},
+         {"white", "Blanc"},
+         {"black", "Noir"},
+         {"naming_frame", "Nommage"},
+         {"suffix", "Suffixe fichier (ex: _web) :"},
+         {"overwrite", "Écraser les fichiers existants dans la destination"},
+         {"run", "LANCER LE TRAITEMENT"},
+         {"ready", "Prêt."},
+         {"dnd_hint",
+          "  (glisser-déposer indisponible : cette plateforme n'offre pas le dépôt de "
+          "fichiers)"},
+         {"dlg_src", "Dossier source"},
+         {"dlg_dst", "Dossier destination"},
+         {"dlg_color", "Couleur de fond"},
+         {"err", "Erreur"},
+         {"err_src", "Sélectionnez un dossier source valide."},
+         {"info", "Info"},
+         {"no_images", "Aucune image trouvée dans le dossier source."},
+         {"done", "Terminé"},
+         {"done_status", "Terminé : {ok} traitée(s), {sk} ignorée(s)."},
+         {"done_msg", "{ok} image(s) traitée(s)."},
+         {"done_skip", "{sk} ignorée(s) (déjà existantes, option écraser désactivée)."},
+         {"dest", "Destination : {dst}"},
+         {"errors", "Erreurs :"},
+         {"new_preset_title", "Nouveau préréglage"},
+         {"new_preset_prompt", "Nom du préréglage :"},
+         {"confirm", "Confirmer"},
+         {"preset_replace", "Le préréglage « {name} » existe déjà. Le remplacer ?"},
+         {"preset_select_first", "Sélectionnez d'abord un préréglage à supprimer."},
+         {"preset_delete_confirm", "Supprimer le préréglage « {name} » ?"},
+         {"preset_save_error", "Impossible d'enregistrer les préréglages :\n{e}"},
+     }},
+    {"en",
+     {
+         {"title", "Tolvane"},
+         {"src_frame", "Source folder"},
+         {"src_dnd", "  (drag & drop a folder here)"},
+         {"dst_frame", "Output folder (empty = 'resized' subfolder)"},
+         {"browse", "Browse..."},
+         {"resize_frame", "Resizing"},
+         {"percent", "Percentage:"},
+         {"max_dims", "Max dimensions:"},
+         {"ratio_kept", "px (aspect ratio kept)"},
+         {"exact_dims", "Exact dimensions (no distortion, background added):"},
+         {"px", "px"},
+         {"presets", "Presets:"},
+         {"add_preset", "+ Add..."},
+         {"delete_preset", "- Delete"},
+         {"no_resize", "None (convert only)"},
+         {"format_frame", "Output format"},
+         {"keep_format", "Keep original format"},
+         {"quality", "Quality (JPG/WebP):"},
+         {"bg_label", "Background when flattening transparency (JPG):"},
+         {"pick_color", "Pick colour..."},
+         {"white", "White"},
+         {"black", "Black"},
+         {"naming_frame", "Naming"},
+         {"suffix", "Filename suffix (e.g. _web):"},
+         {"overwrite", "Overwrite existing files in the output folder"},
+         {"run", "START PROCESSING"},
+         {"ready", "Ready."},
+         {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
+         {"dlg_src", "Source folder"},
+         {"dlg_dst", "Output folder"},
+         {"dlg_color", "Background colour"},
+         {"err", "Error"},
+         {"err_src", "Please select a valid source folder."},
+         {"info", "Info"},
+         {"no_images", "No images found in the source folder."},
+         {"done", "Done"},
+         {"done_status", "Done: {ok} processed, {sk} skipped."},
+         {"done_msg", "{ok} image(s) processed."},
+         {"done_skip", "{sk} skipped (already exist, overwrite disabled)."},
+         {"dest", "Output: {dst}"},
+         {"errors", "Errors:"},
+         {"new_preset_title", "New preset"},
+         {"new_preset_prompt", "Preset name:"},
+         {"confirm", "Confirm"},
+         {"preset_replace", "Preset \"{name}\" already exists. Replace it?"},
+         {"preset_select_first", "Select a preset to delete first."},
+         {"preset_delete_confirm", "Delete preset \"{name}\"?"},
+         {"preset_save_error", "Could not save presets:\n{e}"},
+     }},
+};
+
+namespace {
+
+// The window reads the language on the UI thread, but the batch command and tests may look texts
+// up elsewhere; a lock keeps every reader on one whole code.
+std::mutex lang_mutex;
+std::string lang_code = "en";
+
+const std::map<std::string, std::string, std::less<>>& current_table() {
+    const std::lock_guard lock(lang_mutex);
+    return TR.at(lang_code);
+}
+
+std::string locale_name() {
+#ifdef _WIN32
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0)
+        return {};
+    // Locale names are plain ASCII ("fr-FR"), so a narrowing copy loses nothing.
+    std::string narrow;
+    for (const wchar_t* c = name; *c != L'\0'; ++c) {
+        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    return narrow;
+#else
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return {};
+#endif
+}
+
+}  // namespace
+
+void set_lang(std::string_view lang) {
+    const auto found = TR.find(lang);
+    if (found == TR.end()) {
+        throw std::invalid_argument("no texts for language \"" + std::string(lang) + "\"");
+    }
+    const std::lock_guard lock(lang_mutex);
+    lang_code = found->first;
+}
+
+std::string current_lang() {
+    const std::lock_guard lock(lang_mutex);
+    return lang_code;
+}
+
+std::string t(std::string_view key) {
+    const auto& table = current_table();
+    const auto found = table.find(key);
+    if (found == table.end()) {
+        throw std::out_of_range("no text for key \"" + std::string(key) + "\"");
+    }
+    return found->second;
+}
+
+std::string t(std::string_view key, const TextValues& values) {
+    return fill_placeholders(t(key), values);
+}
+
+std::string fill_placeholders(std::string_view text, const TextValues& values) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find('{', pos);
+        if (open == std::string_view::npos)
+            break;
+        const size_t close = text.find('}', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        out.append(text, pos, open - pos);
+        const auto found = values.find(text.substr(open + 1, close - open - 1));
+        if (found != values.end()) {
+            out += found->second;
+            pos = close + 1;
+        } else {
+            // Not one of ours: keep the brace and look again just after it, so that "{{ok}" still
+            // finds "{ok}".
+            out += '{';
+            pos = open + 1;
+        }
+    }
+    out.append(text, pos);
+    return out;
+}
+
+std::string lang_from_locale(std::string_view locale_name) {
+    if (locale_name.size() >= 2 && (locale_name[0] == 'f' || locale_name[0] == 'F') &&
+        (locale_name[1] == 'r' || locale_name[1] == 'R')) {
+        return "fr";
+    }
+    return "en";
+}
+
+std::string detect_lang() {
+    return lang_from_locale(locale_name());
+}
+
+}  // namespace tolvane

@@ -1,0 +1,196 @@
+#include "storage/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "test_support.h"
+
+namespace tolvane {
+namespace {
+
+using testing::listing;
+using testing::read_file;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::write_file;
+
+std::filesystem::path home_rule(const std::filesystem::path& home) {
+#ifdef __APPLE__
+    return home / "Library" / "Application Support" / "Tolvane";
+#else
+    return home / ".tolvane";
+#endif
+}
+
+TEST(ConfigDir, FollowsAppdataThenTheHomeFolder) {
+    const struct {
+        std::optional<std::string> appdata;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"/data/roaming", "/data/roaming/Tolvane"},
+        {"", home_rule("/home/someone")},
+        {{}, home_rule("/home/someone")},
+    };
+    const ScopedEnv home("HOME", "/home/someone");
+    for (const auto& c : cases) {
+        const ScopedEnv appdata("APPDATA", c.appdata);
+        EXPECT_EQ(_config_dir(), c.expected) << c.appdata.value_or("(unset)");
+        EXPECT_EQ(CONFIG_PATH(), c.expected / "config.json");
+        EXPECT_EQ(PRESETS_PATH(), c.expected / "presets.json");
+    }
+}
+
+TEST(ConfigDir, FindsTheHomeFolderWithoutHome) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const ScopedEnv appdata("APPDATA", std::nullopt);
+    const ScopedEnv home("HOME", std::nullopt);
+    EXPECT_EQ(_config_dir(), home_rule(entry->pw_dir));
+}
+
+// Every test here points the settings folder into a scratch folder, never at the user's own.
+class SettingsFile : public ::testing::Test {
+  protected:
+    TempDir tmp_;
+    ScopedEnv appdata_{"APPDATA", tmp_.path().string()};
+    std::filesystem::path folder_ = tmp_.path() / "Tolvane";
+
+    void store(const std::string& content) const {
+        std::filesystem::create_directories(folder_);
+        write_file(folder_ / "config.json", content);
+    }
+};
+
+TEST_F(SettingsFile, ReadsWhatItCanAndFallsBackForTheRest) {
+    const struct {
+        std::optional<std::string> content;
+        Settings expected;
+        const char* lang;
+        const char* bg_color;
+    } cases[] = {
+        {std::nullopt, {}, "fr", "#FFFFFF"},
+        {"", {}, "fr", "#FFFFFF"},
+        {"not json", {}, "fr", "#FFFFFF"},
+        {R"({"lang": "en")", {}, "fr", "#FFFFFF"},
+        {R"(["lang", "en"])", {}, "fr", "#FFFFFF"},
+        {R"("en")", {}, "fr", "#FFFFFF"},
+        {R"({"lang": "en"})", {{"lang", "en"}}, "en", "#FFFFFF"},
+        {R"({"lang": "fr", "bg_color": "#12abEF"})",
+         {{"lang", "fr"}, {"bg_color", "#12abEF"}},
+         "fr",
+         "#12abEF"},
+        {R"({"lang": null, "bg_color": "#000000"})",
+         {{"lang", nullptr}, {"bg_color", "#000000"}},
+         "fr",
+         "#000000"},
+        {R"({"lang": ""})", {{"lang", ""}}, "fr", "#FFFFFF"},
+        {R"({"lang": "de", "bg_color": "red"})",
+         {{"lang", "de"}, {"bg_color", "red"}},
+         "fr",
+         "#FFFFFF"},
+        {R"({"lang": 1, "bg_color": "#12345"})",
+         {{"lang", 1}, {"bg_color", "#12345"}},
+         "fr",
+         "#FFFFFF"},
+        {R"({"lang": "EN", "bg_color": "#1234567"})",
+         {{"lang", "EN"}, {"bg_color", "#1234567"}},
+         "fr",
+         "#FFFFFF"},
+        {R"({"bg_color": "FFFFFF0", "size": [1, 2]})",
+         {{"bg_color", "FFFFFF0"}, {"size", {1, 2}}},
+         "fr",
+         "#FFFFFF"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder_);
+        if (c.content)
+            store(*c.content);
+        const Settings cfg = load_config();
+        const std::string shown = c.content.value_or("(no file)");
+        EXPECT_EQ(cfg, c.expected) << shown;
+        EXPECT_EQ(settings_lang(cfg, "fr"), c.lang) << shown;
+        EXPECT_EQ(settings_bg_color(cfg), c.bg_color) << shown;
+    }
+}
+
+TEST_F(SettingsFile, WritesTheOneLineFormExactly) {
+    const struct {
+        Settings cfg;
+        const char* expected;
+    } cases[] = {
+        {{{"lang", "en"}, {"bg_color", "#FFFFFF"}}, R"({"lang": "en", "bg_color": "#FFFFFF"})"},
+        {{{"bg_color", "#0a0B0c"}, {"lang", "fr"}, {"extra", 1}},
+         R"({"lang": "fr", "bg_color": "#0a0B0c"})"},
+        {{{"lang", "é"}, {"bg_color", "#FFFFFF"}}, R"({"lang": "\u00e9", "bg_color": "#FFFFFF"})"},
+        {{{"lang", "\U0001F600"}, {"bg_color", "x\u20ACy"}},
+         R"({"lang": "\ud83d\ude00", "bg_color": "x\u20acy"})"},
+        {{{"lang", "a\"b\\c\n"}, {"bg_color", ""}}, R"({"lang": "a\"b\\c\n", "bg_color": ""})"},
+    };
+    for (const auto& c : cases) {
+        // A longer earlier file must not show through after the rewrite.
+        store(std::string(200, ' ') + "{}");
+        save_config(c.cfg);
+        EXPECT_EQ(read_file(CONFIG_PATH()), c.expected);
+        EXPECT_EQ(listing(folder_), "config.json\n");
+    }
+}
+
+TEST_F(SettingsFile, ReadsBackWhatItWrote) {
+    save_config({{"lang", "fr"}, {"bg_color", "#336699"}});
+    const Settings cfg = load_config();
+    EXPECT_EQ(settings_lang(cfg, "en"), "fr");
+    EXPECT_EQ(settings_bg_color(cfg), "#336699");
+}
+
+TEST_F(SettingsFile, CreatesTheFolderWithItsParents) {
+    const ScopedEnv appdata("APPDATA", (tmp_.path() / "not" / "yet").string());
+    save_config({{"lang", "en"}, {"bg_color", "#FFFFFF"}});
+    EXPECT_EQ(read_file(tmp_.path() / "not" / "yet" / "Tolvane" / "config.json"),
+              R"({"lang": "en", "bg_color": "#FFFFFF"})");
+}
+
+TEST_F(SettingsFile, FailsSilentlyWhenTheFolderIsARegularFile) {
+    write_file(folder_, "not a folder");
+    EXPECT_NO_THROW(save_config({{"lang", "en"}, {"bg_color", "#FFFFFF"}}));
+    EXPECT_EQ(listing(tmp_.path()), "Tolvane\n");
+    EXPECT_EQ(read_file(folder_), "not a folder");
+
+    const ScopedEnv appdata("APPDATA", (folder_ / "below").string());
+    EXPECT_NO_THROW(save_config({{"lang", "en"}, {"bg_color", "#FFFFFF"}}));
+    EXPECT_EQ(listing(tmp_.path()), "Tolvane\n");
+    EXPECT_EQ(read_file(folder_), "not a folder");
+}
+
+TEST_F(SettingsFile, KeepsThePreviousFileWhenTheSettingsCannotBeWritten) {
+    const std::string previous = R"({"lang": "fr", "bg_color": "#000000"})";
+    const Settings unwritable[] = {
+        {{"lang", "en"}},
+        {{"bg_color", "#FFFFFF"}},
+        {{"lang", "\xFF"}, {"bg_color", "#FFFFFF"}},
+    };
+    for (const auto& cfg : unwritable) {
+        store(previous);
+        EXPECT_NO_THROW(save_config(cfg));
+        EXPECT_EQ(read_file(CONFIG_PATH()), previous);
+        EXPECT_EQ(listing(folder_), "config.json\n");
+    }
+}
+
+TEST(ResourcePath, PointsIntoTheProgramsOwnFolderWhateverTheCurrentFolder) {
+    const TempDir tmp;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    const auto path = resource_path("storage_tests");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(path.is_absolute()) << path;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_EQ(path.filename(), "storage_tests");
+}
+
+}  // namespace
+}  // namespace tolvane
