@@ -2,6 +2,7 @@
 // benchmarks, with the same rules as the window.
 #include "batch/batch_options.h"
 #include "core/batch_run.h"
+#include "ui/texts.h"
 
 #include <condition_variable>
 #include <exception>
@@ -13,6 +14,7 @@ namespace {
 using namespace tolvane;
 
 int run(const std::vector<std::string>& args) {
+    set_lang(detect_lang());
     JobSettings settings;
     BatchOptions options;
     try {
@@ -39,9 +41,10 @@ int run(const std::vector<std::string>& args) {
     events.done = [&](int ok, int skipped, const std::vector<std::string>& errors,
                       const std::string&) {
         std::lock_guard lock(mutex);
-        std::cout << "Done: " << ok << " processed, " << skipped << " skipped.\n";
+        std::cout << t("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}})
+                  << "\n";
         if (!errors.empty()) {
-            std::cout << "Errors:\n";
+            std::cout << t("errors") << "\n";
             for (const auto& line : errors)
                 std::cout << line << "\n";
         }
@@ -65,11 +68,11 @@ int run(const std::vector<std::string>& args) {
         total = start.count;
     }
     if (start.check == StartCheck::bad_source) {
-        std::cerr << "tolvane-batch: Please select a valid source folder.\n";
+        std::cerr << "tolvane-batch: " << t("err_src") << "\n";
         return 2;
     }
     if (start.check == StartCheck::no_images) {
-        std::cerr << "tolvane-batch: No images found in the source folder.\n";
+        std::cerr << "tolvane-batch: " << t("no_images") << "\n";
         return 2;
     }
     std::unique_lock lock(mutex);
