@@ -1,8 +1,6 @@
 #include "settings_file.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -132,13 +130,10 @@ std::filesystem::path PRESETS_PATH() {
 }
 
 Settings load_config() {
-    std::ifstream file(CONFIG_PATH(), std::ios::binary);
-    if (!file)
+    const auto text = read_whole_file(CONFIG_PATH());
+    if (!text)
         return {};
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
-        return {};
-    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_object())
         return {};
     Settings cfg;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "scratch_settings.h"
 #include "test_support.h"
 
 namespace tolvane {
@@ -53,18 +54,7 @@ TEST(ConfigDir, FindsTheHomeFolderWithoutHome) {
     EXPECT_EQ(_config_dir(), home_rule(entry->pw_dir));
 }
 
-// Every test here points the settings folder into a scratch folder, never at the user's own.
-class SettingsFile : public ::testing::Test {
-  protected:
-    TempDir tmp_;
-    ScopedEnv appdata_{"APPDATA", tmp_.path().string()};
-    std::filesystem::path folder_ = tmp_.path() / "Tolvane";
-
-    void store(const std::string& content) const {
-        std::filesystem::create_directories(folder_);
-        write_file(folder_ / "config.json", content);
-    }
-};
+using SettingsFile = testing::ScratchSettings;
 
 TEST_F(SettingsFile, ReadsWhatItCanAndFallsBackForTheRest) {
     const struct {
@@ -109,7 +99,7 @@ TEST_F(SettingsFile, ReadsWhatItCanAndFallsBackForTheRest) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(folder_);
         if (c.content)
-            store(*c.content);
+            store("config.json", *c.content);
         const Settings cfg = load_config();
         const std::string shown = c.content.value_or("(no file)");
         EXPECT_EQ(cfg, c.expected) << shown;
@@ -133,7 +123,7 @@ TEST_F(SettingsFile, WritesTheOneLineFormExactly) {
     };
     for (const auto& c : cases) {
         // A longer earlier file must not show through after the rewrite.
-        store(std::string(200, ' ') + "{}");
+        store("config.json", std::string(200, ' ') + "{}");
         save_config(c.cfg);
         EXPECT_EQ(read_file(CONFIG_PATH()), c.expected);
         EXPECT_EQ(listing(folder_), "config.json\n");
@@ -174,7 +164,7 @@ TEST_F(SettingsFile, KeepsThePreviousFileWhenTheSettingsCannotBeWritten) {
         {{"lang", "\xFF"}, {"bg_color", "#FFFFFF"}},
     };
     for (const auto& cfg : unwritable) {
-        store(previous);
+        store("config.json", previous);
         EXPECT_NO_THROW(save_config(cfg));
         EXPECT_EQ(read_file(CONFIG_PATH()), previous);
         EXPECT_EQ(listing(folder_), "config.json\n");
