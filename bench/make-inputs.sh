@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Makes the benchmark's input folders once; later runs reuse them.
+#
+#   bench/make-inputs.sh DIR [quick]
+#
+# None of Debian's wallpaper packages ships a folder of large camera photographs (they hold a
+# handful of big JPEGs at most, mostly flat digital art that decodes far faster than a photo), so
+# the pictures are synthesised: smooth light and colour fields, shapes with crisp edges, mid-scale
+# texture and per-pixel grain. That gives the file sizes and decoding cost of real photos, and the
+# same bytes on every machine.
+set -euo pipefail
+
+dir=$1
+quick=${2:-}
+# Bump when the synthesis changes, so cached inputs are made again.
+recipe=1
+
+if [ -n "$quick" ]; then
+    photo_count=4 photo_w=3000 photo_h=2000
+    png_count=2 png_w=2560 png_h=1440
+    huge=8000
+else
+    photo_count=16 photo_w=6000 photo_h=4000
+    png_count=8 png_w=5120 png_h=2880
+    huge=20000
+fi
+stamp="$dir/.made"
+want="recipe=$recipe photos=${photo_count}x${photo_w}x${photo_h} pngs=${png_count}x${png_w}x${png_h} huge=$huge"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+    exit 0
+fi
+
+rm -rf "$dir"
+mkdir -p "$dir/photos" "$dir/pngs" "$dir/huge-jpeg" "$dir/large-png"
+work=$(mktemp -d "$dir/.work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# synth W H SEED OUT GRAIN ALPHA
+# Everything is composed at a quarter of the size and upscaled once: full-size float
+# intermediates of the 20000x20000 picture would need several gigabytes on disk.
+synth() {
+    local W=$1 H=$2 seed=$3 out=$4 grain=$5 alpha=$6
+    local t="$work/s"
+    rm -rf "$t" && mkdir "$t"
+    local w4=$((W / 4)) h4=$((H / 4))
+    # One random value per CELL pixels, smoothly interpolated: CELL sets the feature size.
+    field() { # NAME CELL SIGMA MEAN SEED
+        vips gaussnoise "$t/n.v" $((w4 / $2 + 3)) $((h4 / $2 + 3)) --sigma "$3" --mean "$4" --seed "$5"
+        vips resize "$t/n.v" "$t/n2.v" "$2" --kernel cubic
+        vips crop "$t/n2.v" "$t/$1.v" 0 0 $w4 $h4
+    }
+    field broad 250 12 0 "$seed"
+    field shape 80 40 0 $((seed + 1))
+    field texture 6 5 0 $((seed + 2))
+    field a 300 9 2 $((seed + 3))
+    field b 300 12 8 $((seed + 4))
+    # Near-binary shapes: objects with edges, not just fog.
+    vips linear "$t/shape.v" "$t/shape8.v" 6 128 --uchar
+    vips linear "$t/shape8.v" "$t/shapes.v" -- 0.12 -15
+    # Light falling from the top, as in most outdoor pictures.
+    vips xyz "$t/xyz.v" $w4 $h4
+    vips extract_band "$t/xyz.v" "$t/y.v" 1
+    vips linear "$t/y.v" "$t/light.v" -- "$(awk -v h=$h4 'BEGIN { printf "%.8f", -35 / h }')" 70
+    vips sum "$t/light.v $t/broad.v $t/shapes.v $t/texture.v" "$t/L.v"
+    vips bandjoin "$t/L.v $t/a.v $t/b.v" "$t/lab.v"
+    vips copy "$t/lab.v" "$t/lab2.v" --interpretation lab
+    vips colourspace "$t/lab2.v" "$t/rgbf.v" srgb
+    vips cast "$t/rgbf.v" "$t/rgb.v" uchar
+    vips resize "$t/rgb.v" "$t/big.v" 4 --kernel cubic
+    vips gaussnoise "$t/g.v" "$W" "$H" --sigma "$grain" --mean 0 --seed $((seed + 5))
+    vips cast "$t/g.v" "$t/g8.v" char
+    if [ "$alpha" = 1 ]; then
+        # Cut-out subject with soft edges on a transparent surround.
+        vips resize "$t/shape8.v" "$t/mask.v" 4 --kernel cubic
+        vips add "$t/big.v" "$t/g8.v" "$t/grainy.v"
+        vips cast "$t/grainy.v" "$t/grainy8.v" uchar
+        vips bandjoin "$t/grainy8.v $t/mask.v" "$out"
+    else
+        vips add "$t/big.v" "$t/g8.v" "$out"
+    fi
+    rm -rf "$t"
+}
+
+echo "making benchmark inputs in $dir (once)" >&2
+for i in $(seq 1 $photo_count); do
+    name=$(printf 'photo-%02d.jpg' "$i")
+    echo "  photos/$name" >&2
+    synth $photo_w $photo_h $((i * 10)) "$dir/photos/$name[Q=90]" 5 0
+done
+for i in $(seq 1 $png_count); do
+    name=$(printf 'render-%02d.png' "$i")
+    echo "  pngs/$name" >&2
+    # Odd-numbered files carry transparency; PNGs are rarely as grainy as camera output.
+    synth $png_w $png_h $((1000 + i * 10)) "$dir/pngs/$name" 2 $((i % 2))
+done
+ln "$dir/pngs/render-01.png" "$dir/large-png/large.png"
+echo "  huge-jpeg/huge.jpg (${huge}x${huge})" >&2
+synth $huge $huge 7000 "$dir/huge-jpeg/huge.jpg[Q=90]" 5 0
+
+echo "$want" >"$stamp"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tolvane {
+
+// Every modal dialog the window opens goes through here, so tests can script the answers.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+    virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual void info(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& question) = 0;
+    // Nothing when cancelled.
+    virtual std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                            const QString& prompt) = 0;
+    // An empty text when cancelled.
+    virtual QString choose_folder(QWidget* parent, const QString& title,
+                                  const QString& start_folder) = 0;
+    // Nothing when cancelled.
+    virtual std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
+                                                const QColor& initial) = 0;
+};
+
+// The system's own dialogs.
+class QtDialogs : public Dialogs {
+  public:
+    void error(QWidget* parent, const QString& title, const QString& message) override;
+    void info(QWidget* parent, const QString& title, const QString& message) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& question) override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title,
+                                    const QString& prompt) override;
+    QString choose_folder(QWidget* parent, const QString& title,
+                          const QString& start_folder) override;
+    std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
+                                        const QColor& initial) override;
+};
+
+}  // namespace tolvane

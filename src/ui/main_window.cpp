@@ -1,0 +1,517 @@
+#include "main_window.h"
+
+#include "ui/number_field.h"
+#include "ui/texts.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace tolvane {
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString tq(std::string_view key, const TextValues& values = {}) {
+    return q(t(key, values));
+}
+
+// Buttons and section titles read "&" as a keyboard mnemonic; the texts mean it literally.
+QString literal(const QString& text) {
+    QString escaped = text;
+    return escaped.replace('&', "&&");
+}
+
+int char_width(const QWidget* widget, int chars) {
+    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+// The font the given point size and weight would have, in "Helvetica Neue" where it exists.
+QFont accent_font(double points) {
+    QFont font = QApplication::font();
+    if (QFontDatabase::hasFamily("Helvetica Neue"))
+        font.setFamily("Helvetica Neue");
+    font.setPointSizeF(points * interface_font_scale());
+    font.setBold(true);
+    return font;
+}
+
+QHBoxLayout* row(QVBoxLayout* parent, int above_below) {
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, above_below, 0, above_below);
+    parent->addLayout(layout);
+    return layout;
+}
+
+// Runs one window action; a failure it does not handle itself ends the action, goes to standard
+// error, and the window goes on.
+template <typename F>
+void guarded(const char* action, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        std::cerr << "tolvane: " << action << ": " << e.what() << std::endl;
+    }
+}
+
+}  // namespace
+
+double& interface_font_scale() {
+    static double scale = 1.0;
+    return scale;
+}
+
+bool drop_support_available() {
+    // Platforms without a windowing system of their own cannot deliver drops from other programs.
+    static const QStringList without_drops = {"minimal", "linuxfb", "eglfs", "vnc", "vkkhrdisplay"};
+    return !without_drops.contains(QGuiApplication::platformName());
+}
+
+TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_available)
+    : QObject(root_window),
+      DND_AVAILABLE(dnd_available),
+      root(root_window),
+      dialogs_(dialogs),
+      run_(settings, RunEvents{[this](int i, const std::string& name) {
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [this, i, file = q(name)] { _update_progress(i, file); },
+                                       Qt::QueuedConnection);
+                               },
+                               [this](int ok, int skipped, const std::vector<std::string>& errors,
+                                      const std::string& dst) {
+                                   QMetaObject::invokeMethod(
+                                       this, [=, this] { _done(ok, skipped, errors, dst); },
+                                       Qt::QueuedConnection);
+                               }}) {
+    const Settings cfg = load_config();
+    lang = settings_lang(cfg, detect_lang());
+    set_lang(lang);
+    settings.set_bg_color(settings_bg_color(cfg));
+    _load_presets();
+    root->resize(720, 800);
+    root->setMinimumSize(680, 720);
+    _configure_style();
+    const QIcon icon(q(resource_path("Tolvane.ico").string()));
+    if (!icon.availableSizes().isEmpty())
+        root->setWindowIcon(icon);
+    w.clear();
+    _build_ui();
+    _apply_language();
+    if (DND_AVAILABLE) {
+        root->setAcceptDrops(true);
+        qApp->installEventFilter(this);
+    }
+}
+
+TolvaneApp::~TolvaneApp() {
+    // The worker is joined when run_ goes, after this: it must not post into a dying window.
+    run_.stop();
+}
+
+template <typename T>
+T* TolvaneApp::control(const std::string& key) const {
+    return static_cast<T*>(w.at(key));
+}
+
+void TolvaneApp::_configure_style() {
+    // The native macOS style exists only there; elsewhere the platform's default stays.
+    if (QStyle* native = QStyleFactory::create("macos"))
+        QApplication::setStyle(native);
+    root->setStyleSheet(
+        "QPushButton { padding: 6px 10px; }"
+        "QPushButton#btn { padding: 5px 20px; }");
+}
+
+void TolvaneApp::_build_ui() {
+    const QFont section_font = accent_font(12);
+    auto* main = new QVBoxLayout(root);
+    main->setContentsMargins(10, 8, 10, 12);
+    main->setSpacing(8);
+
+    auto section = [&](const std::string& key) {
+        auto* box = new QGroupBox(root);
+        box->setFont(section_font);
+        w[key] = box;
+        main->addWidget(box);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(2);
+        return std::pair{box, layout};
+    };
+    // Section titles are bold; what is inside them keeps the window's own font.
+    const QFont plain = [] {
+        QFont f = QApplication::font();
+        f.setBold(false);
+        f.setPointSizeF(f.pointSizeF());
+        f.setFamily(f.family());
+        return f;
+    }();
+    auto add = [&](QHBoxLayout* layout, QWidget* widget, const std::string& key = {},
+                   int stretch = 0) {
+        widget->setFont(plain);
+        layout->addWidget(widget, stretch);
+        if (!key.empty())
+            w[key] = widget;
+        return widget;
+    };
+
+    // Top bar: the language list at the right end.
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    auto* lang_cb = new QComboBox(root);
+    lang_cb->addItems({"fr", "en"});
+    lang_cb->setMinimumContentsLength(10);
+    lang_cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    top->addWidget(lang_cb);
+    w["lang_cb"] = lang_cb;
+    main->addLayout(top);
+    connect(lang_cb, &QComboBox::activated, this, [this, lang_cb](int index) {
+        guarded("language", [&] {
+            lang = lang_cb->itemText(index).toStdString();
+            set_lang(lang);
+            _apply_language();
+        });
+    });
+
+    // Sections 1 and 2: the folders.
+    auto folder_section = [&](const std::string& frame, const std::string& button, QLineEdit*& edit,
+                              void (TolvaneApp::*pick)()) {
+        auto [box, layout] = section(frame);
+        auto* line = row(layout, 5);
+        edit = new QLineEdit(box);
+        add(line, edit, {}, 1);
+        auto* browse = static_cast<QPushButton*>(add(line, new QPushButton(box), button));
+        connect(browse, &QPushButton::clicked, this,
+                [this, pick] { guarded("browse", [&] { (this->*pick)(); }); });
+    };
+    folder_section("f1", "b_src", src_edit_, &TolvaneApp::_pick_src);
+    folder_section("f2", "b_dst", dst_edit_, &TolvaneApp::_pick_dst);
+
+    // Section 3: resizing.
+    auto [resize_box, resize_layout] = section("f3");
+    mode_group_ = new QButtonGroup(this);
+    auto mode_button = [&](QHBoxLayout* line, const std::string& key, const char* mode) {
+        auto* button = new QRadioButton(resize_box);
+        button->setProperty("mode", mode);
+        mode_group_->addButton(button);
+        add(line, button, key);
+        connect(button, &QRadioButton::toggled, this, [this, mode](bool on) {
+            if (on)
+                settings.set_mode(mode);
+        });
+    };
+    auto number = [&](QHBoxLayout* line, int maximum, int chars, const QString& initial,
+                      void (JobSettings::*store)(std::string)) {
+        auto* field = new NumberField(1, maximum, chars, resize_box);
+        field->set_text_value(initial);
+        add(line, field);
+        connect(field, &NumberField::text_value_changed, this,
+                [this, store](const QString& text) { (settings.*store)(text.toStdString()); });
+        return field;
+    };
+    auto text_label = [&](QHBoxLayout* line, const QString& text) {
+        add(line, new QLabel(text, resize_box));
+    };
+
+    auto* row1 = row(resize_layout, 2);
+    mode_button(row1, "rb_pct", "percent");
+    number(row1, 500, 6, q(settings.percent_text()), &JobSettings::set_percent);
+    text_label(row1, "%");
+    row1->addStretch();
+
+    auto* row2 = row(resize_layout, 2);
+    mode_button(row2, "rb_fit", "fit");
+    number(row2, 20000, 7, q(settings.max_width_text()), &JobSettings::set_max_width);
+    text_label(row2, "x");
+    number(row2, 20000, 7, q(settings.max_height_text()), &JobSettings::set_max_height);
+    add(row2, new QLabel(resize_box), "lb_ratio");
+    row2->addStretch();
+
+    auto* row3 = row(resize_layout, 2);
+    mode_button(row3, "rb_pad", "pad");
+    exact_width_ =
+        number(row3, 20000, 7, q(settings.exact_width_text()), &JobSettings::set_exact_width);
+    text_label(row3, "x");
+    exact_height_ =
+        number(row3, 20000, 7, q(settings.exact_height_text()), &JobSettings::set_exact_height);
+    add(row3, new QLabel(resize_box), "lb_px");
+    row3->addStretch();
+
+    auto* row4 = row(resize_layout, 2);
+    add(row4, new QLabel(resize_box), "lb_presets");
+    preset_combo = new QComboBox(resize_box);
+    preset_combo->setMinimumContentsLength(28);
+    preset_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    add(row4, preset_combo, "preset_combo");
+    connect(preset_combo, &QComboBox::activated, this,
+            [this] { guarded("preset", [&] { _apply_preset(); }); });
+    auto* add_preset =
+        static_cast<QPushButton*>(add(row4, new QPushButton(resize_box), "b_add_preset"));
+    connect(add_preset, &QPushButton::clicked, this,
+            [this] { guarded("add preset", [&] { _add_preset(); }); });
+    auto* del_preset =
+        static_cast<QPushButton*>(add(row4, new QPushButton(resize_box), "b_del_preset"));
+    connect(del_preset, &QPushButton::clicked, this,
+            [this] { guarded("delete preset", [&] { _delete_preset(); }); });
+    row4->addStretch();
+
+    auto* row5 = row(resize_layout, 2);
+    mode_button(row5, "rb_none", "none");
+    row5->addStretch();
+    set_mode(q(settings.mode()));
+
+    // Section 4: output format, quality and background colour.
+    auto [format_box, format_layout] = section("f4");
+    format_group_ = new QButtonGroup(this);
+    auto* formats = row(format_layout, 2);
+    formats->setSpacing(16);
+    for (const auto& [key, label, format] :
+         {std::tuple{"fmt_jpg", "JPG", "jpg"}, std::tuple{"fmt_webp", "WebP", "webp"},
+          std::tuple{"fmt_png", "PNG", "png"}, std::tuple{"fmt_keep", "", "keep"}}) {
+        auto* button = new QRadioButton(label, format_box);
+        button->setProperty("format", format);
+        format_group_->addButton(button);
+        add(formats, button, key);
+        connect(button, &QRadioButton::toggled, this, [this, value = std::string(format)](bool on) {
+            if (on)
+                settings.set_out_format(value);
+        });
+    }
+    formats->addStretch();
+    set_out_format(q(settings.out_format()));
+
+    auto* quality = row(format_layout, 2);
+    add(quality, new QLabel(format_box), "lb_qual");
+    auto* slider = new QSlider(Qt::Horizontal, format_box);
+    slider->setRange(10, 100);
+    slider->setValue(settings.quality());
+    slider->setFixedWidth(190);
+    add(quality, slider);
+    qlabel = new QLabel(QString::number(settings.quality()), format_box);
+    add(quality, qlabel, "qlabel");
+    connect(slider, &QSlider::valueChanged, this, [this](int value) {
+        settings.set_quality(value);
+        qlabel->setText(QString::number(settings.quality()));
+    });
+    quality->addStretch();
+
+    auto* colour = row(format_layout, 4);
+    add(colour, new QLabel(format_box), "lb_bg");
+    bg_preview = new QLabel(format_box);
+    bg_preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bg_preview->setLineWidth(2);
+    bg_preview->setFixedWidth(char_width(bg_preview, 4) + 4);
+    bg_preview->setAutoFillBackground(true);
+    add(colour, bg_preview, "bg_preview");
+    show_swatch();
+    auto* pick = static_cast<QPushButton*>(add(colour, new QPushButton(format_box), "b_color"));
+    connect(pick, &QPushButton::clicked, this,
+            [this] { guarded("colour", [&] { _pick_color(); }); });
+    for (const auto& [key, value] :
+         {std::pair{"b_white", "#FFFFFF"}, std::pair{"b_black", "#000000"}}) {
+        auto* button = static_cast<QPushButton*>(add(colour, new QPushButton(format_box), key));
+        button->setMinimumWidth(char_width(button, 7) + 20);
+        connect(button, &QPushButton::clicked, this,
+                [this, value = QString(value)] { guarded("colour", [&] { _set_color(value); }); });
+    }
+    colour->addStretch();
+
+    // Section 5: naming.
+    auto [naming_box, naming_layout] = section("f5");
+    auto* naming = row(naming_layout, 2);
+    add(naming, new QLabel(naming_box), "lb_suffix");
+    auto* suffix = new QLineEdit(q(settings.suffix()), naming_box);
+    suffix->setFixedWidth(char_width(suffix, 15) + 8);
+    add(naming, suffix);
+    connect(suffix, &QLineEdit::textChanged, this,
+            [this](const QString& text) { settings.set_suffix(text.toStdString()); });
+    naming->addStretch();
+    auto* over_row = row(naming_layout, 2);
+    auto* over = new QCheckBox(naming_box);
+    over->setChecked(settings.overwrite());
+    add(over_row, over, "cb_over");
+    connect(over, &QCheckBox::toggled, this, [this](bool on) { settings.set_overwrite(on); });
+    over_row->addStretch();
+
+    // Progress area.
+    auto* progress_area = new QVBoxLayout;
+    progress_area->setContentsMargins(0, 4, 0, 4);
+    progress = new QProgressBar(root);
+    progress->setTextVisible(false);
+    progress->setRange(0, 1);
+    progress->setValue(0);
+    w["progress"] = progress;
+    progress_area->addWidget(progress);
+    status = new QLabel(root);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    w["status"] = status;
+    progress_area->addWidget(status);
+    main->addLayout(progress_area);
+
+    // The start button, centred.
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 12, 0, 0);
+    auto* btn = new QPushButton(root);
+    btn->setObjectName("btn");
+    btn->setFont(accent_font(13));
+    bottom->addStretch();
+    bottom->addWidget(btn);
+    bottom->addStretch();
+    w["btn"] = btn;
+    main->addLayout(bottom);
+    main->addStretch();
+    connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
+
+    QList<QKeySequence> keys = {
+        QKeySequence(Qt::CTRL | Qt::Key_Return),
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))};
+#ifdef Q_OS_MACOS
+    // On macOS Qt's CTRL is the Command key; META is Control.
+    keys << QKeySequence(Qt::META | Qt::Key_Return);
+#endif
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, root);
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { guarded("start", [&] { start_flow(); }); });
+    }
+}
+
+void TolvaneApp::_apply_language() {
+    root->setWindowTitle(tq("title"));
+    control<QGroupBox>("f1")->setTitle(
+        literal(tq("src_frame") + (DND_AVAILABLE ? tq("src_dnd") : QString())));
+    control<QGroupBox>("f2")->setTitle(literal(tq("dst_frame")));
+    control<QPushButton>("b_src")->setText(literal(tq("browse")));
+    control<QPushButton>("b_dst")->setText(literal(tq("browse")));
+    control<QGroupBox>("f3")->setTitle(literal(tq("resize_frame")));
+    control<QRadioButton>("rb_pct")->setText(literal(tq("percent")));
+    control<QRadioButton>("rb_fit")->setText(literal(tq("max_dims")));
+    control<QLabel>("lb_ratio")->setText(tq("ratio_kept"));
+    control<QRadioButton>("rb_pad")->setText(literal(tq("exact_dims")));
+    control<QLabel>("lb_px")->setText(tq("px"));
+    control<QLabel>("lb_presets")->setText(tq("presets"));
+    control<QPushButton>("b_add_preset")->setText(literal(tq("add_preset")));
+    control<QPushButton>("b_del_preset")->setText(literal(tq("delete_preset")));
+    control<QRadioButton>("rb_none")->setText(literal(tq("no_resize")));
+    control<QGroupBox>("f4")->setTitle(literal(tq("format_frame")));
+    control<QRadioButton>("fmt_keep")->setText(literal(tq("keep_format")));
+    control<QLabel>("lb_qual")->setText(tq("quality"));
+    control<QLabel>("lb_bg")->setText(tq("bg_label"));
+    control<QPushButton>("b_color")->setText(literal(tq("pick_color")));
+    control<QPushButton>("b_white")->setText(literal(tq("white")));
+    control<QPushButton>("b_black")->setText(literal(tq("black")));
+    control<QGroupBox>("f5")->setTitle(literal(tq("naming_frame")));
+    control<QLabel>("lb_suffix")->setText(tq("suffix"));
+    control<QCheckBox>("cb_over")->setText(literal(tq("overwrite")));
+    control<QPushButton>("btn")->setText(literal(tq("run")));
+    status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
+    control<QComboBox>("lang_cb")->setCurrentText(q(lang));
+    _refresh_preset_combo();
+    write_settings_file();
+}
+
+void TolvaneApp::write_settings_file() const {
+    save_config({{"lang", lang}, {"bg_color", settings.bg_color()}});
+}
+
+void TolvaneApp::start_flow() {
+    const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
+    switch (start.check) {
+        case StartCheck::bad_source:
+            dialogs_.error(root, tq("err"), tq("err_src"));
+            break;
+        case StartCheck::no_images:
+            dialogs_.info(root, tq("info"), tq("no_images"));
+            break;
+        case StartCheck::started:
+            control<QPushButton>("btn")->setEnabled(false);
+            progress->setMaximum(start.count);
+            progress->setValue(0);
+            break;
+        case StartCheck::busy:
+            break;
+    }
+}
+
+void TolvaneApp::_update_progress(int i, const QString& name) {
+    progress->setValue(i);
+    status->setText(QString("[%1/%2] %3").arg(i).arg(progress->maximum()).arg(name));
+}
+
+void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
+                       const std::string& dst) {
+    control<QPushButton>("btn")->setEnabled(true);
+    run_.finish();
+    const TextValues counts = {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}};
+    status->setText(tq("done_status", counts));
+    QString summary = tq("done_msg", counts);
+    if (skipped > 0)
+        summary += "\n" + tq("done_skip", counts);
+    summary += "\n" + tq("dest", {{"dst", dst}});
+    if (!errors.empty()) {
+        summary += "\n\n" + tq("errors") + "\n";
+        QStringList shown;
+        for (size_t i = 0; i < errors.size() && i < 10; ++i)
+            shown << q(errors[i]);
+        summary += shown.join("\n");
+    }
+    dialogs_.info(root, tq("done"), summary);
+}
+
+QString TolvaneApp::src_dir() const {
+    return src_edit_->text();
+}
+QString TolvaneApp::dst_dir() const {
+    return dst_edit_->text();
+}
+void TolvaneApp::set_src_dir(const QString& text) {
+    src_edit_->setText(text);
+}
+void TolvaneApp::set_dst_dir(const QString& text) {
+    dst_edit_->setText(text);
+}
+
+void TolvaneApp::set_mode(const QString& mode) {
+    for (QAbstractButton* button : mode_group_->buttons()) {
+        if (button->property("mode").toString() == mode)
+            button->setChecked(true);
+    }
+    settings.set_mode(mode.toStdString());
+}
+
+void TolvaneApp::set_out_format(const QString& format) {
+    for (QAbstractButton* button : format_group_->buttons()) {
+        if (button->property("format").toString() == format)
+            button->setChecked(true);
+    }
+    settings.set_out_format(format.toStdString());
+}
+
+void TolvaneApp::show_swatch() {
+    QPalette palette = bg_preview->palette();
+    palette.setColor(QPalette::Window, QColor(q(settings.bg_color())));
+    bg_preview->setPalette(palette);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/batch_run.h"
+#include "core/job_settings.h"
+#include "storage/presets.h"
+#include "storage/settings_file.h"
+#include "ui/dialogs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QDropEvent;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QWidget;
+
+namespace tolvane {
+
+class NumberField;
+
+// The factor that makes a typographic point 1.3 pixels at 100 % display scaling; 1 when the user
+// has a scaling of their own.
+double& interface_font_scale();
+
+// Whether the platform can deliver dropped files to a window (decided once the application
+// object exists).
+bool drop_support_available();
+
+// The application object: the window's values, the presets, the controls and their handlers.
+// It lives as a child of its window and goes with it; a run in progress then stops taking new
+// files and the file being written is finished first.
+class TolvaneApp : public QObject {
+    Q_OBJECT
+  public:
+    TolvaneApp(QWidget* root, Dialogs& dialogs, bool dnd_available);
+    ~TolvaneApp() override;
+
+    void _configure_style();
+    void _build_ui();
+    void _apply_language();
+
+    // The start button and the start shortcuts.
+    void start_flow();
+    void _update_progress(int i, const QString& name);
+    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst);
+
+    // Presets.
+    void _load_presets();
+    void _save_presets();
+    void _refresh_preset_combo(const std::string& select_name = {});
+    void _apply_preset();
+    void _add_preset();
+    void _delete_preset();
+
+    // Pickers and drops.
+    void _pick_src();
+    void _pick_dst();
+    void _pick_color();
+    void _set_color(const QString& color);
+    void _on_drop(const QString& drop_text);
+    // The drop text for what a drag carries: local paths, blank-holding ones in braces; empty
+    // when it carries something that names no local file.
+    static QString drop_text_of(const QMimeData& mime);
+
+    // Window values.
+    std::string lang;
+    QString src_dir() const;
+    QString dst_dir() const;
+    void set_src_dir(const QString& text);
+    void set_dst_dir(const QString& text);
+    void set_mode(const QString& mode);
+    void set_out_format(const QString& format);
+    JobSettings settings;
+    Presets presets;
+    std::vector<std::string> _preset_names_order;
+    const bool DND_AVAILABLE;
+
+    QWidget* root;
+    std::map<std::string, QWidget*> w;
+    QComboBox* preset_combo = nullptr;
+    QLabel* qlabel = nullptr;
+    QLabel* bg_preview = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <typename T>
+    T* control(const std::string& key) const;
+    void show_swatch();
+    void write_settings_file() const;
+
+    Dialogs& dialogs_;
+    QLineEdit* src_edit_ = nullptr;
+    QLineEdit* dst_edit_ = nullptr;
+    QButtonGroup* mode_group_ = nullptr;
+    QButtonGroup* format_group_ = nullptr;
+    NumberField* exact_width_ = nullptr;
+    NumberField* exact_height_ = nullptr;
+    BatchRun run_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,118 @@
+// Filling the folders and the background colour without typing: choosers, colour buttons and drops.
+#include "ui/main_window.h"
+#include "ui/texts.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace tolvane {
+namespace {
+
+QString tq(std::string_view key) {
+    return QString::fromStdString(t(key));
+}
+
+QString existing_folder_or_empty(const QString& text) {
+    const QString path = text.trimmed();
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+}
+
+// The folder a drop text names: the folder itself, or the folder holding the file; empty when it
+// names nothing that exists.
+QString folder_named_by(const QString& drop_text) {
+    QString path = drop_text.trimmed();
+    if (path.startsWith('{') && path.endsWith('}'))
+        path = path.mid(1, path.size() - 2);
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (info.isDir())
+        return path;
+    if (info.exists()) {
+        return QString::fromStdString(
+            std::filesystem::path(path.toStdString()).parent_path().string());
+    }
+    return {};
+}
+
+}  // namespace
+
+void TolvaneApp::_pick_src() {
+    const QString folder =
+        dialogs_.choose_folder(root, tq("dlg_src"), existing_folder_or_empty(src_dir()));
+    if (!folder.isEmpty())
+        set_src_dir(QDir::toNativeSeparators(folder));
+}
+
+void TolvaneApp::_pick_dst() {
+    const QString folder =
+        dialogs_.choose_folder(root, tq("dlg_dst"), existing_folder_or_empty(dst_dir()));
+    if (!folder.isEmpty())
+        set_dst_dir(QDir::toNativeSeparators(folder));
+}
+
+void TolvaneApp::_pick_color() {
+    const auto colour = dialogs_.choose_colour(root, tq("dlg_color"),
+                                               QColor(QString::fromStdString(settings.bg_color())));
+    if (colour)
+        _set_color(colour->name(QColor::HexRgb).toUpper());
+}
+
+void TolvaneApp::_set_color(const QString& color) {
+    settings.set_bg_color(color.toStdString());
+    show_swatch();
+    write_settings_file();
+}
+
+void TolvaneApp::_on_drop(const QString& drop_text) {
+    const QString folder = folder_named_by(drop_text);
+    if (!folder.isEmpty())
+        set_src_dir(folder);
+}
+
+QString TolvaneApp::drop_text_of(const QMimeData& mime) {
+    if (mime.hasUrls()) {
+        // Several items never name one folder.
+        if (mime.urls().size() != 1)
+            return {};
+        QStringList paths;
+        for (const QUrl& url : mime.urls()) {
+            if (!url.isLocalFile())
+                return {};
+            const QString path = QDir::toNativeSeparators(url.toLocalFile());
+            paths << (path.contains(' ') ? "{" + path + "}" : path);
+        }
+        return paths.join(' ');
+    }
+    return mime.hasText() ? mime.text() : QString();
+}
+
+bool TolvaneApp::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    // Drops anywhere on the window count, whatever control is under the pointer.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != root)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString text = drop_text_of(*drop->mimeData());
+    if (folder_named_by(text).isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop)
+        _on_drop(text);
+    return true;
+}
+
+}  // namespace tolvane
