@@ -15,13 +15,14 @@ class NumberField : public QAbstractSpinBox {
     void set_text_value(const QString& text);
 
     void stepBy(int steps) override;
+    // Every text is acceptable and left as it is.
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 
   Q_SIGNALS:
     void text_value_changed(const QString& text);
 
   protected:
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
     StepEnabled stepEnabled() const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Turns bench/run.sh's rounds.tsv into the Markdown summary.
+
+Round 0 is the warm-up pass: it is checked for failures but never timed.
+"""
+import argparse
+import csv
+import statistics
+import sys
+
+WORKLOADS = {
+    "photos": "photos fit 1920x1080 → JPEG 85",
+    "webp": "PNG fit 1920x1080 → WebP 85",
+    "pad": "photos pad 1080x1080 → PNG",
+    "memory-jpeg": "one huge JPEG, fit 1920x1080 → JPEG 85",
+    "memory-png": "one large PNG, fit 1920x1080 → PNG",
+}
+TOOLS = {
+    "tolvane": "tolvane-batch",
+    "tolvane-1lane": "tolvane-batch --jobs 1",
+    "vipsthumbnail": "vipsthumbnail",
+    "mogrify": "mogrify",
+    "vips": "vips thumbnail + gravity",
+}
+# Ceilings from the performance issues, for the full-size inputs: (what, limit).
+MEMORY_LIMIT_MIB = {"photos": 400, "memory-jpeg": 250, "memory-png": 150}
+RATIO_LIMIT = {("photos", "vipsthumbnail"): 0.75, ("photos", "mogrify"): 0.25}
+LANE_SPEEDUP = 1.6
+
+
+def load(path):
+    runs = {}  # (workload, tool) -> list of rows, in file order
+    with open(path, newline="") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            runs.setdefault((row["workload"], row["tool"]), []).append(row)
+    return runs
+
+
+def summarise(rows):
+    timed = [r for r in rows if r["round"] != "0"]
+    failed = [r for r in rows if r["status"] != "ok"]
+    secs = [float(r["seconds"]) for r in timed]
+    return {
+        "median": statistics.median(secs) if secs else None,
+        "all": secs,
+        "peak_mib": max(int(r["max_rss_kb"]) for r in timed) / 1024 if timed else None,
+        "failed": failed,
+    }
+
+
+def fmt_s(v):
+    return "—" if v is None else f"{v:.2f}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("tsv")
+    ap.add_argument("--quick", action="store_true")
+    args = ap.parse_args()
+    runs = load(args.tsv)
+    stats = {key: summarise(rows) for key, rows in runs.items()}
+    workloads = list(dict.fromkeys(w for w, _ in runs))
+    failures = []
+
+    print("| Workload | Tool | Median s | Rounds s | Peak MiB | tolvane / tool |")
+    print("| --- | --- | ---: | --- | ---: | ---: |")
+    for w in workloads:
+        if w.startswith("memory-"):
+            continue
+        base = stats.get((w, "tolvane"))
+        for (w2, tool), s in stats.items():
+            if w2 != w:
+                continue
+            ratio = "—"
+            if tool != "tolvane" and base and base["median"] and s["median"]:
+                ratio = f"{base['median'] / s['median']:.2f}"
+            flag = " (FAILED)" if s["failed"] else ""
+            print(
+                f"| {WORKLOADS.get(w, w)} | {TOOLS.get(tool, tool)}{flag} | {fmt_s(s['median'])} "
+                f"| {' '.join(f'{x:.2f}' for x in s['all'])} | {s['peak_mib']:.0f} | {ratio} |"
+            )
+            failures += s["failed"]
+
+    print()
+    print("Memory, tolvane-batch on one file:")
+    print()
+    for w in workloads:
+        if not w.startswith("memory-"):
+            continue
+        s = stats[(w, "tolvane")]
+        flag = " (FAILED)" if s["failed"] else ""
+        print(
+            f"- {WORKLOADS.get(w, w)}: peak {s['peak_mib']:.0f} MiB, "
+            f"median {fmt_s(s['median'])} s{flag}"
+        )
+        failures += s["failed"]
+
+    if not args.quick:
+        print()
+        print("Targets (full-size inputs, this machine):")
+        print()
+
+        def verdict(ok):
+            return "met" if ok else "MISSED"
+
+        for (w, tool), limit in RATIO_LIMIT.items():
+            a, b = stats.get((w, "tolvane")), stats.get((w, tool))
+            if a and b and a["median"] and b["median"]:
+                r = a["median"] / b["median"]
+                print(f"- {w}: tolvane / {tool} = {r:.2f}, at most {limit}: {verdict(r <= limit)}")
+        one = stats.get(("photos", "tolvane-1lane"))
+        many = stats.get(("photos", "tolvane"))
+        if one and many and one["median"] and many["median"]:
+            r = one["median"] / many["median"]
+            print(f"- photos: one lane / all lanes = {r:.2f}, at least {LANE_SPEEDUP}: "
+                  f"{verdict(r >= LANE_SPEEDUP)}")
+        for w, limit in MEMORY_LIMIT_MIB.items():
+            s = stats.get((w, "tolvane"))
+            if s and s["peak_mib"] is not None:
+                print(f"- {w}: tolvane peak {s['peak_mib']:.0f} MiB, under {limit}: "
+                      f"{verdict(s['peak_mib'] < limit)}")
+
+    if failures:
+        print()
+        print("Failed runs (their times are not comparable):")
+        print()
+        for r in failures:
+            print(f"- {r['workload']} / {r['tool']} round {r['round']}: {r['status']}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Times tolvane-batch against the command-line tools a user would pick instead, on the same files
+# in the same run, and measures peak memory on very large single images.
+#
+#   bench/run.sh                 full inputs, 3 rounds
+#   QUICK=1 bench/run.sh         few small inputs, for a fast check that everything works
+#   ROUNDS=5 bench/run.sh        more rounds per tool
+#   JOBS=2 bench/run.sh          passes --jobs 2 to tolvane-batch, once it has that option
+#
+# The table goes to standard output and, with every round's numbers and logs, to
+# bench/out/results/<time>/. Progress goes to standard error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+rounds=${ROUNDS:-3}
+quick=${QUICK:-}
+[ "$quick" = 0 ] && quick=
+case "$rounds" in '' | *[!0-9]* | 0) echo "ROUNDS must be a positive whole number" >&2; exit 2 ;; esac
+if [ -n "${JOBS:-}" ]; then
+    case "$JOBS" in *[!0-9]* | 0) echo "JOBS must be a positive whole number" >&2; exit 2 ;; esac
+fi
+
+say() { echo "bench: $*" >&2; }
+
+scripts/install-deps.sh libvips-tools imagemagick time python3
+say "building a release"
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/bench >/dev/null
+tolvane=$repo/build/bench/tolvane-batch
+
+inputs=$repo/bench/out/inputs/$([ -n "$quick" ] && echo quick || echo full)
+bench/make-inputs.sh "$inputs" ${quick:+quick}
+
+stamp=$(date +%Y%m%d-%H%M%S)
+results=$repo/bench/out/results/$stamp
+scratch=$repo/bench/out/run
+mkdir -p "$results/logs"
+tsv=$results/rounds.tsv
+printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\n' >"$tsv"
+
+# Lanes: tolvane-batch converts one file at a time today. Once it takes --jobs, JOBS is passed
+# through and the photo workload also times a single lane, which is what the lane speed-up is
+# measured against.
+tolvane_jobs=
+has_jobs=
+if "$tolvane" --help 2>&1 | grep -q -- '--jobs'; then
+    has_jobs=1
+fi
+if [ -n "${JOBS:-}" ]; then
+    if [ -n "$has_jobs" ]; then
+        tolvane_jobs="--jobs $JOBS"
+    else
+        say "JOBS=$JOBS ignored: this tolvane-batch has no --jobs option"
+    fi
+fi
+export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-pad.sh
+
+# Each tool is a bash -c command line with $1 = source folder and $2 = an empty output folder,
+# so every tool pays the same tiny shell start-up and /usr/bin/time sees the whole tree.
+declare -A cmd
+cmd[photos-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
+cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
+cmd[photos-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
+cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -strip -format jpg "$1"/*'
+# WebP encoder effort is matched to tolvane's (effort 6) so the pipelines are compared, not
+# the encoders' speed presets.
+cmd[webp-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format webp --quality 85 --overwrite "$1" "$2"'
+cmd[webp-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.webp[Q=85,effort=6,strip]" "$1"/*'
+cmd[webp-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -define webp:method=6 -strip -format webp "$1"/*'
+# vipsthumbnail cannot pad, so its peer is vips thumbnail + vips gravity per file. PNG
+# compression is matched to tolvane's (level 9).
+cmd[pad-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode pad --exact 1080x1080 --format png --background "#FFFFFF" --overwrite "$1" "$2"'
+cmd[pad-vips]='"$PAD_HELPER" "$1" "$2"'
+cmd[pad-mogrify]='mogrify -path "$2" -filter Lanczos -resize 1080x1080 -background white -gravity center -extent 1080x1080 -define png:compression-level=9 -strip -format png "$1"/*'
+cmd[memory-jpeg-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
+cmd[memory-png-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format keep --overwrite "$1" "$2"'
+
+# run_one WORKLOAD TOOL ROUND SRC: times one tool on one fresh output folder and checks that
+# every input produced an output, so a tool that fails fast never looks fast.
+run_one() {
+    local workload=$1 tool=$2 round=$3 src=$4
+    local dst=$scratch/$workload/$tool
+    local log=$results/logs/$workload-$tool-$round.log
+    local tf=$results/logs/$workload-$tool-$round.time
+    rm -rf "$dst" && mkdir -p "$dst"
+    local start end rc=0
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$tf" bash -c "${cmd[$workload-$tool]}" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
+    end=$(date +%s%N)
+    local want got status=ok
+    want=$(find "$src" -maxdepth 1 -type f | wc -l)
+    got=$(find "$dst" -maxdepth 1 -type f ! -name '.*' | wc -l)
+    if [ "$rc" -ne 0 ]; then
+        status="exit-$rc"
+    elif [ "$got" -ne "$want" ]; then
+        status="outputs-$got-of-$want"
+    fi
+    local rss
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tf")
+    local secs
+    secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$workload" "$tool" "$round" "$secs" "${rss:-0}" "$status" >>"$tsv"
+    [ "$status" = ok ] || say "$workload/$tool round $round: $status (see $log)"
+    say "$workload $tool round $round: ${secs}s, $((${rss:-0} / 1024)) MiB"
+    rm -rf "$dst"
+}
+
+# workload NAME SRC TOOL...: one untimed warm-up pass of each tool (the page cache cannot be
+# dropped, so everyone starts warm), then ROUNDS interleaved rounds.
+workload() {
+    local name=$1 src=$2
+    shift 2
+    local round tool
+    for round in $(seq 0 "$rounds"); do
+        for tool in "$@"; do
+            run_one "$name" "$tool" "$round" "$src"
+        done
+    done
+}
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+photo_tools=(tolvane vipsthumbnail mogrify)
+# The one-lane run is only a useful reference when the other run uses more than one lane.
+if [ -n "$has_jobs" ] && [ "${JOBS:-}" != 1 ]; then
+    photo_tools=(tolvane tolvane-1lane vipsthumbnail mogrify)
+fi
+workload photos "$inputs/photos" "${photo_tools[@]}"
+workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify
+workload pad "$inputs/photos" tolvane vips mogrify
+workload memory-jpeg "$inputs/huge-jpeg" tolvane
+workload memory-png "$inputs/large-png" tolvane
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+describe() { # FOLDER: "16 × 6000x4000 JPEG"
+    local files=("$1"/*)
+    local first=${files[0]}
+    local size
+    size=$(vipsheader -f width "$first")x$(vipsheader -f height "$first")
+    local kind=${first##*.}
+    echo "${#files[@]} × $size ${kind^^}"
+}
+
+{
+    echo "# tolvane-batch benchmark, $stamp"
+    echo
+    echo "- commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)'), $(nproc) cores, load average $load_before before, $load_after after"
+    echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
+    echo "- tolvane-batch lanes: $([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')"
+    echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
+    echo "- webp: $(describe "$inputs/pngs") (half with alpha), fit 1920x1080 → WebP Q85 effort 6"
+    echo "- pad: the photos, fit and pad to 1080x1080 on white → PNG compression 9"
+    echo "- memory-jpeg: $(describe "$inputs/huge-jpeg"), fit 1920x1080 → JPEG Q85"
+    echo "- memory-png: $(describe "$inputs/large-png") with alpha, fit 1920x1080 → PNG"
+    echo
+    python3 bench/report.py "$tsv" ${quick:+--quick}
+} | tee "$results/table.md"

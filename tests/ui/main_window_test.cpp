@@ -1,0 +1,309 @@
+#include "ui/number_field.h"
+#include "ui/texts.h"
+#include "window_fixture.h"
+
+#include <vips/vips8>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString text_of(QWidget* widget) {
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        return box->title().replace("&&", "&");
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text().replace("&&", "&");
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
+QString tq(std::string_view key) {
+    return QString::fromStdString(t(key));
+}
+
+void make_images(const fs::path& folder, int count, int width = 40, int height = 30) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+            .linear(1, 60 + i)
+            .cast(VIPS_FORMAT_UCHAR)
+            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
+    }
+}
+
+using WindowStartUp = WindowTest;
+
+TEST_F(WindowStartUp, TakesTheStoredLanguageAndColour) {
+    store_settings(R"({"lang": "fr", "bg_color": "#000000", "other": 1})");
+    TolvaneApp& a = open();
+    EXPECT_EQ(a.lang, "fr");
+    EXPECT_EQ(text_of(a.w.at("btn")), "LANCER LE TRAITEMENT");
+    EXPECT_EQ(a.settings.bg_color(), "#000000");
+    EXPECT_EQ(a.bg_preview->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(settings_file(), R"({"lang": "fr", "bg_color": "#000000"})");
+}
+
+TEST_F(WindowStartUp, DetectsTheLanguageWhenNoneIsStored) {
+    const ScopedEnv french("LC_ALL", std::string("fr_CA.UTF-8"));
+    TolvaneApp& a = open();
+    EXPECT_EQ(a.lang, "fr");
+    EXPECT_EQ(a.root->windowTitle(), "Tolvane");
+    EXPECT_EQ(settings_file(), R"({"lang": "fr", "bg_color": "#FFFFFF"})");
+}
+
+TEST_F(WindowStartUp, SizeAndMinimumSize) {
+    TolvaneApp& a = open();
+    EXPECT_EQ(a.root->size(), QSize(720, 800));
+    EXPECT_EQ(a.root->minimumSize(), QSize(680, 720));
+    a.root->show();
+    a.root->resize(100, 100);
+    EXPECT_GE(a.root->width(), 680);
+    EXPECT_GE(a.root->height(), 720);
+}
+
+using WindowLanguage = WindowTest;
+
+TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
+    const std::pair<const char*, const char*> bound[] = {
+        {"f2", "dst_frame"},
+        {"b_src", "browse"},
+        {"b_dst", "browse"},
+        {"f3", "resize_frame"},
+        {"rb_pct", "percent"},
+        {"rb_fit", "max_dims"},
+        {"lb_ratio", "ratio_kept"},
+        {"rb_pad", "exact_dims"},
+        {"lb_px", "px"},
+        {"lb_presets", "presets"},
+        {"b_add_preset", "add_preset"},
+        {"b_del_preset", "delete_preset"},
+        {"rb_none", "no_resize"},
+        {"f4", "format_frame"},
+        {"fmt_keep", "keep_format"},
+        {"lb_qual", "quality"},
+        {"lb_bg", "bg_label"},
+        {"b_color", "pick_color"},
+        {"b_white", "white"},
+        {"b_black", "black"},
+        {"f5", "naming_frame"},
+        {"lb_suffix", "suffix"},
+        {"cb_over", "overwrite"},
+        {"btn", "run"},
+    };
+    TolvaneApp& a = open();
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    for (const char* lang : {"en", "fr", "en"}) {
+        lang_cb->setCurrentText(lang);
+        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        ASSERT_EQ(a.lang, lang);
+        for (const auto& [control, key] : bound) {
+            EXPECT_EQ(text_of(a.w.at(control)), tq(key)) << lang << " " << control;
+        }
+        EXPECT_EQ(text_of(a.w.at("f1")), tq("src_frame") + tq("src_dnd"));
+        EXPECT_EQ(text_of(a.status), tq("ready"));
+        EXPECT_EQ(settings_file(),
+                  "{\"lang\": \"" + std::string(lang) + "\", \"bg_color\": \"#FFFFFF\"}");
+    }
+}
+
+TEST_F(WindowLanguage, ChoosingALanguageClearsTheStatusAndThePresetSelection) {
+    TolvaneApp& a = open();
+    a.preset_combo->setCurrentIndex(1);
+    a._done(1, 0, {}, "/out");
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    lang_cb->setCurrentText("fr");
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    EXPECT_EQ(a.status->text(), "Prêt.");
+    EXPECT_EQ(a.preset_combo->currentIndex(), -1);
+    dialogs.calls.clear();
+    a._done(2, 0, {}, "/out");
+    EXPECT_EQ(dialogs.of_kind("info").at(0).text, "2 image(s) traitée(s).\nDestination : /out");
+}
+
+TEST_F(WindowLanguage, WithoutDropSupportTheStatusLineSaysSo) {
+    TolvaneApp& a = open(false);
+    EXPECT_EQ(text_of(a.w.at("f1")), "Source folder");
+    EXPECT_EQ(a.status->text(), tq("ready") + tq("dnd_hint"));
+    EXPECT_TRUE(a.status->text().startsWith("Ready.  ("));
+}
+
+using WindowRun = WindowTest;
+
+TEST_F(WindowRun, RefusedStartsShowABoxAndChangeNothingElse) {
+    TolvaneApp& a = open();
+    a.set_src_dir("   ");
+    a.start_flow();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "error");
+    EXPECT_EQ(dialogs.calls[0].title, "Error");
+    EXPECT_EQ(dialogs.calls[0].text, "Please select a valid source folder.");
+
+    fs::create_directories(scratch.path() / "empty");
+    a.set_src_dir(QString::fromStdString((scratch.path() / "empty").string()));
+    a.start_flow();
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, "info");
+    EXPECT_EQ(dialogs.calls[1].title, "Info");
+    EXPECT_EQ(dialogs.calls[1].text, "No images found in the source folder.");
+    EXPECT_TRUE(a.w.at("btn")->isEnabled());
+    EXPECT_EQ(a.status->text(), "Ready.");
+}
+
+TEST_F(WindowRun, ARunMovesTheProgressBarAndEndsWithASummary) {
+    const fs::path src = scratch.path() / "photos dir";
+    make_images(src, 2);
+    write_file(src / "broken.jpg", "not an image");
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    QStringList statuses;
+    QObject::connect(a.progress, &QProgressBar::valueChanged,
+                     [&](int) { statuses << a.status->text(); });
+    a.start_flow();
+    EXPECT_FALSE(a.w.at("btn")->isEnabled());
+    EXPECT_EQ(a.progress->maximum(), 3);
+    EXPECT_EQ(a.progress->value(), 0);
+    ASSERT_TRUE(wait_for_summary());
+    const auto info = dialogs.of_kind("info").at(0);
+    EXPECT_EQ(info.title, "Done");
+    const QString dst = QString::fromStdString((src / "resized").string());
+    EXPECT_EQ(info.text,
+              "2 image(s) processed.\nOutput: " + dst +
+                  "\n\nErrors:\nbroken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    EXPECT_EQ(a.status->text(), "Done: 2 processed, 0 skipped.");
+    EXPECT_TRUE(a.w.at("btn")->isEnabled());
+    EXPECT_EQ(a.progress->value(), 3);
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
+TEST_F(WindowRun, ProgressTextNamesTheFileJustFinished) {
+    TolvaneApp& a = open();
+    a.progress->setMaximum(5);
+    a._update_progress(2, "été 2024.png");
+    EXPECT_EQ(a.progress->value(), 2);
+    EXPECT_EQ(a.status->text(), "[2/5] été 2024.png");
+}
+
+TEST_F(WindowRun, TheSummaryListsSkipsAndTheFirstTenErrorsOnly) {
+    TolvaneApp& a = open();
+    a._done(3, 0, {}, "/out");
+    std::vector<std::string> errors;
+    for (int i = 1; i <= 12; ++i)
+        errors.push_back("f" + std::to_string(i) + ".png : bad");
+    a._done(1, 2, errors, "/out");
+    const auto infos = dialogs.of_kind("info");
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].text, "3 image(s) processed.\nOutput: /out");
+    QString expected =
+        "1 image(s) processed.\n2 skipped (already exist, overwrite disabled).\nOutput: "
+        "/out\n\nErrors:";
+    for (int i = 1; i <= 10; ++i)
+        expected += "\nf" + QString::number(i) + ".png : bad";
+    EXPECT_EQ(infos[1].text, expected);
+    EXPECT_EQ(a.status->text(), "Done: 1 processed, 2 skipped.");
+}
+
+TEST_F(WindowRun, TheShortcutStartsARunAndStartsNothingDuringOne) {
+    const fs::path src = scratch.path() / "many";
+    make_images(src, 6, 800, 600);
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    a.root->show();
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root));
+    QTest::keyClick(a.root, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(a.w.at("btn")->isEnabled());
+    QTest::keyClick(a.root, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(a.root, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith("6 image(s) processed."));
+    // Once idle, the keypad Enter starts a run too.
+    QTest::keyClick(a.root, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_FALSE(a.w.at("btn")->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return dialogs.calls.size() == 2; }));
+    EXPECT_TRUE(dialogs.calls[1].text.contains("6 skipped"));
+}
+
+TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
+    const fs::path src = scratch.path() / "big";
+    make_images(src, 30, 600, 400);
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    a.set_out_format("png");
+    a.start_flow();
+    ASSERT_TRUE(wait_until([&] { return a.progress->value() >= 1; }));
+    root.reset();  // the window goes while its worker is converting
+    int outputs = 0;
+    for (const auto& entry : fs::directory_iterator(src / "resized")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind(".tolvane-", 0), std::string::npos) << name;
+        EXPECT_NO_THROW(vips::VImage::new_from_file(entry.path().c_str()).avg()) << name;
+        ++outputs;
+    }
+    EXPECT_GE(outputs, 1);
+    EXPECT_LT(outputs, 30);
+    QCoreApplication::processEvents();  // posts left behind must not reach the dead window
+}
+
+using WindowControls = WindowTest;
+
+TEST_F(WindowControls, NumberFieldsKeepTypedTextAndStepInsideTheRange) {
+    NumberField field(1, 500, 6);
+    field.set_text_value("12.7");
+    field.stepBy(1);
+    EXPECT_EQ(field.text_value(), "13");
+    field.set_text_value("500");
+    field.stepBy(1);
+    EXPECT_EQ(field.text_value(), "500");
+    field.set_text_value("abc");
+    field.stepBy(1);
+    EXPECT_EQ(field.text_value(), "1");
+    field.set_text_value(" 9999 ");
+    QString text = field.text_value();
+    int pos = 0;
+    EXPECT_EQ(field.validate(text, pos), QValidator::Acceptable);
+    EXPECT_EQ(field.text_value(), " 9999 ");
+}
+
+TEST_F(WindowControls, TypedTextReachesTheSettingsAsTyped) {
+    const fs::path src = scratch.path() / "typed";
+    make_images(src, 2);
+    TolvaneApp& a = open();
+    auto* percent = a.root->findChildren<NumberField*>().at(0);
+    percent->setFocus();
+    percent->set_text_value("");
+    QTest::keyClicks(percent, "abc");
+    EXPECT_EQ(a.settings.percent_text(), "abc");
+    a.set_src_dir(QString::fromStdString(src.string()));
+    a.start_flow();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_TRUE(dialogs.calls[0].text.contains("img0.png : expected a number but got \"abc\""));
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith("0 image(s) processed."));
+}
+
+TEST_F(WindowControls, TheQualitySliderStoresAndShowsWholeNumbers) {
+    TolvaneApp& a = open();
+    auto* slider = a.root->findChild<QSlider*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(a.qlabel->text(), "85");
+    slider->setValue(42);
+    EXPECT_EQ(a.settings.quality(), 42);
+    EXPECT_EQ(a.qlabel->text(), "42");
+    slider->setValue(5);
+    EXPECT_EQ(a.settings.quality(), 10);
+    EXPECT_EQ(a.qlabel->text(), "10");
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::testing {
+
+// Dialogs that answer from a script. Every dialog shown is recorded; one that asks for an answer
+// the script does not hold fails the test and is answered as if cancelled, instead of blocking.
+class ScriptedDialogs : public Dialogs {
+  public:
+    struct Call {
+        std::string kind;  // "error", "info", "yes_no", "text", "folder", "colour"
+        QString title;
+        QString text;  // the message, prompt, start folder or initial colour
+    };
+
+    std::deque<bool> yes_no;
+    std::deque<std::optional<QString>> texts;
+    std::deque<QString> folders;
+    std::deque<std::optional<QColor>> colours;
+    std::vector<Call> calls;
+
+    std::vector<Call> of_kind(const std::string& kind) const {
+        std::vector<Call> out;
+        for (const Call& c : calls) {
+            if (c.kind == kind)
+                out.push_back(c);
+        }
+        return out;
+    }
+
+    void error(QWidget*, const QString& title, const QString& message) override {
+        calls.push_back({"error", title, message});
+    }
+    void info(QWidget*, const QString& title, const QString& message) override {
+        calls.push_back({"info", title, message});
+    }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& question) override {
+        calls.push_back({"yes_no", title, question});
+        return next(yes_no, false, "yes/no question");
+    }
+    std::optional<QString> ask_text(QWidget*, const QString& title,
+                                    const QString& prompt) override {
+        calls.push_back({"text", title, prompt});
+        return next(texts, std::optional<QString>{}, "text input");
+    }
+    QString choose_folder(QWidget*, const QString& title, const QString& start) override {
+        calls.push_back({"folder", title, start});
+        return next(folders, QString{}, "folder chooser");
+    }
+    std::optional<QColor> choose_colour(QWidget*, const QString& title,
+                                        const QColor& initial) override {
+        calls.push_back({"colour", title, initial.name(QColor::HexRgb)});
+        return next(colours, std::optional<QColor>{}, "colour chooser");
+    }
+
+  private:
+    template <typename T>
+    T next(std::deque<T>& answers, T cancelled, const char* what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what << ": " << calls.back().title.toStdString();
+            return cancelled;
+        }
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace tolvane::testing

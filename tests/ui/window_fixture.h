@@ -1,0 +1,62 @@
+#pragma once
+
+#include "scripted_dialogs.h"
+#include "test_support.h"
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace tolvane::testing {
+
+// A window of its own for each test, with its settings folder in a scratch folder and scripted
+// dialogs; the language is English unless the test stores or detects another.
+class WindowTest : public ::testing::Test {
+  protected:
+    TolvaneApp& open(bool dnd_available = true) {
+        root = std::make_unique<QWidget>();
+        app = new TolvaneApp(root.get(), dialogs, dnd_available);
+        return *app;
+    }
+
+    // Runs the event loop until `done` holds or a few seconds pass.
+    template <typename F>
+    bool wait_until(F done, int milliseconds = 20000) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    bool wait_for_summary() {
+        return wait_until([&] { return !dialogs.of_kind("info").empty(); });
+    }
+
+    void store_settings(const std::string& content) const {
+        std::filesystem::create_directories(settings_folder);
+        write_file(settings_folder / "config.json", content);
+    }
+
+    std::string settings_file() const { return read_file(settings_folder / "config.json"); }
+
+    TempDir scratch;
+    ScopedEnv appdata{"APPDATA", scratch.path().string()};
+    ScopedEnv locale{"LC_ALL", std::string("en_US.UTF-8")};
+    std::filesystem::path settings_folder = scratch.path() / "Tolvane";
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QWidget> root;
+    TolvaneApp* app = nullptr;  // owned by root
+};
+
+}  // namespace tolvane::testing
