@@ -18,6 +18,7 @@ const char* const BATCH_USAGE =
     "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
     "  --suffix TEXT                added to each output name before the extension\n"
     "  --overwrite                  replace existing outputs instead of skipping them\n"
+    "  --jobs N                     files converted at once (default: one per core)\n"
     "  --help                       show this help\n"
     "\n"
     "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
@@ -108,6 +109,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_bg_color(colour);
         } else if (arg == "--suffix") {
             settings.set_suffix(next());
+        } else if (arg == "--jobs") {
+            result.jobs = parse_number(next());
+            if (result.jobs < 1)
+                throw std::invalid_argument("--jobs must be at least 1");
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg.size() > 1 && arg[0] == '-') {

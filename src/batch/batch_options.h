@@ -11,6 +11,7 @@ struct BatchOptions {
     bool help = false;
     std::string src;
     std::string dst;
+    int jobs = 0;  // files converted at once; 0 means one per core
 };
 
 // Reads the command line into the settings; throws std::invalid_argument with a one-line message

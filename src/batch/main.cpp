@@ -55,6 +55,7 @@ int run(const std::vector<std::string>& args) {
     };
 
     BatchRun batch(settings, events);
+    batch.set_lanes(options.jobs);
     StartResult start;
     {
         // Held until the count is known, so no progress line can print a total of 0.

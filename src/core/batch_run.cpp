@@ -3,7 +3,11 @@
 #include "core/image_conversion.h"
 #include "core/output_name.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 
 namespace tolvane {
 
@@ -67,31 +71,109 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     return {StartCheck::started, static_cast<int>(files.size())};
 }
 
-void BatchRun::_process(const std::string& src, const std::string& dst,
-                        const std::vector<std::string>& files) {
+// What the lanes of one run have counted so far.
+struct BatchRun::Tally {
+    std::mutex mutex;
+    int finished = 0;
     int ok = 0;
     int skipped = 0;
-    std::vector<std::string> errors;
+    std::vector<std::optional<std::string>> errors;  // by position in the file list
+};
+
+namespace {
+
+// Files whose outputs could coincide, in list order; groups in the order of their first file.
+std::vector<std::vector<size_t>> groups_by_output(const std::vector<std::string>& files) {
+    std::vector<std::vector<size_t>> groups;
+    std::map<std::string, size_t> group_of;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (stop_)
-            return;
-        const std::string& name = files[i];
-        try {
-            if (_process_one(settings_, src, dst, name) == Outcome::skipped) {
-                ++skipped;
-            } else {
-                ++ok;
+        const auto [at, added] =
+            group_of.try_emplace(ascii_lower(split_name(files[i]).base), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(i);
+    }
+    return groups;
+}
+
+}  // namespace
+
+int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t groups) const {
+    std::error_code ec;
+    if (fs::equivalent(src, dst, ec))
+        return 1;
+    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
+}
+
+void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
+                            const std::vector<std::string>& files, size_t index, bool alone) {
+    const std::string& name = files[index];
+    std::optional<Outcome> outcome;
+    std::string error;
+    try {
+        if (alone) {
+            outcome = _process_one(settings_, src, dst, name);
+        } else {
+            try {
+                std::shared_lock lanes(library_);
+                outcome = _process_one(settings_, src, dst, name, ErrorText::shared);
+            } catch (const LibraryError&) {
+                // Converted again with the other lanes paused, so the message is this file's own.
+                std::unique_lock only_this(library_);
+                outcome = _process_one(settings_, src, dst, name);
             }
-        } catch (const std::exception& e) {
-            errors.push_back(name + " : " + e.what());
-        } catch (...) {
-            errors.push_back(name + " : unknown failure");
         }
-        if (events_.progress)
-            events_.progress(static_cast<int>(i + 1), name);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown failure";
+    }
+    std::lock_guard lock(tally.mutex);
+    if (!outcome) {
+        tally.errors[index] = name + " : " + error;
+    } else if (*outcome == Outcome::skipped) {
+        ++tally.skipped;
+    } else {
+        ++tally.ok;
+    }
+    // Posted under the lock, so the counts reach the window in order.
+    if (events_.progress)
+        events_.progress(++tally.finished, name);
+}
+
+void BatchRun::_process(const std::string& src, const std::string& dst,
+                        const std::vector<std::string>& files) {
+    Tally tally;
+    tally.errors.resize(files.size());
+    const auto groups = groups_by_output(files);
+    const int lanes = lane_count(src, dst, groups.size());
+    std::atomic<size_t> next_group{0};
+    const auto lane = [&] {
+        for (size_t g = next_group++; g < groups.size() && !stop_; g = next_group++) {
+            for (size_t index : groups[g]) {
+                if (stop_)
+                    return;
+                convert_into(tally, src, dst, files, index, lanes == 1);
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (int i = 1; i < lanes; ++i)
+        others.emplace_back(lane);
+    lane();
+    for (auto& thread : others)
+        thread.join();
+    if (stop_)
+        return;
+
+    std::vector<std::string> errors;
+    for (auto& line : tally.errors) {
+        if (line)
+            errors.push_back(std::move(*line));
     }
     if (events_.done)
-        events_.done(ok, skipped, errors, dst);
+        events_.done(tally.ok, tally.skipped, errors, dst);
 }
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,6 +45,11 @@ struct RunEvents {
 
 // One run at a time over the images directly inside a folder, on a worker thread. The settings
 // are read live, file by file, so changes made during a run apply to the files after them.
+//
+// Up to one file per core is converted at once. Files whose outputs could coincide (the same base
+// name, ignoring case) go to one lane, in list order, so the later one still finds the earlier
+// output; a run writing into its own source folder uses one lane, since an output may be another
+// file's source. Progress counts files as they finish; error lines keep the order of the list.
 class BatchRun {
   public:
     BatchRun(const JobSettings& settings, RunEvents events);
@@ -65,14 +71,25 @@ class BatchRun {
     // No further files are taken; the file in progress completes and no completion is reported.
     void stop();
 
+    // How many files may be converted at once; 0 (the default) means one per core.
+    void set_lanes(int lanes) { lanes_ = lanes; }
+
   private:
+    struct Tally;
     void _process(const std::string& src, const std::string& dst,
                   const std::vector<std::string>& files);
+    int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
+    void convert_into(Tally& tally, const std::string& src, const std::string& dst,
+                      const std::vector<std::string>& files, size_t index, bool alone);
 
     const JobSettings& settings_;
     RunEvents events_;
     std::atomic<bool> in_progress_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<int> lanes_{0};
+    // Lanes convert under the shared side; a file that must learn its own error text is converted
+    // again under the exclusive side.
+    std::shared_mutex library_;
     std::thread worker_;
 };
 

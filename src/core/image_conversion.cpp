@@ -163,8 +163,15 @@ Picture load_picture(const std::string& path) {
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
-                     const std::string& name) {
+                     const std::string& name, ErrorText error_text) {
     ensure_vips_started();
+    if (error_text == ErrorText::shared) {
+        try {
+            return convert(settings, src, dst, name);
+        } catch (const vips::VError& e) {
+            throw LibraryError(e.what());
+        }
+    }
     const VipsErrorsCleared cleared;
     try {
         return convert(settings, src, dst, name);

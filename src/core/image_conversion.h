@@ -5,11 +5,23 @@
 
 #include <vips/vips8>
 
+#include <stdexcept>
 #include <string>
 
 namespace tolvane {
 
 enum class Outcome { ok, skipped };
+
+// libvips keeps one error text for the whole process. A conversion running alone clears it before
+// and after its file, so its message is its own. Conversions running side by side must leave it
+// alone: a failure then throws LibraryError, whose message may hold another file's words too, and
+// the caller converts that file again alone to learn its own.
+enum class ErrorText { own, shared };
+
+class LibraryError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // A decoded image and the traits of its source that the conversion rules depend on.
 struct Picture {
@@ -21,7 +33,7 @@ struct Picture {
 // Converts the file `name` of the folder `src` into the folder `dst` (which exists) by the current
 // settings. Returns ok or skipped; every failure throws with its message.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
-                     const std::string& name);
+                     const std::string& name, ErrorText error_text = ErrorText::own);
 
 // The image scaled to fit inside target_w x target_h (enlarging if needed) and centred on a canvas
 // of that exact size in the background colour; the result is opaque 8-bit sRGB.

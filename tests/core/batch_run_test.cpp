@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace tolvane {
 namespace {
@@ -127,6 +129,7 @@ TEST_F(Batch, ASettingChangedDuringTheRunAppliesToTheFilesAfterIt) {
     for (const char* name : {"a.png", "b.png", "c.png"})
         gradient(20, 10).pngsave((dir / name).c_str());
     BatchRun run(settings, recorder.events());
+    run.set_lanes(1);
     std::string first;
     recorder.on_progress = [&](int i, const std::string& name) {
         if (i == 1) {
@@ -142,6 +145,104 @@ TEST_F(Batch, ASettingChangedDuringTheRunAppliesToTheFilesAfterIt) {
         EXPECT_TRUE(std::filesystem::exists(
             dir / "resized" / (std::string(name) + (was_first ? ".jpg" : "_later.jpg"))))
             << name;
+    }
+}
+
+TEST_F(Batch, WithSeveralLanesASettingChangeAppliesToFilesStartedAfterIt) {
+    const int files = 8, lanes = 2;
+    for (int i = 0; i < files; ++i)
+        gradient(300, 200).pngsave((dir / ("f" + std::to_string(i) + ".png")).c_str());
+    BatchRun run(settings, recorder.events());
+    run.set_lanes(lanes);
+    recorder.on_progress = [&](int i, const std::string&) {
+        if (i == 1)
+            settings.set_suffix("_later");
+    };
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    recorder.wait();
+    ASSERT_EQ(recorder.ok, files);
+    int earlier = 0, later = 0;
+    for (int i = 0; i < files; ++i) {
+        const std::string base = "f" + std::to_string(i);
+        const bool old_name = std::filesystem::exists(dir / "resized" / (base + ".jpg"));
+        const bool new_name = std::filesystem::exists(dir / "resized" / (base + "_later.jpg"));
+        EXPECT_NE(old_name, new_name) << base;
+        earlier += old_name;
+        later += new_name;
+    }
+    // Only the first file and those already being converted beside it keep the old suffix.
+    EXPECT_GE(earlier, 1);
+    EXPECT_LE(earlier, lanes);
+    EXPECT_EQ(earlier + later, files);
+}
+
+TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
+    int broken = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".png";
+        if (i % 7 == 3) {
+            // Damaged in different ways, so that messages could be told apart if they mixed.
+            const std::string png =
+                (gradient(64, 48).pngsave((dir / name).c_str()), read_bytes(dir / name));
+            write_bytes(dir / name, png.substr(0, i % 2 ? 8 : png.size() / 2));
+            ++broken;
+        } else {
+            gradient(64 + i, 48).pngsave((dir / name).c_str());
+        }
+    }
+    // The same folder through one lane, then three.
+    std::vector<std::string> errors_by_lanes[2];
+    for (int lanes : {1, 3}) {
+        Recorder r;
+        BatchRun run(settings, r.events());
+        run.set_lanes(lanes);
+        ASSERT_EQ(run._start(dir.str(), (dir / ("out" + std::to_string(lanes))).string()).check,
+                  StartCheck::started);
+        r.wait();
+        EXPECT_EQ(r.ok, 40 - broken);
+        EXPECT_EQ(r.skipped, 0);
+        EXPECT_EQ(int(r.errors.size()), broken);
+        std::set<std::string> named;
+        ASSERT_EQ(r.progress.size(), 40u);
+        for (size_t i = 0; i < r.progress.size(); ++i) {
+            EXPECT_EQ(r.progress[i].first, int(i) + 1);
+            named.insert(r.progress[i].second);
+        }
+        EXPECT_EQ(named.size(), 40u);
+        errors_by_lanes[lanes == 3] = r.errors;
+    }
+    // The same lines in the same order: each message is its own file's, however the lanes met.
+    EXPECT_EQ(errors_by_lanes[0], errors_by_lanes[1]);
+}
+
+TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
+    // Sources whose outputs meet under "jpg" (A.jpg too, where case is ignored), with a different
+    // size each so the winner shows.
+    const std::vector<std::pair<std::string, int>> sources = {
+        {"a.png", 10},  {"b.png", 11}, {"a.gif", 12}, {"c.tiff", 13},
+        {"b.webp", 14}, {"A.jpg", 15}, {"a.webp", 16}};
+    for (const auto& [name, width] : sources) {
+        gradient(width, 8).write_to_file((dir / name).c_str());
+    }
+    for (bool overwrite : {false, true}) {
+        std::map<std::string, int> widths[2];
+        for (int lanes : {1, 4}) {
+            JobSettings s;
+            s.set_mode("none");
+            s.set_overwrite(overwrite);
+            Recorder r;
+            BatchRun run(s, r.events());
+            run.set_lanes(lanes);
+            const auto out = dir / ("out-" + std::to_string(lanes) + (overwrite ? "-over" : ""));
+            ASSERT_EQ(run._start(dir.str(), out.string()).check, StartCheck::started);
+            r.wait();
+            EXPECT_EQ(r.ok + r.skipped, 7);
+            for (const auto& e : std::filesystem::directory_iterator(out)) {
+                widths[lanes == 4][e.path().filename().string()] = load(e.path()).width();
+            }
+        }
+        EXPECT_EQ(widths[0], widths[1]) << "overwrite " << overwrite;
+        EXPECT_EQ(widths[0].size(), 4u);
     }
 }
 
