@@ -9,11 +9,11 @@ namespace {
 
 TEST(BatchOptions, MirrorTheJobSettings) {
     JobSettings s;
-    const BatchOptions o =
-        parse_batch_options({"--mode", "pad", "--percent=20", "--max", "800x600", "--exact",
-                             "1080X1920", "--format", "webp", "--quality", "70", "--background",
-                             "#112233", "--suffix", " _web", "--overwrite", "--jobs", "3", "in", "out"},
-                            s);
+    const BatchOptions o = parse_batch_options(
+        {"--mode",   "pad",         "--percent=20", "--max", "800x600",      "--exact", "1080X1920",
+         "--format", "webp",        "--quality",    "70",    "--background", "#112233", "--suffix",
+         " _web",    "--overwrite", "--jobs",       "3",     "in",           "out"},
+        s);
     EXPECT_EQ(o.src, "in");
     EXPECT_EQ(o.dst, "out");
     EXPECT_EQ(o.jobs, 3);

@@ -1,0 +1,173 @@
+// What the batch command does when the disk, the permissions or the files themselves misbehave:
+// each problem is one clear error line, the run goes on, and no file is lost or left half-written.
+#include "../core/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tolvane::testing {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs tolvane-batch in the C locale. As root, file permissions do not bind, so the command then
+// runs as an unprivileged user for the tests about permissions.
+Result run_batch(const std::vector<std::string>& args, bool unprivileged = false) {
+    const TempDir out_dir;
+    const fs::path out = out_dir / "output.txt";
+    std::string command = "LC_ALL=C ";
+    if (unprivileged && geteuid() == 0)
+        command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    command += quoted(TOLVANE_BATCH);
+    for (const auto& arg : args)
+        command += " " + quoted(arg);
+    command += " > " + quoted(out.string()) + " 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(out)};
+}
+
+std::vector<std::string> lines_after(const std::string& output, const std::string& heading) {
+    std::vector<std::string> lines;
+    const size_t at = output.find(heading + "\n");
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream in(output.substr(at + heading.size() + 1));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool has_temporary_files(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(".tolvane-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Random pixels compress badly, so the outputs are large and their size predictable.
+vips::VImage noise(int width, int height) {
+    ensure_vips_started();
+    return vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 80))
+        .bandjoin(
+            {vips::VImage::gaussnoise(width, height), vips::VImage::gaussnoise(width, height)})
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// Folders the unprivileged user may enter.
+void open_to_all(const fs::path& path) {
+    fs::permissions(path, fs::perms::all, fs::perm_options::add);
+}
+
+TEST(BatchFaults, AReadOnlyDestinationFailsEachFileAndWritesNothing) {
+    TempDir src, dst;
+    open_to_all(src.path());
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    gradient(40, 30).pngsave((src / "b.png").c_str());
+    open_to_all(src / "a.png");
+    open_to_all(src / "b.png");
+    fs::permissions(dst.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const Result r = run_batch({src.str(), dst.str()}, true);
+    EXPECT_EQ(r.status, 1) << r.output;
+    const auto errors = lines_after(r.output, "Errors:");
+    ASSERT_EQ(errors.size(), 2u) << r.output;
+    for (const auto& line : errors) {
+        EXPECT_NE(line.find(" : cannot create a file in " + dst.str() + ": Permission denied"),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_TRUE(dst.names().empty());
+}
+
+TEST(BatchFaults, AnUnreadableSourceIsOneErrorAndTheRunGoesOn) {
+    TempDir src, dst;
+    open_to_all(src.path());
+    open_to_all(dst.path());
+    gradient(40, 30).pngsave((src / "open.png").c_str());
+    gradient(40, 30).pngsave((src / "locked.png").c_str());
+    open_to_all(src / "open.png");
+    fs::permissions(src / "locked.png", fs::perms::none);
+    const Result r = run_batch({src.str(), dst.str()}, true);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(lines_after(r.output, "Errors:"),
+              std::vector<std::string>{"locked.png : Permission denied"});
+    EXPECT_EQ(dst.names(), std::vector<std::string>{"open.jpg"});
+}
+
+TEST(BatchFaults, AFullDiskFailsTheFilesThatDoNotFitAndKeepsTheOthersWhole) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir src, dst;
+    if (::mount("tolvane-test", dst.str().c_str(), "tmpfs", 0, "size=1200k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dst.str()};
+    // Each output is about 500 kB of incompressible pixels: two fit, the rest do not.
+    for (int i = 0; i < 5; ++i)
+        noise(400, 400).pngsave((src / ("n" + std::to_string(i) + ".png")).c_str());
+    const Result r =
+        run_batch({"--mode", "none", "--format", "png", "--jobs", "1", src.str(), dst.str()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    const auto errors = lines_after(r.output, "Errors:");
+    ASSERT_FALSE(errors.empty()) << r.output;
+    for (const auto& line : errors)
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_FALSE(has_temporary_files(dst.path()));
+    const auto written = dst.names();
+    EXPECT_EQ(written.size() + errors.size(), 5u);
+    for (const auto& name : written) {
+        EXPECT_NO_THROW(load(dst / name).avg()) << name;  // complete and readable
+    }
+}
+
+TEST(BatchFaults, KilledMidWriteLeavesNoOutputAndASecondRunCompletes) {
+    TempDir src, dst;
+    noise(3000, 3000).pngsave((src / "big.png").c_str());
+    const std::string command = quoted(TOLVANE_BATCH) + " --mode none --format png " +
+                                quoted(src.str()) + " " + quoted(dst.str()) + " > /dev/null 2>&1";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Kill it while the encoder is writing its temporary file.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!has_temporary_files(dst.path()) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(has_temporary_files(dst.path())) << "the write was never seen";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(fs::exists(dst / "big.png"));
+
+    const Result again = run_batch({"--mode", "none", "--format", "png", src.str(), dst.str()});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(load(dst / "big.png").width(), 3000);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
