@@ -51,6 +51,12 @@ void set_exact_size(TolvaneApp& a, const QString& width, const QString& height) 
     exact_fields(a).second->set_text_value(height);
 }
 
+void expect_confirmation(const ScriptedDialogs::Call& call, const QString& question) {
+    EXPECT_EQ(call.kind, "yes_no");
+    EXPECT_EQ(call.title, "Confirm");
+    EXPECT_EQ(call.text, question);
+}
+
 using Members = std::vector<std::pair<std::string, std::pair<int, int>>>;
 
 // The presets file read back member by member, in file order, without the program's reader.
@@ -191,9 +197,7 @@ TEST_F(WindowPresets, AddingAnExistingNameAsksAndOnYesKeepsItsPlace) {
         click(a, "b_add_preset");
 
         ASSERT_EQ(dialogs.calls.size(), 2u);
-        EXPECT_EQ(dialogs.calls[1].kind, "yes_no");
-        EXPECT_EQ(dialogs.calls[1].title, "Confirm");
-        EXPECT_EQ(dialogs.calls[1].text, "Preset \"Beta\" already exists. Replace it?");
+        expect_confirmation(dialogs.calls[1], "Preset \"Beta\" already exists. Replace it?");
         if (yes) {
             EXPECT_EQ(stored(),
                       (Members{{"Alpha", {1, 1}}, {"Beta", {70, 80}}, {"Gamma", {3, 3}}}));
@@ -263,9 +267,7 @@ TEST_F(WindowPresets, DeletingAsksAndOnYesRemovesAndWrites) {
         click(a, "b_del_preset");
 
         ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_EQ(dialogs.calls[0].kind, "yes_no");
-        EXPECT_EQ(dialogs.calls[0].title, "Confirm");
-        EXPECT_EQ(dialogs.calls[0].text, "Delete preset \"Story / Reel\"?");
+        expect_confirmation(dialogs.calls[0], "Delete preset \"Story / Reel\"?");
         if (yes) {
             EXPECT_EQ(labels(a),
                       (QStringList{english_labels[0], english_labels[1], english_labels[3]}));
