@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -50,18 +51,19 @@ struct DragOutcome {
     bool drop_accepted;
 };
 
-// The drag enters `target` and is released there. The drop is sent even when the enter was
-// refused, so that a refused drag is also shown to change nothing if it were dropped anyway.
-DragOutcome drag_onto(QWidget* target, const QMimeData& mime) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
-                          Qt::LeftButton, Qt::NoModifier);
+// A drag enters the window over the middle of `over` and is released there, delivered to the
+// window as the platform delivers it, so that Qt picks the control that receives it. The drop is
+// sent even when the enter was refused, to show that it would change nothing either.
+DragOutcome drag_onto(QWidget* over, const QMimeData& mime) {
+    QWindow* window = over->window()->windowHandle();
+    const QPoint at = over->mapTo(over->window(), over->rect().center());
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     enter.ignore();
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
-                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     drop.ignore();
-    QApplication::sendEvent(target, &drop);
+    QApplication::sendEvent(window, &drop);
     return {enter.isAccepted(), drop.isAccepted()};
 }
 
@@ -122,12 +124,13 @@ TEST_F(WindowDrops, OneExistingFolderOrFileSetsTheSourceAndNothingElseDoes) {
     a.root->show();
     const QString untouched_src = qpath(scratch.path() / "before");
     const QString untouched_dst = qpath(scratch.path() / "out");
-    // The whole window takes drops: the window itself and the controls on it alike.
-    QWidget* const targets[] = {a.root, folder_field(a, "f1"), folder_field(a, "f2"),
-                                a.w.at("btn")};
+    // The whole window takes drops, whatever is under the pointer: a field that takes text drops
+    // of its own, a button that takes none, a bare part of the window.
+    QWidget* const targets[] = {folder_field(a, "f1"), folder_field(a, "f2"), a.w.at("btn"),
+                                a.w.at("f4"), a.progress};
     for (const Case& c : cases) {
         for (QWidget* target : targets) {
-            SCOPED_TRACE(std::string(c.what) + " onto " + target->metaObject()->className());
+            SCOPED_TRACE(std::string(c.what) + " over " + target->metaObject()->className());
             a.set_src_dir(untouched_src);
             a.set_dst_dir(untouched_dst);
             QMimeData mime;
