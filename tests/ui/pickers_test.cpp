@@ -273,6 +273,17 @@ TEST_F(WindowColour, WhiteAndBlackAreShownStoredAndRemembered) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(WindowColour, AColourThatCannotBeStoredStillAppliesWithoutAWord) {
+    // The settings folder is a regular file: no settings file can be written under it.
+    write_file(settings_folder, "not a folder");
+    TolvaneApp& a = open();
+    click(a, "b_black");
+    EXPECT_EQ(a.settings.bg_color(), "#000000");
+    EXPECT_EQ(swatch_colour(a), QColor(Qt::black));
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(read_file(settings_folder), "not a folder");
+}
+
 TEST_F(WindowColour, TheChooserStartsAtTheCurrentColourAndOnlyAChoiceChangesIt) {
     store_settings(R"({"lang": "fr", "bg_color": "#336699"})");
     TolvaneApp& a = open();
