@@ -1,4 +1,3 @@
-#include "ui/texts.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
@@ -17,6 +16,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace tolvane::testing {
@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 
 QString qpath(const fs::path& path) {
     return QString::fromStdString(path.string());
-}
-
-QString tq(std::string_view key) {
-    return QString::fromStdString(t(key));
 }
 
 QLineEdit* folder_field(TolvaneApp& a, const char* section) {
@@ -179,13 +175,19 @@ TEST_F(WindowFolderPickers, ChooserTitleStartFolderAndAnswer) {
 
     struct Picker {
         const char* button;
-        const char* title;
+        std::map<std::string, QString> title;  // by language
         QString (TolvaneApp::*get)() const;
         void (TolvaneApp::*set)(const QString&);
     };
     const Picker pickers[] = {
-        {"b_src", "dlg_src", &TolvaneApp::src_dir, &TolvaneApp::set_src_dir},
-        {"b_dst", "dlg_dst", &TolvaneApp::dst_dir, &TolvaneApp::set_dst_dir},
+        {"b_src",
+         {{"en", "Source folder"}, {"fr", "Dossier source"}},
+         &TolvaneApp::src_dir,
+         &TolvaneApp::set_src_dir},
+        {"b_dst",
+         {{"en", "Output folder"}, {"fr", "Dossier destination"}},
+         &TolvaneApp::dst_dir,
+         &TolvaneApp::set_dst_dir},
     };
     struct Start {
         QString field;
@@ -212,7 +214,7 @@ TEST_F(WindowFolderPickers, ChooserTitleStartFolderAndAnswer) {
                     click(a, picker.button);
                     ASSERT_EQ(dialogs.calls.size(), 1u);
                     EXPECT_EQ(dialogs.calls[0].kind, "folder");
-                    EXPECT_EQ(dialogs.calls[0].title, tq(picker.title));
+                    EXPECT_EQ(dialogs.calls[0].title, picker.title.at(lang));
                     EXPECT_EQ(dialogs.calls[0].text, start.start_folder);
                     EXPECT_EQ((a.*picker.get)(), cancel ? start.field : chosen);
                 }
