@@ -179,10 +179,16 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
+    try {
+        std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (file.bad())
+            return std::nullopt;
+        return text;
+    } catch (const std::ios_base::failure&) {
+        // libstdc++ throws from a failed read (a folder opens fine, then reading it fails) even
+        // when the stream was not asked to throw.
         return std::nullopt;
-    return text;
+    }
 }
 
 }  // namespace tolvane

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <filesystem>
+#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -36,10 +36,10 @@ QString folder_named_by(const QString& drop_text) {
     const QFileInfo info(path);
     if (info.isDir())
         return path;
-    if (info.exists()) {
-        return QString::fromStdString(
-            std::filesystem::path(path.toStdString()).parent_path().string());
-    }
+    // Qt's own path handling: on Windows a std::filesystem::path made from UTF-8 bytes is read in
+    // the ANSI code page, which garbles or refuses names outside it.
+    if (info.exists())
+        return QDir::toNativeSeparators(info.path());
     return {};
 }
 
@@ -88,7 +88,11 @@ QString TolvaneApp::drop_text_of(const QMimeData& mime) {
             if (!url.isLocalFile())
                 return {};
             const QString path = QDir::toNativeSeparators(url.toLocalFile());
-            paths << (path.contains(' ') ? "{" + path + "}" : path);
+            // Any blank, not only a space: the drop text is trimmed before use, and a name that
+            // ends in a tab or a no-break space must keep it.
+            const bool blanks =
+                std::any_of(path.begin(), path.end(), [](QChar c) { return c.isSpace(); });
+            paths << (blanks ? "{" + path + "}" : path);
         }
         return paths.join(' ');
     }

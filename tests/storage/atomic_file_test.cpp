@@ -60,5 +60,14 @@ TEST(WriteFileAtomically, ReportsFailuresAndLeavesNothingBehind) {
     }
 }
 
+TEST(ReadWholeFile, GivesNothingForWhatCannotBeRead) {
+    const TempDir tmp;
+    std::filesystem::create_directories(tmp.path() / "folder.json");
+    EXPECT_EQ(read_whole_file(tmp.path() / "folder.json"), std::nullopt);
+    EXPECT_EQ(read_whole_file(tmp.path() / "missing.json"), std::nullopt);
+    write_file(tmp.path() / "empty.json", "");
+    EXPECT_EQ(read_whole_file(tmp.path() / "empty.json"), "");
+}
+
 }  // namespace
 }  // namespace tolvane

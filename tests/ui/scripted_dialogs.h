@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane::testing {
@@ -71,9 +72,11 @@ class ScriptedDialogs : public Dialogs {
             ADD_FAILURE() << "unexpected " << what << ": " << calls.back().title.toStdString();
             return cancelled;
         }
-        T answer = answers.front();
+        // The scripted answer is swapped into the parameter and returned from there: with a local
+        // copy GCC 12 wrongly warns that a std::optional<QString> may be read uninitialised.
+        std::swap(cancelled, answers.front());
         answers.pop_front();
-        return answer;
+        return cancelled;
     }
 };
 

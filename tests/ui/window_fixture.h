@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QString>
 #include <QThread>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+#include <ostream>
+
+// Failure messages show texts as texts rather than as arrays of UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tolvane::testing {
 
