@@ -113,7 +113,13 @@ bool TolvaneApp::eventFilter(QObject* watched, QEvent* event) {
         drop->ignore();
         return true;
     }
-    drop->acceptProposedAction();
+    // Taken as a copy where the source allows it: a source told "moved" might delete the item.
+    if (drop->possibleActions() & Qt::CopyAction) {
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+    } else {
+        drop->acceptProposedAction();
+    }
     if (type == QEvent::Drop)
         _on_drop(text);
     return true;
