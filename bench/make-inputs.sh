@@ -15,17 +15,21 @@ quick=${2:-}
 # Bump when the synthesis changes, so cached inputs are made again.
 recipe=1
 
+# WebP at effort 6 dominates the run time on PNGs with transparency, hence fewer PNGs than photos.
 if [ -n "$quick" ]; then
     photo_count=4 photo_w=3000 photo_h=2000
-    png_count=2 png_w=2560 png_h=1440
+    png_count=2 png_w=1600 png_h=900
+    large_w=2560 large_h=1440
     huge=8000
 else
-    photo_count=16 photo_w=6000 photo_h=4000
-    png_count=8 png_w=5120 png_h=2880
+    photo_count=12 photo_w=6000 photo_h=4000
+    png_count=6 png_w=5120 png_h=2880
+    large_w=5120 large_h=2880
     huge=20000
 fi
 stamp="$dir/.made"
-want="recipe=$recipe photos=${photo_count}x${photo_w}x${photo_h} pngs=${png_count}x${png_w}x${png_h} huge=$huge"
+want="recipe=$recipe photos=${photo_count}x${photo_w}x${photo_h} pngs=${png_count}x${png_w}x${png_h}"
+want+=" large=${large_w}x${large_h} huge=$huge"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     exit 0
 fi
@@ -85,7 +89,7 @@ echo "making benchmark inputs in $dir (once)" >&2
 for i in $(seq 1 $photo_count); do
     name=$(printf 'photo-%02d.jpg' "$i")
     echo "  photos/$name" >&2
-    synth $photo_w $photo_h $((i * 10)) "$dir/photos/$name[Q=90]" 5 0
+    synth $photo_w $photo_h $((i * 10)) "$dir/photos/${name}[Q=90]" 5 0
 done
 for i in $(seq 1 $png_count); do
     name=$(printf 'render-%02d.png' "$i")
@@ -93,7 +97,12 @@ for i in $(seq 1 $png_count); do
     # Odd-numbered files carry transparency; PNGs are rarely as grainy as camera output.
     synth $png_w $png_h $((1000 + i * 10)) "$dir/pngs/$name" 2 $((i % 2))
 done
-ln "$dir/pngs/render-01.png" "$dir/large-png/large.png"
+if [ $large_w = $png_w ] && [ $large_h = $png_h ]; then
+    ln "$dir/pngs/render-01.png" "$dir/large-png/large.png"
+else
+    echo "  large-png/large.png" >&2
+    synth $large_w $large_h 1010 "$dir/large-png/large.png" 2 1
+fi
 echo "  huge-jpeg/huge.jpg (${huge}x${huge})" >&2
 synth $huge $huge 7000 "$dir/huge-jpeg/huge.jpg[Q=90]" 5 0
 

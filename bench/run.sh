@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # tool command lines are single-quoted on purpose, see below
 # Times tolvane-batch against the command-line tools a user would pick instead, on the same files
 # in the same run, and measures peak memory on very large single images.
 #
 #   bench/run.sh                 full inputs, 3 rounds
-#   QUICK=1 bench/run.sh         few small inputs, for a fast check that everything works
-#   ROUNDS=5 bench/run.sh        more rounds per tool
-#   JOBS=2 bench/run.sh          passes --jobs 2 to tolvane-batch, once it has that option
+#   QUICK=1 bench/run.sh         few small inputs and one round, a fast check that all works
+#   ROUNDS=5 bench/run.sh        rounds per tool (default 3, or 1 with QUICK)
+#   JOBS=2 bench/run.sh          passes --jobs 2 to tolvane-batch (when the build has --jobs)
 #
 # The table goes to standard output and, with every round's numbers and logs, to
 # bench/out/results/<time>/. Progress goes to standard error.
@@ -13,9 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
-rounds=${ROUNDS:-3}
 quick=${QUICK:-}
 [ "$quick" = 0 ] && quick=
+rounds=${ROUNDS:-$([ -n "$quick" ] && echo 1 || echo 3)}
 case "$rounds" in '' | *[!0-9]* | 0) echo "ROUNDS must be a positive whole number" >&2; exit 2 ;; esac
 if [ -n "${JOBS:-}" ]; then
     case "$JOBS" in *[!0-9]* | 0) echo "JOBS must be a positive whole number" >&2; exit 2 ;; esac
@@ -39,9 +40,9 @@ mkdir -p "$results/logs"
 tsv=$results/rounds.tsv
 printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\n' >"$tsv"
 
-# Lanes: tolvane-batch converts one file at a time today. Once it takes --jobs, JOBS is passed
-# through and the photo workload also times a single lane, which is what the lane speed-up is
-# measured against.
+# Lanes: when the build takes --jobs, JOBS is passed through and the photo workload also times a
+# single lane, which is what the lane speed-up is measured against. Older builds, which convert
+# one file at a time, still run: JOBS is then ignored with a note.
 tolvane_jobs=
 has_jobs=
 if "$tolvane" --help 2>&1 | grep -q -- '--jobs'; then
@@ -58,6 +59,7 @@ export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-p
 
 # Each tool is a bash -c command line with $1 = source folder and $2 = an empty output folder,
 # so every tool pays the same tiny shell start-up and /usr/bin/time sees the whole tree.
+# (Single quotes on purpose: the lines expand inside that bash, not here.)
 declare -A cmd
 cmd[photos-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
@@ -132,7 +134,7 @@ workload memory-jpeg "$inputs/huge-jpeg" tolvane
 workload memory-png "$inputs/large-png" tolvane
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-describe() { # FOLDER: "16 × 6000x4000 JPEG"
+describe() { # FOLDER: "12 × 6000x4000 JPG"
     local files=("$1"/*)
     local first=${files[0]}
     local size
@@ -148,7 +150,7 @@ describe() { # FOLDER: "16 × 6000x4000 JPEG"
     echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
     echo "- tolvane-batch lanes: $([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')"
     echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
-    echo "- webp: $(describe "$inputs/pngs") (half with alpha), fit 1920x1080 → WebP Q85 effort 6"
+    echo "- webp: $(describe "$inputs/pngs") (every other one with alpha), fit 1920x1080 → WebP Q85 effort 6"
     echo "- pad: the photos, fit and pad to 1080x1080 on white → PNG compression 9"
     echo "- memory-jpeg: $(describe "$inputs/huge-jpeg"), fit 1920x1080 → JPEG Q85"
     echo "- memory-png: $(describe "$inputs/large-png") with alpha, fit 1920x1080 → PNG"
