@@ -40,7 +40,7 @@ Result run_batch(const std::vector<std::string>& args, bool unprivileged = false
         command += " " + quoted(arg);
     command += " > " + quoted(out.string()) + " 2>&1";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_bytes(out)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
 }
 
 std::vector<std::string> lines_after(const std::string& output, const std::string& heading) {

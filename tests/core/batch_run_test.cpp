@@ -60,7 +60,7 @@ class Batch : public ::testing::Test {
 
 TEST_F(Batch, RefusesABadSource) {
     BatchRun run(settings, recorder.events());
-    write_bytes(dir / "a.png", "x");
+    write_file(dir / "a.png", "x");
     for (const std::string& text : {std::string("   "), std::string(""), (dir / "a.png").string(),
                                     (dir / "missing").string()}) {
         EXPECT_EQ(run._start(text, "").check, StartCheck::bad_source) << text;
@@ -69,7 +69,7 @@ TEST_F(Batch, RefusesABadSource) {
 }
 
 TEST_F(Batch, NoImagesStillCreatesTheDestination) {
-    write_bytes(dir / "notes.txt", "hello");
+    write_file(dir / "notes.txt", "hello");
     std::filesystem::create_directory(dir / "pics.png");
     BatchRun run(settings, recorder.events());
     EXPECT_EQ(run._start("  " + dir.str() + "  ", "").check, StartCheck::no_images);
@@ -82,7 +82,7 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
     gradient(20, 10).pngsave((dir / "A.PNG").c_str());
     gradient(20, 10).jpegsave((dir / "b.Jpeg").c_str());
     gradient(20, 10).pngsave((dir / "c.tif").c_str());  // not a chosen extension
-    write_bytes(dir / "broken.jpg", "not an image at all");
+    write_file(dir / "broken.jpg", "not an image at all");
     std::filesystem::create_symlink(dir / "A.PNG", dir / "link.png");
     std::filesystem::create_symlink(dir / "nowhere.png", dir / "dangling.png");
     std::filesystem::create_directories(dir / "out");
@@ -183,8 +183,8 @@ TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
         if (i % 7 == 3) {
             // Damaged in different ways, so that messages could be told apart if they mixed.
             const std::string png =
-                (gradient(64, 48).pngsave((dir / name).c_str()), read_bytes(dir / name));
-            write_bytes(dir / name, png.substr(0, i % 2 ? 8 : png.size() / 2));
+                (gradient(64, 48).pngsave((dir / name).c_str()), read_file(dir / name));
+            write_file(dir / name, png.substr(0, i % 2 ? 8 : png.size() / 2));
             ++broken;
         } else {
             gradient(64 + i, 48).pngsave((dir / name).c_str());
@@ -248,7 +248,7 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
 
 TEST_F(Batch, ADestinationThatCannotBeCreatedEndsTheStart) {
     gradient(20, 10).pngsave((dir / "a.png").c_str());
-    write_bytes(dir / "file", "x");
+    write_file(dir / "file", "x");
     BatchRun run(settings, recorder.events());
     EXPECT_THROW(run._start(dir.str(), (dir / "file" / "out").string()), std::exception);
     EXPECT_FALSE(run.in_progress());

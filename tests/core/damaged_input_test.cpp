@@ -80,9 +80,9 @@ TEST(DamagedInput, EveryFileEndsConvertedOrWithOneErrorLineInBoundedTime) {
     for (const auto& [ext, make] : makers) {
         const std::string whole_path = (work / ("whole." + ext)).string();
         make(whole_path);
-        const std::string whole = read_bytes(whole_path);
+        const std::string whole = read_file(whole_path);
         auto add = [&](const std::string& name, const std::string& bytes, bool fails) {
-            write_bytes(src / name, bytes);
+            write_file(src / name, bytes);
             ++files;
             if (fails)
                 must_fail.push_back(name);
@@ -101,10 +101,10 @@ TEST(DamagedInput, EveryFileEndsConvertedOrWithOneErrorLineInBoundedTime) {
     }
     // A header announcing 100000 x 100000 pixels over a few bytes of data.
     {
-        std::string png = read_bytes(work / "whole.png");
+        std::string png = read_file(work / "whole.png");
         put_u32_be(png, 16, 100000);
         put_u32_be(png, 20, 100000);
-        write_bytes(src / "huge-header.png", png.substr(0, 400));
+        write_file(src / "huge-header.png", png.substr(0, 400));
         ++files;
         must_fail.push_back("huge-header.png");
     }

@@ -237,10 +237,10 @@ TEST_F(Conversion, SkipsOrReplacesExistingOutputs) {
 
 TEST_F(Conversion, DestinationEqualToTheSourceFolder) {
     gradient(40, 20).pngsave((src / "a.png").c_str());
-    const std::string before = read_bytes(src / "a.png");
+    const std::string before = read_file(src / "a.png");
     settings.set_out_format("keep");
     EXPECT_EQ(_process_one(settings, src.str(), src.str(), "a.png"), Outcome::skipped);
-    EXPECT_EQ(read_bytes(src / "a.png"), before);
+    EXPECT_EQ(read_file(src / "a.png"), before);
     settings.set_overwrite(true);
     EXPECT_EQ(_process_one(settings, src.str(), src.str(), "a.png"), Outcome::ok);
     EXPECT_EQ(load(src / "a.png").width(), 20);
@@ -292,15 +292,15 @@ TEST_F(Conversion, KeepsTheColourProfileAndDropsOtherMetadata) {
 TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
     gradient(300, 300).jpegsave((src / "whole.jpg").c_str());
     gradient(300, 300).pngsave((src / "whole.png").c_str());
-    const std::string jpeg = read_bytes(src / "whole.jpg"), png = read_bytes(src / "whole.png");
-    write_bytes(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
-    write_bytes(src / "cut.png", png.substr(0, png.size() / 2));
-    write_bytes(src / "vector.png",
-                "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>");
-    write_bytes(src / "netpbm.jpg", "P6\n2 2\n255\n............");
-    write_bytes(src / "notes.jpg", "just some text");
-    write_bytes(src / "empty.png", "");
-    write_bytes(src / "signature.png", "\x89PNG\r\n\x1a\n");
+    const std::string jpeg = read_file(src / "whole.jpg"), png = read_file(src / "whole.png");
+    write_file(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    write_file(src / "cut.png", png.substr(0, png.size() / 2));
+    write_file(src / "vector.png",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>");
+    write_file(src / "netpbm.jpg", "P6\n2 2\n255\n............");
+    write_file(src / "notes.jpg", "just some text");
+    write_file(src / "empty.png", "");
+    write_file(src / "signature.png", "\x89PNG\r\n\x1a\n");
     for (const char* name : {"cut.jpg", "cut.png", "signature.png"}) {
         EXPECT_FALSE(failure_of(name).empty()) << name;
     }
@@ -317,13 +317,13 @@ TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
 
 TEST_F(Conversion, MessagesBelongToTheirOwnFile) {
     const std::string png =
-        (gradient(300, 300).pngsave((src / "p.png").c_str()), read_bytes(src / "p.png"));
-    write_bytes(src / "first.png", png.substr(0, png.size() / 3));
+        (gradient(300, 300).pngsave((src / "p.png").c_str()), read_file(src / "p.png"));
+    write_file(src / "first.png", png.substr(0, png.size() / 3));
     const std::string first = failure_of("first.png");
     EXPECT_EQ(convert("p.png"), Outcome::ok);
     const std::string jpeg =
-        (gradient(300, 300).jpegsave((src / "j.jpg").c_str()), read_bytes(src / "j.jpg"));
-    write_bytes(src / "second.jpg", jpeg.substr(0, jpeg.size() / 3));
+        (gradient(300, 300).jpegsave((src / "j.jpg").c_str()), read_file(src / "j.jpg"));
+    write_file(src / "second.jpg", jpeg.substr(0, jpeg.size() / 3));
     const std::string second = failure_of("second.jpg");
     EXPECT_EQ(second.find(first), std::string::npos) << second;
 }
@@ -349,7 +349,7 @@ TEST_F(Conversion, UnreadableSettingsAndColoursFailTheFile) {
     EXPECT_EQ(convert("a.png"), Outcome::ok);  // opaque: the colour is not needed
     EXPECT_NE(failure_of("t.png").find("#GG0000"), std::string::npos);
     settings.set_out_format("keep");
-    write_bytes(src / ".png", read_bytes(src / "a.png"));
+    write_file(src / ".png", read_file(src / "a.png"));
     EXPECT_EQ(failure_of(".png"), "cannot choose an output format: the name has no extension");
 }
 
