@@ -145,6 +145,20 @@ TEST_F(Conversion, TransparencyIsFlattenedForJpegAndKeptOtherwise) {
     }
 }
 
+TEST_F(Conversion, WebpKeepsTheAlphaLevels) {
+    const VImage ramp = VImage::xyz(256, 8).extract_band(0).cast(VIPS_FORMAT_UCHAR);
+    solid(256, 8, {40, 90, 200})
+        .extract_band(0, VImage::option()->set("n", 3))
+        .bandjoin(ramp)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .pngsave((src / "ramp.png").c_str());
+    settings.set_mode("none");
+    settings.set_out_format("webp");
+    ASSERT_EQ(convert("ramp.png"), Outcome::ok);
+    const VImage alpha = output("ramp.webp").extract_band(3).cast(VIPS_FORMAT_INT);
+    EXPECT_LE((alpha - ramp.cast(VIPS_FORMAT_INT)).abs().max(), 2);
+}
+
 TEST_F(Conversion, ResamplingAlphaBringsNoFringe) {
     // Transparent pixels are black: unpremultiplied filtering would darken the edge.
     solid(16, 16, {0, 0, 0, 0})
