@@ -146,8 +146,8 @@ void TolvaneApp::_configure_style() {
 void TolvaneApp::_build_ui() {
     const QFont section_font = accent_font(12);
     auto* main = new QVBoxLayout(root);
-    main->setContentsMargins(10, 8, 10, 12);
-    main->setSpacing(8);
+    main->setContentsMargins(10, 6, 10, 8);
+    main->setSpacing(6);
 
     auto section = [&](const std::string& key) {
         auto* box = new QGroupBox(root);
@@ -155,7 +155,7 @@ void TolvaneApp::_build_ui() {
         w[key] = box;
         main->addWidget(box);
         auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setContentsMargins(8, 4, 8, 6);
         layout->setSpacing(2);
         return std::pair{box, layout};
     };
@@ -198,7 +198,7 @@ void TolvaneApp::_build_ui() {
     auto folder_section = [&](const std::string& frame, const std::string& button, QLineEdit*& edit,
                               void (TolvaneApp::*pick)()) {
         auto [box, layout] = section(frame);
-        auto* line = row(layout, 5);
+        auto* line = row(layout, 2);
         edit = new QLineEdit(box);
         add(line, edit, {}, 1);
         auto* browse = static_cast<QPushButton*>(add(line, new QPushButton(box), button));
@@ -371,7 +371,7 @@ void TolvaneApp::_build_ui() {
 
     // The start button, centred.
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 12, 0, 0);
+    bottom->setContentsMargins(0, 8, 0, 0);
     auto* btn = new QPushButton(root);
     btn->setObjectName("btn");
     btn->setFont(accent_font(13));

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -66,6 +67,10 @@ TEST_F(WindowStartUp, SizeAndMinimumSize) {
     TolvaneApp& a = open();
     EXPECT_EQ(a.root->size(), QSize(720, 800));
     EXPECT_EQ(a.root->minimumSize(), QSize(680, 720));
+    // Everything fits at the minimum size: no control is squeezed below its own height.
+    const QSize needed = a.root->layout()->minimumSize();
+    EXPECT_LE(needed.width(), 680);
+    EXPECT_LE(needed.height(), 720);
     a.root->show();
     a.root->resize(100, 100);
     EXPECT_GE(a.root->width(), 680);
