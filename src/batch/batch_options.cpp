@@ -19,6 +19,8 @@ const char* const BATCH_USAGE =
     "  --suffix TEXT                added to each output name before the extension\n"
     "  --overwrite                  replace existing outputs instead of skipping them\n"
     "  --jobs N                     files converted at once (default: one per core)\n"
+    "  --threads N                  worker threads per image (default: 1 when several files\n"
+    "                               convert at once, else one per core)\n"
     "  --help                       show this help\n"
     "\n"
     "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
@@ -113,6 +115,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.jobs = parse_number(next());
             if (result.jobs < 1)
                 throw std::invalid_argument("--jobs must be at least 1");
+        } else if (arg == "--threads") {
+            result.threads = parse_number(next());
+            if (result.threads < 1)
+                throw std::invalid_argument("--threads must be at least 1");
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg.size() > 1 && arg[0] == '-') {

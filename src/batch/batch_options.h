@@ -11,7 +11,8 @@ struct BatchOptions {
     bool help = false;
     std::string src;
     std::string dst;
-    int jobs = 0;  // files converted at once; 0 means one per core
+    int jobs = 0;     // files converted at once; 0 means one per core
+    int threads = 0;  // worker threads per image; 0 means the run's own choice
 };
 
 // Reads the command line into the settings; throws std::invalid_argument with a one-line message

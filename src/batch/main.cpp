@@ -56,6 +56,7 @@ int run(const std::vector<std::string>& args) {
 
     BatchRun batch(settings, events);
     batch.set_lanes(options.jobs);
+    batch.set_image_threads(options.threads);
     StartResult start;
     {
         // Held until the count is known, so no progress line can print a total of 0.

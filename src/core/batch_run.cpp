@@ -2,6 +2,7 @@
 
 #include "core/image_conversion.h"
 #include "core/output_name.h"
+#include "core/vips_runtime.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -148,6 +149,8 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     tally.errors.resize(files.size());
     const auto groups = groups_by_output(files);
     const int lanes = lane_count(src, dst, groups.size());
+    tolvane::set_threads_per_image(
+        lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
         for (size_t g = next_group++; g < groups.size() && !stop_; g = next_group++) {

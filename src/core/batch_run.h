@@ -73,6 +73,9 @@ class BatchRun {
 
     // How many files may be converted at once; 0 (the default) means one per core.
     void set_lanes(int lanes) { lanes_ = lanes; }
+    // Worker threads per image pipeline; 0 (the default) means one when several lanes run and
+    // the library's own count otherwise.
+    void set_image_threads(int threads) { threads_per_image_ = threads; }
 
   private:
     struct Tally;
@@ -87,6 +90,7 @@ class BatchRun {
     std::atomic<bool> in_progress_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int> lanes_{0};
+    std::atomic<int> threads_per_image_{0};
     // Lanes convert under the shared side; a file that must learn its own error text is converted
     // again under the exclusive side.
     std::shared_mutex library_;

@@ -12,6 +12,7 @@ namespace tolvane {
 namespace {
 
 unsigned g_umask = 022;
+int g_default_threads = 0;
 
 }  // namespace
 
@@ -34,6 +35,7 @@ void ensure_vips_started() {
               "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadMagick"}) {
             vips_operation_block_set(name, FALSE);
         }
+        g_default_threads = vips_concurrency_get();
         const mode_t mask = umask(022);
         umask(mask);
         g_umask = mask;
@@ -42,6 +44,11 @@ void ensure_vips_started() {
 
 unsigned process_umask() {
     return g_umask;
+}
+
+void set_threads_per_image(int threads) {
+    ensure_vips_started();
+    vips_concurrency_set(threads > 0 ? threads : g_default_threads);
 }
 
 void clear_vips_errors() {

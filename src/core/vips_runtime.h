@@ -9,6 +9,11 @@ namespace tolvane {
 // the decoders of the accepted formats may run.
 void ensure_vips_started();
 
+// Worker threads each image pipeline may use: 0 restores the library's default (one per core, or
+// what VIPS_CONCURRENCY says). With several files converting side by side, the lanes already keep
+// the cores busy and one thread per pipeline spares them the switching.
+void set_threads_per_image(int threads);
+
 // The process's file creation mask, read once at start-up, for giving finished outputs the
 // permissions a plainly created file would have.
 unsigned process_umask();

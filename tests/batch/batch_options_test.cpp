@@ -10,13 +10,15 @@ namespace {
 TEST(BatchOptions, MirrorTheJobSettings) {
     JobSettings s;
     const BatchOptions o = parse_batch_options(
-        {"--mode",   "pad",         "--percent=20", "--max", "800x600",      "--exact", "1080X1920",
-         "--format", "webp",        "--quality",    "70",    "--background", "#112233", "--suffix",
-         " _web",    "--overwrite", "--jobs",       "3",     "in",           "out"},
+        {"--mode",    "pad",      "--percent=20", "--max",       "800x600", "--exact",
+         "1080X1920", "--format", "webp",         "--quality",   "70",      "--background",
+         "#112233",   "--suffix", " _web",        "--overwrite", "--jobs",  "3",
+         "--threads", "2",        "in",           "out"},
         s);
     EXPECT_EQ(o.src, "in");
     EXPECT_EQ(o.dst, "out");
     EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.threads, 2);
     EXPECT_EQ(s.mode(), "pad");
     EXPECT_EQ(s.percent(), 20);
     EXPECT_EQ(s.max_width(), 800);
@@ -55,6 +57,7 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--suffix"},
         {"--frobnicate", "a"},
         {"--jobs", "0", "a"},
+        {"--threads", "-1", "a"},
     };
     for (const auto& args : cases) {
         JobSettings s;
