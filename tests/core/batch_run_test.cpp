@@ -213,6 +213,11 @@ TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
     }
     // The same lines in the same order: each message is its own file's, however the lanes met.
     EXPECT_EQ(errors_by_lanes[0], errors_by_lanes[1]);
+    // And the very same bytes in every output.
+    for (const auto& e : std::filesystem::directory_iterator(dir / "out1")) {
+        const auto name = e.path().filename().string();
+        EXPECT_EQ(read_file(e.path()), read_file(dir / "out3" / name)) << name;
+    }
 }
 
 TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
