@@ -3,6 +3,12 @@
 
 option(TOLVANE_WERROR "Treat compiler warnings as errors" OFF)
 option(TOLVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TOLVANE_TSAN "Build with ThreadSanitizer" OFF)
+
+if(TOLVANE_SANITIZE AND TOLVANE_TSAN)
+    # The two runtimes claim the same shadow memory; a program can carry only one of them.
+    message(FATAL_ERROR "TOLVANE_SANITIZE and TOLVANE_TSAN cannot be combined")
+endif()
 
 add_library(tolvane_options INTERFACE)
 target_compile_features(tolvane_options INTERFACE cxx_std_20)
@@ -16,4 +22,11 @@ if(TOLVANE_SANITIZE)
     # uninstrumented containers.
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TOLVANE_TSAN)
+    # Everything is instrumented for the same reason as above; Qt, libvips and GLib stay as
+    # packaged, hence the suppressions in tests/sanitizers.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
