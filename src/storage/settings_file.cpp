@@ -137,13 +137,14 @@ Settings load_config() {
 }
 
 Settings parse_config(std::string_view text) {
-    const nlohmann::json parsed =
+    nlohmann::json parsed =
         nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_object())
         return {};
     Settings cfg;
-    for (const auto& [key, value] : parsed.items())
-        cfg.emplace(key, value);
+    // Moved rather than copied: a copy recurses once per level of nesting.
+    for (auto& [key, value] : parsed.items())
+        cfg.emplace(key, std::move(value));
     return cfg;
 }
 
