@@ -1,5 +1,6 @@
 #include "job_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -54,6 +55,35 @@ bool is_decimal_number(std::string_view s) {
     return i == s.size();
 }
 
+// Whether a decimal number, as is_decimal_number takes it, is below 1 in magnitude, from its
+// digits alone.
+bool below_one(std::string_view s) {
+    if (s.front() == '+' || s.front() == '-')
+        s.remove_prefix(1);
+    const size_t e = s.find_first_of("eE");
+    const std::string_view mantissa = s.substr(0, e);
+    // Beyond a billion, only the exponent's sign matters.
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = s.substr(e + 1);
+        const bool negative = digits.front() == '-';
+        if (digits.front() == '+' || digits.front() == '-')
+            digits.remove_prefix(1);
+        for (char c : digits)
+            exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+        if (negative)
+            exponent = -exponent;
+    }
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return true;
+    // The power of ten of the first significant digit.
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const long long lead = first < point ? static_cast<long long>(point - first) - 1
+                                         : -static_cast<long long>(first - point);
+    return lead + exponent < 0;
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -76,7 +106,13 @@ int parse_number(std::string_view text) {
     // from_chars rejects a leading '+'.
     const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
     double value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range && below_one(digits)) {
+        // Too small for a double, which from_chars reports as it does a value too large; it
+        // truncates to 0 all the same.
+        value = 0;
+        ec = std::errc();
+    }
     const double truncated = std::trunc(value);
     if (ec != std::errc() || end != digits.data() + digits.size() ||
         truncated < std::numeric_limits<int>::min() ||

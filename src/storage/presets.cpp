@@ -94,11 +94,11 @@ std::optional<int> whole_number(const nlohmann::ordered_json& value) {
     return static_cast<int>(truncated);
 }
 
-std::optional<Presets> read_presets_file() {
-    const auto text = read_whole_file(PRESETS_PATH());
-    if (!text)
-        return std::nullopt;
-    const auto parsed = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+}  // namespace
+
+std::optional<Presets> parse_presets(std::string_view text) {
+    const auto parsed = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr,
+                                                      /*allow_exceptions=*/false);
     if (!parsed.is_object())
         return std::nullopt;
     Presets presets;
@@ -113,6 +113,8 @@ std::optional<Presets> read_presets_file() {
     }
     return presets;
 }
+
+namespace {
 
 // Decodes UTF-8 into character codes; a byte that starts no valid sequence stands for itself, so
 // that a damaged name still sorts somewhere stable.
@@ -196,8 +198,10 @@ std::u32string sort_key(std::string_view name) {
 }  // namespace
 
 Presets load_presets(std::string_view lang) {
-    if (auto presets = read_presets_file(); presets && !presets->empty())
-        return *presets;
+    if (const auto text = read_whole_file(PRESETS_PATH())) {
+        if (auto presets = parse_presets(*text); presets && !presets->empty())
+            return *presets;
+    }
     const auto found = DEFAULT_PRESETS.find(lang);
     return found != DEFAULT_PRESETS.end() ? found->second : DEFAULT_PRESETS.at("en");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,10 @@ extern const std::map<std::string, Presets, std::less<>> DEFAULT_PRESETS;
 // empty result gives the built-in presets of `lang` ("en" for a language without its own set).
 // Nothing is written.
 Presets load_presets(std::string_view lang);
+
+// The presets of a presets file's text in file order, by the rules of load_presets; nothing when
+// the text breaks them. "{}" gives no presets (load_presets then takes the built-in ones).
+std::optional<Presets> parse_presets(std::string_view text);
 
 // The presets file's text: one member and one array element per line, two blanks per level,
 // characters outside ASCII as they are, "{}" for no presets, no final line break.

@@ -133,23 +133,32 @@ Settings load_config() {
     const auto text = read_whole_file(CONFIG_PATH());
     if (!text)
         return {};
-    const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    return parse_config(*text);
+}
+
+Settings parse_config(std::string_view text) {
+    nlohmann::json parsed =
+        nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_object())
         return {};
     Settings cfg;
-    for (const auto& [key, value] : parsed.items())
-        cfg.emplace(key, value);
+    // Moved rather than copied: a copy recurses once per level of nesting.
+    for (auto& [key, value] : parsed.items())
+        cfg.emplace(key, std::move(value));
     return cfg;
+}
+
+std::string config_text(const Settings& cfg) {
+    // dump with ensure_ascii gives the \u escapes (surrogate pairs beyond the basic plane).
+    const auto member = [&](const char* key) {
+        return std::string("\"") + key + "\": " + cfg.at(key).dump(-1, ' ', true);
+    };
+    return "{" + member("lang") + ", " + member("bg_color") + "}";
 }
 
 void save_config(const Settings& cfg) {
     try {
-        // dump with ensure_ascii gives the \u escapes (surrogate pairs beyond the basic plane).
-        const auto member = [&](const char* key) {
-            return std::string("\"") + key + "\": " + cfg.at(key).dump(-1, ' ', true);
-        };
-        write_file_atomically(CONFIG_PATH(),
-                              "{" + member("lang") + ", " + member("bg_color") + "}");
+        write_file_atomically(CONFIG_PATH(), config_text(cfg));
     } catch (...) {
         // Losing the remembered language or colour is not worth interrupting the user for.
     }

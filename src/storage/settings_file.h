@@ -24,10 +24,18 @@ std::filesystem::path PRESETS_PATH();
 // that is not an object) gives an empty map.
 Settings load_config();
 
+// The top-level object of a settings file's text; invalid JSON or a top level that is not an
+// object gives an empty map.
+Settings parse_config(std::string_view text);
+
 // Rewrites the settings file from cfg's "lang" and "bg_color" as one line,
 // {"lang": "en", "bg_color": "#FFFFFF"}, with non-ASCII characters as \u escapes. Every failure
 // (a missing member included) is ignored: the previous file, or none, stays in place.
 void save_config(const Settings& cfg);
+
+// The line save_config writes. Throws std::out_of_range for a missing member and
+// nlohmann::json::exception for a text that is not valid UTF-8.
+std::string config_text(const Settings& cfg);
 
 // The folder of the running program joined with rel (the current folder when the program file
 // cannot be found).

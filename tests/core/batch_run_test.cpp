@@ -265,10 +265,11 @@ TEST_F(Batch, StoppingMidRunFinishesTheCurrentFileAndLeavesNoPartialOutput) {
     settings.set_out_format("png");
     settings.set_percent("150");
     {
-        BatchRun run(settings, recorder.events());
+        // Declared before the run, which the lanes keep notifying until it is destroyed.
         std::mutex m;
         std::condition_variable first_done;
         bool started = false;
+        BatchRun run(settings, recorder.events());
         recorder.on_progress = [&](int, const std::string&) {
             std::lock_guard lock(m);
             started = true;

@@ -20,20 +20,40 @@ TEST(ParseNumber, ReadsWhatAFieldCanHold) {
     for (const auto& c : cases) {
         EXPECT_EQ(parse_number(c.text), c.expected) << '"' << c.text << '"';
     }
+    // Too small for a double, yet truncated like any other fraction.
+    const std::string zeros(400, '0');
+    for (const std::string& tiny :
+         {std::string("1e-400"), std::string("-0.5e-999"),
+          std::string("22e-2222222222222222222222"), "0." + zeros + "1", "-." + zeros + "9e50"}) {
+        EXPECT_EQ(parse_number(tiny), 0) << tiny;
+    }
 }
 
 TEST(ParseNumber, RefusesTextThatIsNotANumberAndNamesIt) {
-    for (const char* text :
-         {"abc", "", "   ", "12abc", "1 2", "0x10", "inf", "nan", "-", ".", "1e"}) {
+    const std::string not_a_number = "expected a number but got";
+    const std::string out_of_range = "number out of range:";
+    const struct {
+        const char* text;
+        const std::string& reason;
+    } cases[] = {
+        {"abc", not_a_number},        {"", not_a_number},
+        {"   ", not_a_number},        {"12abc", not_a_number},
+        {"1 2", not_a_number},        {"0x10", not_a_number},
+        {"inf", not_a_number},        {"nan", not_a_number},
+        {"-", not_a_number},          {".", not_a_number},
+        {"1e", not_a_number},         {"1e30", out_of_range},
+        {"2147483648", out_of_range}, {"-2147483649", out_of_range},
+        {"1e400", out_of_range},      {"-1e400", out_of_range},
+        {"0.001e400", out_of_range},  {"1e99999999999999999999", out_of_range},
+    };
+    for (const auto& c : cases) {
         try {
-            parse_number(text);
-            ADD_FAILURE() << "accepted \"" << text << '"';
+            parse_number(c.text);
+            ADD_FAILURE() << "accepted \"" << c.text << '"';
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "expected a number but got \"" + std::string(text) + "\"");
+            EXPECT_EQ(std::string(e.what()), c.reason + " \"" + c.text + "\"");
         }
     }
-    EXPECT_THROW(parse_number("1e30"), std::invalid_argument);
 }
 
 TEST(HexToRgb, ReadsColourTexts) {

@@ -108,6 +108,18 @@ TEST_F(SettingsFile, ReadsWhatItCanAndFallsBackForTheRest) {
     }
 }
 
+TEST_F(SettingsFile, ReadsAFileWithADeeplyNestedMember) {
+    // Copying such a member out of the parsed file recursed once per level, past the end of the
+    // stack. The map is not compared or printed whole, which would recurse the same way.
+    const size_t depth = 500000;
+    store("config.json", R"({"lang": "fr", "deep": )" + std::string(depth, '[') +
+                             std::string(depth, ']') + R"(, "bg_color": "#000000"})");
+    const Settings cfg = load_config();
+    EXPECT_EQ(cfg.size(), 3u);
+    EXPECT_EQ(settings_lang(cfg, "en"), "fr");
+    EXPECT_EQ(settings_bg_color(cfg), "#000000");
+}
+
 TEST_F(SettingsFile, WritesTheOneLineFormExactly) {
     const struct {
         Settings cfg;

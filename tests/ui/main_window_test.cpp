@@ -247,7 +247,17 @@ TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
     a.set_src_dir(QString::fromStdString(src.string()));
     a.set_out_format("png");
     a.start_flow();
-    ASSERT_TRUE(wait_until([&] { return a.progress->value() >= 1; }));
+    const auto whole_outputs = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(src / "resized"))
+            count += entry.path().filename().string().rfind(".tolvane-", 0) != 0;
+        return count;
+    };
+    // The folder is watched without running the event loop: a slow first progress event (the
+    // thread sanitizer's first report lookup takes most of a second) would let the run finish.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (whole_outputs() == 0 && std::chrono::steady_clock::now() < until)
+        QThread::msleep(2);
     root.reset();  // the window goes while its worker is converting
     int outputs = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
