@@ -27,27 +27,39 @@ namespace fs = std::filesystem;
 
 // Every box is answered at once; the summary ends the measurement.
 class Unattended : public tolvane::Dialogs {
-public:
+  public:
     QString summary;
-    void error(QWidget*, const QString&, const QString& message) override { summary = message; QApplication::quit(); }
-    void info(QWidget*, const QString&, const QString& message) override { summary = message; QApplication::quit(); }
+    void error(QWidget*, const QString&, const QString& message) override {
+        summary = message;
+        QApplication::quit();
+    }
+    void info(QWidget*, const QString&, const QString& message) override {
+        summary = message;
+        QApplication::quit();
+    }
     bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
-    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override { return std::nullopt; }
+    std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
+        return std::nullopt;
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     const int files = argc > 1 ? std::stoi(argv[1]) : 5000;
     char pattern[] = "/tmp/tolvane-stall-XXXXXX";
     const fs::path folder = mkdtemp(pattern);
     qputenv("APPDATA", (folder / "settings").string().c_str());
 
     QApplication app(argc, argv);
-    if (VIPS_INIT(argv[0]) != 0) return 1;
+    if (VIPS_INIT(argv[0]) != 0)
+        return 1;
     const fs::path src = folder / "src";
     fs::create_directories(src);
     for (int i = 0; i < files; ++i) {
@@ -82,7 +94,9 @@ int main(int argc, char** argv) {
     ticker.stop();
 
     std::sort(gaps.begin(), gaps.end());
-    const auto at = [&](double q) { return gaps.empty() ? 0.0 : gaps[size_t(q * (gaps.size() - 1))]; };
+    const auto at = [&](double q) {
+        return gaps.empty() ? 0.0 : gaps[size_t(q * (gaps.size() - 1))];
+    };
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("files %d, run %.2f s, ticks %zu\n", files, seconds, gaps.size());
