@@ -2,6 +2,7 @@
 
 #include "ui/number_field.h"
 #include "ui/texts.h"
+#include "ui/window_texts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,10 +31,6 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString tq(std::string_view key, const TextValues& values = {}) {
-    return q(t(key, values));
 }
 
 // Buttons and section titles read "&" as a keyboard mnemonic; the texts mean it literally.

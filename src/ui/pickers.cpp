@@ -1,6 +1,7 @@
 // Filling the folders and the background colour without typing: choosers, colour buttons and drops.
 #include "ui/main_window.h"
 #include "ui/texts.h"
+#include "ui/window_texts.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -15,10 +16,6 @@
 
 namespace tolvane {
 namespace {
-
-QString tq(std::string_view key) {
-    return QString::fromStdString(t(key));
-}
 
 QString existing_folder_or_empty(const QString& text) {
     const QString path = text.trimmed();

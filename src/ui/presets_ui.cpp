@@ -2,19 +2,13 @@
 #include "ui/main_window.h"
 #include "ui/number_field.h"
 #include "ui/texts.h"
+#include "ui/window_texts.h"
 
 #include <QComboBox>
 
 #include <algorithm>
 
 namespace tolvane {
-namespace {
-
-QString tq(std::string_view key, const TextValues& values = {}) {
-    return QString::fromStdString(t(key, values));
-}
-
-}  // namespace
 
 void TolvaneApp::_load_presets() {
     presets = load_presets(lang);
