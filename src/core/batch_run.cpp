@@ -167,6 +167,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     lane();
     for (auto& thread : others)
         thread.join();
+    release_spare_memory();
     if (stop_)
         return;
 

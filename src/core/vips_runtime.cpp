@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <vips/vips.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +18,17 @@ namespace {
 unsigned g_umask = 022;
 int g_default_threads = 0;
 
+// Every file builds a fresh pipeline whose buffers are a few megabytes each. By default glibc
+// maps such blocks from the system one by one and returns them on free, so each file paid again
+// for zeroed pages (a fifth of a single lane's time on large photos). Keeping them in the heap
+// lets the next file reuse them; release_spare_memory() hands them back when a run ends.
+void keep_pipeline_buffers_between_files() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 }  // namespace
 
 void ensure_vips_started() {
@@ -23,6 +38,7 @@ void ensure_vips_started() {
             throw std::runtime_error("cannot start the image library: " +
                                      std::string(vips_error_buffer()));
         }
+        keep_pipeline_buffers_between_files();
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);
@@ -49,6 +65,12 @@ unsigned process_umask() {
 void set_threads_per_image(int threads) {
     ensure_vips_started();
     vips_concurrency_set(threads > 0 ? threads : g_default_threads);
+}
+
+void release_spare_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void clear_vips_errors() {

@@ -14,6 +14,10 @@ void ensure_vips_started();
 // the cores busy and one thread per pipeline spares them the switching.
 void set_threads_per_image(int threads);
 
+// Gives memory the image pipelines kept for reuse back to the system; for the end of a run, as the
+// window may then sit idle for hours.
+void release_spare_memory();
+
 // The process's file creation mask, read once at start-up, for giving finished outputs the
 // permissions a plainly created file would have.
 unsigned process_umask();
