@@ -18,6 +18,7 @@ WORKLOADS = {
 TOOLS = {
     "tolvane": "tolvane-batch",
     "tolvane-1lane": "tolvane-batch --jobs 1",
+    "tolvane-1lane-1thread": "tolvane-batch --jobs 1 --threads 1",
     "vipsthumbnail": "vipsthumbnail",
     "mogrify": "mogrify",
     "vips": "vips thumbnail + gravity",
@@ -114,6 +115,13 @@ def main():
             r = one["median"] / many["median"]
             print(f"- photos: one lane / all lanes = {r:.2f}, at least {LANE_SPEEDUP}: "
                   f"{verdict(r >= LANE_SPEEDUP)}")
+        # A lane of the parallel run converts with one thread; a lone lane lets libvips use
+        # every core for its own pipeline. Both baselines are shown, the target is judged on
+        # the lone lane as a user would run it.
+        one_thread = stats.get(("photos", "tolvane-1lane-1thread"))
+        if one_thread and many and one_thread["median"] and many["median"]:
+            r = one_thread["median"] / many["median"]
+            print(f"- photos: one lane of one thread / all lanes = {r:.2f} (lane scaling alone)")
         for w, limit in MEMORY_LIMIT_MIB.items():
             s = stats.get((w, "tolvane"))
             if s and s["peak_mib"] is not None:

@@ -63,6 +63,7 @@ export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-p
 declare -A cmd
 cmd[photos-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
+cmd[photos-tolvane-1lane-1thread]='"$TOLVANE" --jobs 1 --threads 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
 cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -strip -format jpg "$1"/*'
 # WebP encoder effort is matched to tolvane's (effort 6) so the pipelines are compared, not
@@ -125,7 +126,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 photo_tools=(tolvane vipsthumbnail mogrify)
 # The one-lane run is only a useful reference when the other run uses more than one lane.
 if [ -n "$has_jobs" ] && [ "${JOBS:-}" != 1 ]; then
-    photo_tools=(tolvane tolvane-1lane vipsthumbnail mogrify)
+    photo_tools=(tolvane tolvane-1lane tolvane-1lane-1thread vipsthumbnail mogrify)
 fi
 workload photos "$inputs/photos" "${photo_tools[@]}"
 workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify
