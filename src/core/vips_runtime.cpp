@@ -18,14 +18,16 @@ namespace {
 unsigned g_umask = 022;
 int g_default_threads = 0;
 
-// Every file builds a fresh pipeline whose buffers are a few megabytes each. By default glibc
-// maps such blocks from the system one by one and returns them on free, so each file paid again
-// for zeroed pages (a fifth of a single lane's time on large photos). Keeping them in the heap
-// lets the next file reuse them; release_spare_memory() hands them back when a run ends.
+// Every file builds a fresh pipeline whose buffers are up to a few megabytes each. By default
+// glibc maps such blocks from the system one by one and returns them on free, so each file paid
+// again for zeroed pages (a fifth of a single lane's time on large photos). Blocks up to 4 MiB now
+// stay in the heap for the next file; larger ones are still mapped apart, since keeping those
+// raised the peak memory of two lanes of large transparent PNGs by a quarter for no gain.
+// release_spare_memory() hands the kept blocks back when a run ends.
 void keep_pipeline_buffers_between_files() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 
