@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -16,6 +17,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using vips::VImage;
+
+// libvips compiles its vectorised resampler with orc when a pipeline is built and frees that code
+// when the pipeline is released; orc 0.4.33 frees compiled code without taking its own lock, so
+// two lanes doing either at the same moment corrupted the heap (a crash every few thousand
+// small files). Building and releasing therefore take turns; the pixel work, nearly all of a file's
+// time, still runs side by side.
+std::mutex g_pipeline_setup;
+
+// Gives the setup lock up for pixel work and takes it back however that work ends, so that every
+// image handle is released under it.
+class PixelWork {
+  public:
+    explicit PixelWork(std::unique_lock<std::mutex>& setup) : setup_(setup) { setup_.unlock(); }
+    ~PixelWork() { setup_.lock(); }
+    PixelWork(const PixelWork&) = delete;
+    PixelWork& operator=(const PixelWork&) = delete;
+
+  private:
+    std::unique_lock<std::mutex>& setup_;
+};
 
 Size swapped(Size s) {
     return {s.height, s.width};
@@ -76,6 +97,7 @@ Outcome convert(const JobSettings& settings, const std::string& src, const std::
                 const std::string& name) {
     const std::string path = (fs::path(src) / name).string();
     const SourceInfo info = identify_source(path);
+    std::unique_lock setup(g_pipeline_setup);  // before any image handle, so released after them
     VImage source = open_source(path, info);
     const int orientation = orientation_of(source);
     const bool turned = orientation >= 5;
@@ -96,7 +118,12 @@ Outcome convert(const JobSettings& settings, const std::string& src, const std::
     if (orientation != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
-        picture.image = picture.image.copy_memory().autorot();
+        VImage resampled;
+        {
+            const PixelWork work(setup);
+            resampled = picture.image.copy_memory();
+        }
+        picture.image = resampled.autorot();
         decoded = true;
     }
     if (plan.canvas) {
@@ -113,11 +140,14 @@ Outcome convert(const JobSettings& settings, const std::string& src, const std::
     std::error_code ec;
     if (fs::exists(out_path, ec) && !settings.overwrite()) {
         // A source that cannot be decoded is a failure even when its output exists.
-        if (!decoded)
+        if (!decoded) {
+            const PixelWork work(setup);
             source.avg();
+        }
         return Outcome::skipped;
     }
     const int quality = settings.quality();
+    const PixelWork work(setup);
     write_output(
         picture, extension, quality, [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
     return Outcome::ok;
@@ -159,6 +189,7 @@ Picture load_picture(const std::string& path) {
     ensure_vips_started();
     const VipsErrorsCleared cleared;
     const SourceInfo info = identify_source(path);
+    const std::lock_guard setup(g_pipeline_setup);
     return {open_source(path, info).copy_memory(), info.palette, info.bilevel};
 }
 

@@ -220,6 +220,22 @@ TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
     }
 }
 
+// Thousands of tiny files start and end pipelines in both lanes at nearly the same moments, over
+// and over; building or releasing two of them side by side once corrupted the heap.
+TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {
+    const int files = 2000;
+    gradient(64, 48).jpegsave((dir / "f0.jpg").c_str());
+    const std::string jpeg = read_file(dir / "f0.jpg");
+    for (int i = 1; i < files; ++i)
+        write_file(dir / ("f" + std::to_string(i) + ".jpg"), jpeg);
+    BatchRun run(settings, recorder.events());
+    run.set_lanes(2);
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    recorder.wait();
+    EXPECT_EQ(recorder.ok, files);
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{});
+}
+
 TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
     // Sources whose outputs meet under "jpg" (A.jpg too, where case is ignored), with a different
     // size each so the winner shows.
