@@ -4,6 +4,7 @@
 #include "core/image_source.h"
 #include "core/output_name.h"
 #include "core/pixel_formats.h"
+#include "core/source_file.h"
 #include "core/vips_runtime.h"
 
 #include <algorithm>
@@ -96,9 +97,10 @@ Plan plan_for(const JobSettings& settings, Size upright) {
 Outcome convert(const JobSettings& settings, const std::string& src, const std::string& dst,
                 const std::string& name) {
     const std::string path = (fs::path(src) / name).string();
-    const SourceInfo info = identify_source(path);
+    const SourceFile file(path);
+    const SourceInfo info = identify_source(file);
     std::unique_lock setup(g_pipeline_setup);  // before any image handle, so released after them
-    VImage source = open_source(path, info);
+    VImage source = open_source(file, info);
     const int orientation = orientation_of(source);
     const bool turned = orientation >= 5;
     const Size stored{source.width(), source.height()};
@@ -110,7 +112,7 @@ Outcome convert(const JobSettings& settings, const std::string& src, const std::
         if (info.format == SourceFormat::jpeg) {
             const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
             if (shrink > 1)
-                source = picture.image = open_source(path, info, shrink);
+                source = picture.image = open_source(file, info, shrink);
         }
         picture.image = resample(picture, turned ? swapped(*plan.resample_to) : *plan.resample_to);
     }
@@ -148,9 +150,10 @@ Outcome convert(const JobSettings& settings, const std::string& src, const std::
     }
     const int quality = settings.quality();
     const PixelWork work(setup);
-    write_output(
-        picture, extension, quality, [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
-    return Outcome::ok;
+    const Placement placed = write_output(
+        picture, extension, quality, [&] { return _hex_to_rgb(settings.bg_color()); }, out_path,
+        settings.overwrite());
+    return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
 
 struct VipsErrorsCleared {
@@ -188,9 +191,10 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
 Picture load_picture(const std::string& path) {
     ensure_vips_started();
     const VipsErrorsCleared cleared;
-    const SourceInfo info = identify_source(path);
+    const SourceFile file(path);
+    const SourceInfo info = identify_source(file);
     const std::lock_guard setup(g_pipeline_setup);
-    return {open_source(path, info).copy_memory(), info.palette, info.bilevel};
+    return {open_source(file, info).copy_memory(), info.palette, info.bilevel};
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

@@ -1,11 +1,9 @@
 #include "image_output.h"
 
+#include "core/file_target.h"
+#include "core/output_placement.h"
 #include "core/pixel_formats.h"
 #include "core/vips_runtime.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,66 +14,7 @@ namespace tolvane {
 namespace {
 
 using vips::VImage;
-using Saver = std::function<void(const VImage&, const std::string&)>;
-
-std::runtime_error system_error(const std::string& what, int error) {
-    return std::runtime_error(what + ": " + std::strerror(error));
-}
-
-void write_all(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        throw system_error("cannot write", errno);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw system_error("cannot write", error);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw system_error("cannot write", errno);
-}
-
-void flush_to_disk(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The encoder writes a temporary file beside the output, which is renamed over the output once
-// complete, so a reader never sees half a file and a replaced source stays whole until then.
-void save_atomically(const VImage& img, const Saver& save, const std::filesystem::path& path) {
-    std::string temp = (path.parent_path() / ".tolvane-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw system_error("cannot create a file in " + path.parent_path().string(), errno);
-    ::close(fd);
-    try {
-        save(img, temp);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    ::chmod(temp.c_str(), 0666 & ~process_umask());
-    std::error_code ec;
-    // Replacing a file: make sure the new content is on disk before the old one goes.
-    if (std::filesystem::exists(path, ec))
-        flush_to_disk(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw system_error("cannot write " + path.filename().string(), error);
-    }
-}
+using Saver = std::function<void(const VImage&, const vips::VTarget&)>;
 
 std::string no_format_message(const std::string& extension) {
     if (extension.empty())
@@ -85,26 +24,27 @@ std::string no_format_message(const std::string& extension) {
 
 }  // namespace
 
-void write_output(const Picture& picture, const std::string& extension, int quality,
-                  const std::function<Rgb()>& background, const std::filesystem::path& path) {
+Placement write_output(const Picture& picture, const std::string& extension, int quality,
+                       const std::function<Rgb()>& background, const std::filesystem::path& path,
+                       bool replace) {
     VImage img = picture.image;
     Saver save;
     if (extension == ".jpg") {
         img = img.has_alpha() || picture.palette ? flatten_on(img, background()) : to_srgb8(img);
-        save = [quality](const VImage& out, const std::string& file) {
-            out.jpegsave(file.c_str(),
-                         VImage::option()->set("Q", quality)->set("optimize_coding", true));
+        save = [quality](const VImage& out, const vips::VTarget& target) {
+            out.jpegsave_target(target,
+                                VImage::option()->set("Q", quality)->set("optimize_coding", true));
         };
     } else if (extension == ".webp") {
         img = picture.palette ? to_srgba8(img) : to_srgb8(img);
-        save = [quality](const VImage& out, const std::string& file) {
+        save = [quality](const VImage& out, const vips::VTarget& target) {
             // Alpha at 99 keeps 248 of its 256 levels, with no visible step, and encodes about
             // four times faster at effort 6 than exact alpha.
-            out.webpsave(file.c_str(), VImage::option()
-                                           ->set("Q", quality)
-                                           ->set("lossless", false)
-                                           ->set("effort", 6)
-                                           ->set("alpha_q", 99));
+            out.webpsave_target(target, VImage::option()
+                                            ->set("Q", quality)
+                                            ->set("lossless", false)
+                                            ->set("effort", 6)
+                                            ->set("alpha_q", 99));
         };
     } else if (extension == ".png") {
         if (picture.palette) {
@@ -112,23 +52,25 @@ void write_output(const Picture& picture, const std::string& extension, int qual
         } else if (img.interpretation() == VIPS_INTERPRETATION_CMYK) {
             img = to_srgb8(img);
         }
-        save = [](const VImage& out, const std::string& file) {
-            out.pngsave(file.c_str(), VImage::option()->set("compression", 9));
+        save = [](const VImage& out, const vips::VTarget& target) {
+            out.pngsave_target(target, VImage::option()->set("compression", 9));
         };
     } else if (extension == ".tiff") {
-        save = [](const VImage& out, const std::string& file) { out.tiffsave(file.c_str()); };
+        save = [](const VImage& out, const vips::VTarget& target) { out.tiffsave_target(target); };
     } else if (extension == ".gif") {
         img = to_srgb_without_profile(img);
-        save = [](const VImage& out, const std::string& file) { out.gifsave(file.c_str()); };
+        save = [](const VImage& out, const vips::VTarget& target) { out.gifsave_target(target); };
     } else if (extension == ".bmp") {
         img = to_srgb_without_profile(img);
-        // Encoded in memory and written by us: ImageMagick reads meaning into file names.
-        save = [](const VImage& out, const std::string& file) {
+        save = [](const VImage& out, const vips::VTarget& target) {
             VipsBlob* blob = out.magicksave_buffer(VImage::option()->set("format", "bmp"));
             size_t size = 0;
             const void* data = vips_blob_get(blob, &size);
             try {
-                write_all(file, data, size);
+                if (vips_target_write(target.get_target(), data, size) != 0 ||
+                    vips_target_end(target.get_target()) != 0) {
+                    throw vips::VError();
+                }
             } catch (...) {
                 vips_area_unref(VIPS_AREA(blob));
                 throw;
@@ -138,7 +80,18 @@ void write_output(const Picture& picture, const std::string& extension, int qual
     } else {
         throw std::runtime_error(no_format_message(extension));
     }
-    save_atomically(keep_only_colour_profile(img), save, path);
+    const VImage out = keep_only_colour_profile(img);
+    return place_output(path, replace, [&](int fd) {
+        const FileTarget file(fd);
+        try {
+            save(out, file.target());
+        } catch (const vips::VError&) {
+            if (file.error() == 0)
+                throw;
+            throw std::runtime_error("cannot write " + path.string() + ": " +
+                                     std::strerror(file.error()));
+        }
+    });
 }
 
 }  // namespace tolvane

@@ -1,8 +1,10 @@
 #include "image_source.h"
 
-#include <fcntl.h>
+#include "core/source_file.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -14,46 +16,13 @@
 namespace tolvane {
 namespace {
 
-class File {
-  public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            throw std::runtime_error(std::strerror(errno));
-    }
-    ~File() { ::close(fd_); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    // Up to n bytes from offset; fewer at the end of the file.
-    std::vector<unsigned char> read(uint64_t offset, size_t n) const {
-        std::vector<unsigned char> bytes(n);
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r =
-                ::pread(fd_, bytes.data() + got, n - got, static_cast<off_t>(offset + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                throw std::runtime_error(std::strerror(errno));
-            if (r == 0)
-                break;
-            got += static_cast<size_t>(r);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-  private:
-    int fd_;
-};
-
 bool starts_with(const std::vector<unsigned char>& bytes, std::string_view prefix, size_t at = 0) {
     return bytes.size() >= at + prefix.size() &&
            std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
 struct Tiff {
-    const File& file;
+    const SourceFile& file;
     bool little;
 
     uint32_t u16(const std::vector<unsigned char>& b, size_t at) const {
@@ -69,7 +38,8 @@ struct Tiff {
 
 // Reads the photometric interpretation and bit depth of the first image of a classic TIFF. A
 // header that cannot be read leaves the flags off; the decoder then reports the damage.
-void read_tiff_traits(const File& file, const std::vector<unsigned char>& head, SourceInfo& info) {
+void read_tiff_traits(const SourceFile& file, const std::vector<unsigned char>& head,
+                      SourceInfo& info) {
     const Tiff tiff{file, head[0] == 'I'};
     if (head.size() < 8)
         return;
@@ -105,18 +75,33 @@ vips::VOption* load_options() {
 }
 
 // BMP goes through the ImageMagick bridge, which decodes the whole file anyway. It is handed the
-// bytes rather than the name, because ImageMagick reads meaning into names ("x[0].bmp", "bmp:x").
-vips::VImage open_bmp(const std::string& path) {
-    const File file(path);
-    std::vector<unsigned char> bytes;
-    for (uint64_t offset = 0;;) {
-        auto chunk = file.read(offset, 1 << 20);
-        if (chunk.empty())
-            break;
-        offset += chunk.size();
-        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+// bytes rather than the name, because ImageMagick reads meaning into names ("x[0].bmp", "bmp:x"):
+// one buffer of the file's size, read once and handed over without a copy. Not a mapping of the
+// file: a file cut short while mapped would kill the process.
+vips::VImage open_bmp(const SourceFile& file) {
+    const size_t size = static_cast<size_t>(file.size());
+    auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
+    if (data == nullptr)
+        throw std::runtime_error("not enough memory to read the file");
+    size_t got = 0;
+    try {
+        while (got < size) {
+            const auto chunk = file.read(got, std::min<size_t>(size - got, 1 << 20));
+            if (chunk.empty())
+                break;
+            std::memcpy(data + got, chunk.data(), chunk.size());
+            got += chunk.size();
+        }
+    } catch (...) {
+        g_free(data);
+        throw;
     }
-    VipsBlob* blob = vips_blob_copy(bytes.data(), bytes.size());
+    VipsBlob* blob = vips_blob_new(
+        [](void* area, void*) {
+            g_free(area);
+            return 0;
+        },
+        data, got);
     try {
         vips::VImage img = vips::VImage::magickload_buffer(blob, load_options());
         vips_area_unref(VIPS_AREA(blob));
@@ -130,7 +115,10 @@ vips::VImage open_bmp(const std::string& path) {
 }  // namespace
 
 SourceInfo identify_source(const std::string& path) {
-    const File file(path);
+    return identify_source(SourceFile(path));
+}
+
+SourceInfo identify_source(const SourceFile& file) {
     const auto head = file.read(0, 32);
     SourceInfo info;
     if (starts_with(head, "\x89PNG\r\n\x1a\n")) {
@@ -171,21 +159,27 @@ SourceInfo identify_source(const std::string& path) {
     return info;
 }
 
-vips::VImage open_source(const std::string& path, const SourceInfo& info, int jpeg_shrink) {
-    const char* file = path.c_str();
+vips::VImage open_source(const SourceFile& file, const SourceInfo& info, int jpeg_shrink) {
+    if (info.format == SourceFormat::bmp)
+        return open_bmp(file);
+    // The library reads from a duplicate of the descriptor, which shares its position; a second
+    // opening (to reduce while decoding) starts again from the top.
+    ::lseek(file.descriptor(), 0, SEEK_SET);
+    const vips::VSource source = vips::VSource::new_from_descriptor(file.descriptor());
     switch (info.format) {
         case SourceFormat::png:
-            return vips::VImage::pngload(file, load_options());
+            return vips::VImage::pngload_source(source, load_options());
         case SourceFormat::jpeg:
-            return vips::VImage::jpegload(file, load_options()->set("shrink", jpeg_shrink));
+            return vips::VImage::jpegload_source(source,
+                                                 load_options()->set("shrink", jpeg_shrink));
         case SourceFormat::gif:
-            return vips::VImage::gifload(file, load_options());
+            return vips::VImage::gifload_source(source, load_options());
         case SourceFormat::webp:
-            return vips::VImage::webpload(file, load_options());
+            return vips::VImage::webpload_source(source, load_options());
         case SourceFormat::tiff:
-            return vips::VImage::tiffload(file, load_options());
+            return vips::VImage::tiffload_source(source, load_options());
         case SourceFormat::bmp:
-            return open_bmp(path);
+            break;
     }
     throw std::logic_error("unknown source format");
 }

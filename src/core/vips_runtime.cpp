@@ -31,6 +31,12 @@ void keep_pipeline_buffers_between_files() {
 #endif
 }
 
+// libvips warns on standard error, from its worker threads, about damage it works around (several
+// lines per damaged file). A damaged file that fails already has its error line, and one that
+// converts needs no words, so the warnings are dropped rather than left to pile up under the
+// progress lines.
+void drop_warning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 }  // namespace
 
 void ensure_vips_started() {
@@ -41,6 +47,10 @@ void ensure_vips_started() {
                                      std::string(vips_error_buffer()));
         }
         keep_pipeline_buffers_between_files();
+        g_log_set_handler("VIPS",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                      G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                          drop_warning, nullptr);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);
