@@ -38,7 +38,7 @@ uint64_t encoder_bytes_per_pixel(const ConversionShape& s) {
     if (s.extension == ".jpg")
         return s.quality >= 90 ? 6 : 3;  // coefficients for the second, optimising pass
     if (s.extension == ".webp")
-        return 12;  // the whole image, the encoder's ARGB picture and its YUV planes
+        return 6;  // the encoder's ARGB picture and its YUV planes
     if (s.extension == ".gif")
         return 10;  // the frame, its palette indices and the quantiser's copy
     if (s.extension == ".bmp")
@@ -58,7 +58,9 @@ uint64_t decoder_memory(const SourceHeader& h) {
         case SourceFormat::gif:
             return times(times(h.width, h.height), 4);
         case SourceFormat::webp:
-            return plus(image, h.lossless ? times(times(h.width, h.height), 4) : 0);
+            // The decoded image and the decoder's own planes: about 8 bytes a pixel for RGB,
+            // lossy or lossless alike.
+            return times(times(h.width, h.height), uint64_t(h.channels) + 5);
         case SourceFormat::tiff:
             // The raw and the decoded chunk, a second row of tiles in the cache that reorders
             // them, each chunk's place in the file, the tags and the colour profile, which is
@@ -66,8 +68,9 @@ uint64_t decoder_memory(const SourceHeader& h) {
             return plus(plus(times(h.tiff_chunk_bytes, 3), times(h.tiff_chunks, 16)),
                         plus(times(h.tiff_tag_bytes, 2), times(h.icc_bytes, 3)));
         case SourceFormat::bmp:
-            // ImageMagick's 16-bit pixels, beside the file it decodes from.
-            return times(times(h.width, h.height), 8);
+            // The file in memory, and ImageMagick's 16-bit pixels, which its resource policy
+            // moves to disk beyond a few hundred megabytes.
+            return plus(h.file_size, std::min(times(times(h.width, h.height), 8), 512 * MiB));
     }
     return 0;
 }

@@ -296,7 +296,6 @@ void read_webp(const SourceFile& file, SourceHeader& h) {
         h.width = (bits & 0x3FFF) + 1;
         h.height = (bits >> 14 & 0x3FFF) + 1;
         h.channels = bits >> 28 & 1 ? 4 : 3;
-        h.lossless = true;
     } else if (has(b, 12, "VP8 ")) {
         h.width = le16(b, 26) & 0x3FFF;
         h.height = le16(b, 28) & 0x3FFF;
@@ -306,8 +305,6 @@ void read_webp(const SourceFile& file, SourceHeader& h) {
         const Bytes c = file.read(at, 8);
         if (c.size() < 8)
             return;
-        if (has(c, 0, "VP8L"))
-            h.lossless = true;
         if (has(c, 0, "EXIF"))
             h.orientation = exif_orientation(file, at + 8);
         at += 8 + ((uint64_t(le32(c, 4)) + 1) & ~uint64_t(1));
@@ -355,6 +352,7 @@ void read_bmp(const SourceFile& file, SourceHeader& h) {
 SourceHeader read_source_header(const SourceFile& file, SourceFormat format) {
     SourceHeader h;
     h.format = format;
+    h.file_size = file.size();
     switch (format) {
         case SourceFormat::png:
             read_png(file, h);

@@ -16,6 +16,7 @@ struct SourceHeader {
     SourceFormat format = SourceFormat::png;
     uint64_t width = 0;  // as the decoder will deliver it; 0 when unknown
     uint64_t height = 0;
+    uint64_t file_size = 0;
     int orientation = 1;       // 1 to 8, from the EXIF or TIFF tag
     int channels = 3;          // samples per pixel as decoded
     int bytes_per_sample = 1;  // 1, 2 (16-bit) or 4 (32-bit)
@@ -23,7 +24,6 @@ struct SourceHeader {
     bool progressive = false;        // JPEG: every coefficient is kept until the last scan
     uint64_t jpeg_coefficients = 0;  // JPEG: DCT coefficients of all components
     bool interlaced = false;         // PNG (Adam7): decoded whole before the first row leaves
-    bool lossless = false;           // WebP: the lossless decoder holds the image as 32-bit ARGB
     uint64_t tiff_chunk_bytes = 0;   // TIFF: one decoded row of tiles, or one strip
     uint64_t tiff_chunks = 0;        // TIFF: tiles or strips, whose offsets are held
     uint64_t tiff_tag_bytes = 0;     // TIFF: tag values read with the header, colour profile apart
