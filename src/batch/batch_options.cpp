@@ -1,5 +1,7 @@
 #include "batch_options.h"
 
+#include "core/formats.h"
+
 #include <stdexcept>
 
 namespace tolvane {
@@ -40,12 +42,21 @@ std::pair<std::string, std::string> split_size(const std::string& option, const 
 }
 
 void require_one_of(const std::string& option, const std::string& value,
-                    std::initializer_list<const char*> allowed) {
-    for (const char* a : allowed) {
+                    const std::vector<std::string_view>& allowed) {
+    for (std::string_view a : allowed) {
         if (value == a)
             return;
     }
     throw std::invalid_argument("unknown value \"" + value + "\" for " + option);
+}
+
+// The output choices of the table of formats, and "keep".
+std::vector<std::string_view> format_values() {
+    std::vector<std::string_view> values;
+    for (const ImageFormat* format : output_choices())
+        values.push_back(format->name);
+    values.push_back("keep");
+    return values;
 }
 
 }  // namespace
@@ -94,7 +105,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_exact_height(h);
         } else if (arg == "--format") {
             const std::string format = next();
-            require_one_of(arg, format, {"jpg", "webp", "png", "keep"});
+            require_one_of(arg, format, format_values());
             settings.set_out_format(format);
         } else if (arg == "--quality") {
             const int quality = parse_number(next());
