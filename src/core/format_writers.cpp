@@ -1,6 +1,7 @@
 #include "format_writers.h"
 
 #include "core/pixel_formats.h"
+#include "core/written_metadata.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ VImage prepare_without_profile(const Picture& picture, const Background&) {
 
 void save_jpeg(const VImage& image, const std::string& path, int quality) {
     image.jpegsave(path.c_str(), VImage::option()->set("Q", quality)->set("optimize_coding", true));
+    remove_exif_block(path);
 }
 
 void save_webp(const VImage& image, const std::string& path, int quality) {
@@ -78,6 +80,7 @@ void save_webp(const VImage& image, const std::string& path, int quality) {
                                      ->set("lossless", false)
                                      ->set("effort", 6)
                                      ->set("alpha_q", 99));
+    remove_exif_block(path);
 }
 
 void save_png(const VImage& image, const std::string& path, int) {

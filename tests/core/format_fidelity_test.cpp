@@ -140,5 +140,31 @@ TEST_F(Fidelity, PngIsWrittenWithRowFilters) {
     EXPECT_LT(filtered * 2, unfiltered) << filtered << " vs " << unfiltered;
 }
 
+TEST_F(Fidelity, OutputsCarryTheColourProfileAndNoMetadataOfTheEncoders) {
+    gradient(32, 16)
+        .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
+        .pngsave((src / "tagged.png").c_str());
+    gradient(32, 16).pngsave((src / "plain.png").c_str());
+    settings.set_mode("percent");
+    const struct {
+        const char* source;
+        const char* format;
+        bool profile;
+    } cases[] = {
+        {"tagged.png", "jpg", true}, {"tagged.png", "webp", true}, {"tagged.png", "png", true},
+        {"plain.png", "jpg", false}, {"plain.png", "webp", false},
+    };
+    for (const auto& c : cases) {
+        settings.set_out_format(c.format);
+        ASSERT_EQ(convert(c.source), Outcome::ok) << c.source << " " << c.format;
+        const std::string base = std::string(c.source).substr(0, std::string(c.source).find('.'));
+        const VImage out = output(base + "." + c.format);
+        EXPECT_EQ(out.get_typeof("exif-data"), 0u) << c.source << " " << c.format;
+        EXPECT_EQ(out.get_typeof("icc-profile-data") != 0, c.profile)
+            << c.source << " " << c.format;
+        EXPECT_EQ(out.width(), 16) << c.source << " " << c.format;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane
