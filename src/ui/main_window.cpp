@@ -95,10 +95,13 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                        [this, i, file = q(name)] { _update_progress(i, file); },
                                        Qt::QueuedConnection);
                                },
-                               [this](int ok, int skipped, const std::vector<std::string>& errors,
-                                      const std::string& dst) {
+                               [this](const RunReport& report) {
                                    QMetaObject::invokeMethod(
-                                       this, [=, this] { _done(ok, skipped, errors, dst); },
+                                       this,
+                                       [this, report] {
+                                           _done(report.ok, report.skipped, report.errors,
+                                                 report.dst, report.stopped);
+                                       },
                                        Qt::QueuedConnection);
                                }}) {
     const Settings cfg = load_config();
@@ -122,7 +125,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
 }
 
 TolvaneApp::~TolvaneApp() {
-    // The worker is joined when run_ goes, after this: it must not post into a dying window.
+    // The files in progress are abandoned at once; run_ then waits for its report, which is
+    // posted to this dying object and dropped with it.
     run_.stop();
 }
 
@@ -433,6 +437,8 @@ void TolvaneApp::write_settings_file() const {
 }
 
 void TolvaneApp::start_flow() {
+    if (running_)
+        return;
     const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
     switch (start.check) {
         case StartCheck::bad_source:
@@ -441,7 +447,12 @@ void TolvaneApp::start_flow() {
         case StartCheck::no_images:
             dialogs_.info(root, tq("info"), tq("no_images"));
             break;
+        case StartCheck::bad_destination:
+            std::cerr << "tolvane: start: cannot create " << start.dst << ": " << start.message
+                      << std::endl;
+            break;
         case StartCheck::started:
+            running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
             progress->setMaximum(start.count);
             progress->setValue(0);
@@ -457,9 +468,9 @@ void TolvaneApp::_update_progress(int i, const QString& name) {
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst) {
+                       const std::string& dst, bool /*stopped*/) {
+    running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
-    run_.finish();
     const TextValues counts = {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}};
     status->setText(tq("done_status", counts));
     QString summary = tq("done_msg", counts);
