@@ -89,10 +89,13 @@ std::vector<const ImageFormat*> output_choices() {
     return choices;
 }
 
-std::vector<std::string_view> accepted_extensions() {
-    std::vector<std::string_view> extensions;
-    for (const ImageFormat& format : image_formats())
-        extensions.insert(extensions.end(), format.extensions.begin(), format.extensions.end());
+const std::vector<std::string_view>& accepted_extensions() {
+    static const std::vector<std::string_view> extensions = [] {
+        std::vector<std::string_view> all;
+        for (const ImageFormat& format : image_formats())
+            all.insert(all.end(), format.extensions.begin(), format.extensions.end());
+        return all;
+    }();
     return extensions;
 }
 

@@ -71,7 +71,7 @@ const std::vector<ImageFormat>& image_formats();
 std::vector<const ImageFormat*> output_choices();
 
 // The accepted source extensions, in table order.
-std::vector<std::string_view> accepted_extensions();
+const std::vector<std::string_view>& accepted_extensions();
 
 // Lookups; null when no row matches. extension is matched as given (lower case, with its dot).
 const ImageFormat* format_named(std::string_view name);

@@ -66,6 +66,8 @@ std::string fold_case(const std::string& name) {
     return folded.get();
 }
 
+namespace {
+
 std::string target_extension(const std::string& source_extension, const std::string& out_format) {
     if (out_format != "keep") {
         const ImageFormat* format = format_named(out_format);
@@ -77,10 +79,17 @@ std::string target_extension(const std::string& source_extension, const std::str
     return format ? std::string(format->output_extension()) : ext;
 }
 
-std::string output_file_name(const std::string& name, const std::string& suffix,
-                             const std::string& out_format) {
-    const NameParts parts = split_name(name);
-    return parts.base + trim_blanks(suffix) + target_extension(parts.extension, out_format);
+}  // namespace
+
+OutputName output_name(const std::string& source_name, const std::string& suffix,
+                       const std::string& out_format) {
+    const NameParts parts = split_name(source_name);
+    std::string extension = target_extension(parts.extension, out_format);
+    return {parts.base + trim_blanks(suffix) + extension, std::move(extension)};
+}
+
+std::string output_collision_key(const std::string& source_name) {
+    return fold_case(split_name(source_name).base);
 }
 
 }  // namespace tolvane
