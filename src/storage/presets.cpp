@@ -147,9 +147,11 @@ PresetsRead read_presets(std::string_view lang) {
             read.unreadable = true;
         }
     } else {
+        // A file that is there but cannot be read; a folder in its place holds no presets.
         std::error_code ec;
         read.unreadable = std::filesystem::symlink_status(path, ec).type() !=
-                          std::filesystem::file_type::not_found;
+                              std::filesystem::file_type::not_found &&
+                          !std::filesystem::is_directory(path, ec);
     }
     if (read.presets.empty()) {
         const auto found = DEFAULT_PRESETS.find(lang);

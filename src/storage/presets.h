@@ -57,8 +57,8 @@ Presets load_presets(std::string_view lang);
 
 struct PresetsRead {
     Presets presets;
-    // PRESETS_PATH() holds something that could not be read as presets (unreadable, not JSON,
-    // one bad member), for which the built-in presets stand in: the next write would replace it.
+    // PRESETS_PATH() is a file that could not be read as presets (unreadable, not JSON, one bad
+    // member), for which the built-in presets stand in: the next write would replace it.
     bool unreadable = false;
 };
 

@@ -129,10 +129,11 @@ TEST_F(PresetsFile, AnUnreadableFileIsKeptBesideUnderAFreeName) {
     EXPECT_EQ(read_file(folder_ / "presets.json.bak.1"), "not json either");
     EXPECT_EQ(read_file(PRESETS_PATH()), "not json either");  // kept, not moved
 
-    // What cannot be copied (here a folder in the file's place) is moved aside whole.
+    // What cannot be copied (here a folder in the file's place, which holds no presets to keep
+    // and so is never taken for an unreadable file) is moved aside whole.
     std::filesystem::remove(PRESETS_PATH());
     std::filesystem::create_directories(PRESETS_PATH());
-    ASSERT_TRUE(read_presets("en").unreadable);
+    EXPECT_FALSE(read_presets("en").unreadable);
     EXPECT_EQ(keep_presets_file(), folder_ / "presets.json.bak.2");
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "presets.json.bak.2"));
     save_presets({{"New", {1, 2}}});
