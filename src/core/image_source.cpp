@@ -53,7 +53,7 @@ vips::VOption* load_options() {
 
 // BMP goes through the ImageMagick bridge, which decodes the whole file anyway. It is handed the
 // bytes rather than the name, because ImageMagick reads meaning into names ("x[0].bmp", "bmp:x").
-vips::VImage read_bmp(const std::string& path) {
+vips::VImage open_bmp(const std::string& path) {
     const File file(path);
     std::vector<unsigned char> bytes;
     for (uint64_t offset = 0;;) {
@@ -120,7 +120,7 @@ vips::VImage load_tiff(const std::string& path, int) {
 }
 
 vips::VImage load_bmp(const std::string& path, int) {
-    return read_bmp(path);
+    return open_bmp(path);
 }
 
 }  // namespace tolvane
