@@ -480,8 +480,8 @@ void TolvaneApp::start_flow() {
             dialogs_.info(root, tq("info"), tq("no_images"));
             break;
         case StartCheck::bad_destination:
-            std::cerr << "tolvane: start: cannot create " << start.dst << ": " << start.message
-                      << std::endl;
+            dialogs_.error(root, tq("err"),
+                           tq("err_dst", {{"e", start.dst + ": " + start.message}}));
             break;
         case StartCheck::started:
             running_ = true;
