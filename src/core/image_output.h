@@ -14,7 +14,7 @@ namespace tolvane {
 // background colour is asked for only when transparency or a palette must be flattened. The file
 // appears under its name only once complete (see place_output): a failed write leaves nothing
 // behind and never damages a file already there; without `replace`, a name taken meanwhile is
-// left alone and name_taken returned.
+// left alone and name_taken returned. Failures name the output, never a temporary file.
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
                        bool replace);

@@ -36,11 +36,15 @@ std::string random_hidden_name() {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const fs::path& folder) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            return;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            // Encoders write by name: the open file has one under /proc, where that is mounted.
+            if (::access(name().c_str(), W_OK) == 0)
+                return;
+            ::close(fd_);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
             throw system_error("cannot create a file in " + folder.string(), errno);
+        }
         std::string temp = (folder / ".tolvane-XXXXXX").string();
         fd_ = ::mkstemp(temp.data());
         if (fd_ < 0)
@@ -56,6 +60,9 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int descriptor() const { return fd_; }
+    std::string name() const {
+        return named_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : named_;
+    }
 
     // Gives the complete file the name `to`; false when `to` exists and !replace.
     bool link_as(const fs::path& to, bool replace) {
@@ -81,13 +88,8 @@ class TemporaryFile {
 
   private:
     bool link_unnamed(const fs::path& to) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, name().c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (errno == ENOENT &&
-            ::linkat(fd_, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {  // no /proc
-            return true;
-        }
         if (errno == EEXIST)
             return false;
         throw system_error("cannot write " + to.string(), errno);
@@ -124,10 +126,10 @@ class TemporaryFile {
 }  // namespace
 
 Placement place_output(const fs::path& path, bool replace,
-                       const std::function<void(int fd)>& write) {
+                       const std::function<void(const std::string& file)>& write) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     TemporaryFile temp(folder);
-    write(temp.descriptor());
+    write(temp.name());
 
     struct stat existing {};
     const bool replacing = ::stat(path.c_str(), &existing) == 0;

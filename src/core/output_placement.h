@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace tolvane {
 
@@ -10,8 +11,9 @@ enum class Placement {
     name_taken,  // without replacing, the name was found taken once the file was complete
 };
 
-// Writes a new file through `write`, which gets a descriptor open for writing, and gives it the
-// name `path` only once complete: a reader never sees half a file, a failed or killed write
+// Writes a new file through `write`, which gets a name to write it by (a name of the open file
+// under /proc, or a hidden name beside the output), and gives it the name `path` only once
+// complete: a reader never sees half a file, a failed or killed write
 // leaves nothing behind, and a file replaced stays whole until then.
 //
 // The file is written unnamed where the file system allows (a killed process leaves nothing);
@@ -20,6 +22,6 @@ enum class Placement {
 // permission bits carry over to its replacement; a new file gets those of the process's mask.
 // Failures throw std::runtime_error naming the output, never the temporary file.
 Placement place_output(const std::filesystem::path& path, bool replace,
-                       const std::function<void(int fd)>& write);
+                       const std::function<void(const std::string& file)>& write);
 
 }  // namespace tolvane

@@ -347,9 +347,21 @@ void read_bmp(const SourceFile& file, SourceHeader& h) {
     }
 }
 
+SourceFormat source_format(const ImageFormat& format) {
+    static const std::pair<std::string_view, SourceFormat> by_name[] = {
+        {"png", SourceFormat::png},   {"jpg", SourceFormat::jpeg},  {"gif", SourceFormat::gif},
+        {"webp", SourceFormat::webp}, {"tiff", SourceFormat::tiff}, {"bmp", SourceFormat::bmp}};
+    for (const auto& [name, kind] : by_name) {
+        if (format.name == name)
+            return kind;
+    }
+    throw std::logic_error("no header reader for " + std::string(format.name));
+}
+
 }  // namespace
 
-SourceHeader read_source_header(const SourceFile& file, SourceFormat format) {
+SourceHeader read_source_header(const SourceFile& file, const ImageFormat& image_format) {
+    const SourceFormat format = source_format(image_format);
     SourceHeader h;
     h.format = format;
     h.file_size = file.size();

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "core/image_source.h"
+#include "core/formats.h"
 #include "core/source_file.h"
 
 #include <cstdint>
 
 namespace tolvane {
+
+enum class SourceFormat { png, jpeg, gif, webp, tiff, bmp };
 
 // The few facts of a source's header that decide how much memory its decoding takes, read by us
 // with a bounded number of small reads before any decoder sees the file: a decoder may already
@@ -32,6 +34,6 @@ struct SourceHeader {
 
 // Reads the header of a file whose format `identify_source` found. Throws std::runtime_error when
 // the header contradicts the file itself (a BMP shorter than the pixels it declares).
-SourceHeader read_source_header(const SourceFile& file, SourceFormat format);
+SourceHeader read_source_header(const SourceFile& file, const ImageFormat& format);
 
 }  // namespace tolvane

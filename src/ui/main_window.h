@@ -5,7 +5,9 @@
 #include "storage/presets.h"
 #include "storage/settings_file.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +24,7 @@ class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QTimer;
 class QWidget;
 
 namespace tolvane {
@@ -52,7 +55,9 @@ class TolvaneApp : public QObject {
     // The start button and the start shortcuts.
     void start_flow();
     void _update_progress(int i, const QString& name);
-    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst);
+    // The end of a run; a stopped run counts its finished files against the progress bar's total.
+    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,
+               bool stopped = false);
 
     // Presets.
     void _load_presets();
@@ -92,6 +97,10 @@ class TolvaneApp : public QObject {
     QLabel* bg_preview = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* status = nullptr;
+    QLabel* time_label = nullptr;
+
+    // The window's run, for tests to set its lanes and hold them.
+    BatchRun& batch_run() { return run_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,14 +110,26 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
+    void show_summary(const QString& summary, const std::vector<std::string>& errors,
+                      const std::string& dst);
+    void show_run_time();
 
     Dialogs& dialogs_;
+    bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;
     QLineEdit* dst_edit_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
     QButtonGroup* format_group_ = nullptr;
     NumberField* exact_width_ = nullptr;
     NumberField* exact_height_ = nullptr;
+    // Controls without a visible label of their own, and the text key that names them.
+    std::vector<std::pair<QWidget*, const char*>> accessible_names_;
+    QtTranslations qt_texts_;
+    QElapsedTimer run_clock_;
+    QTimer* run_tick_ = nullptr;
+    // From a start until its report is handled: the core may already take the next start once it
+    // has posted the report, but the window starts again only once it has shown it.
+    bool running_ = false;
     BatchRun run_;
 };
 

@@ -2,6 +2,7 @@
 // the budget the lanes of a run share.
 #include "core/memory_estimate.h"
 #include "core/memory_budget.h"
+#include "core/image_source.h"
 #include "core/source_header.h"
 
 #include "fixtures.h"
@@ -23,7 +24,7 @@ constexpr uint64_t GiB = uint64_t(1) << 30;
 
 SourceHeader header_of(const fs::path& path) {
     const SourceFile file(path.string());
-    return read_source_header(file, identify_source(file).format);
+    return read_source_header(file, *identify_source(file).format);
 }
 
 struct Expected {
