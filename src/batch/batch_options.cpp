@@ -27,10 +27,27 @@ constexpr std::string_view USAGE_TEXT =
     "  --jobs N                     files converted at once (default: one per core)\n"
     "  --threads N                  worker threads per image (default: 1 when several files\n"
     "                               convert at once, else one per core)\n"
+    "  --memory-limit MiB           memory the files converted at once may need together\n"
+    "                               (default: a quarter of the memory, at most 4096)\n"
+    "  --max-pixels N               largest image accepted, width times height\n"
+    "                               (default 1000000000)\n"
     "  --help                       show this help\n"
     "\n"
     "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
     "2 for a bad usage, a bad source folder or no images.\n";
+
+// A whole number of at least 1, as large as the option needs.
+uint64_t parse_count(const std::string& option, const std::string& text) {
+    uint64_t value = 0;
+    const bool digits = !text.empty() && text.size() <= 19 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits)
+        value = std::stoull(text);
+    if (value < 1)
+        throw std::invalid_argument(option + " expects a whole number of at least 1, got \"" +
+                                    text + "\"");
+    return value;
+}
 
 std::pair<std::string, std::string> split_size(const std::string& option, const std::string& text) {
     const size_t x = text.find_first_of("xX");
@@ -159,6 +176,13 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.jobs = parse_number(next());
             if (result.jobs < 1)
                 throw std::invalid_argument("--jobs must be at least 1");
+        } else if (arg == "--memory-limit") {
+            const uint64_t mib = parse_count(arg, next());
+            if (mib > (uint64_t(1) << 40))
+                throw std::invalid_argument("--memory-limit is in MiB: at most 1099511627776");
+            result.memory_limit = mib << 20;
+        } else if (arg == "--max-pixels") {
+            result.max_pixels = parse_count(arg, next());
         } else if (arg == "--threads") {
             result.threads = parse_number(next());
             if (result.threads < 1)

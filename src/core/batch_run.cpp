@@ -100,6 +100,27 @@ struct BatchRun::Tally {
 
 namespace {
 
+// A control character (a newline in a file name) as an escape, so that each error stays one line.
+std::string escape_controls(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Files whose outputs could coincide, in list order; groups in the order of their first file.
 std::vector<std::vector<size_t>> groups_by_output(const std::vector<std::string>& files) {
     std::vector<std::vector<size_t>> groups;
@@ -126,7 +147,7 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
                             const std::vector<std::string>& files, size_t index, bool alone,
-                            const ResourceLimits& limits) {
+                            const FileGuards& limits) {
     const std::string& name = files[index];
     // The settings as they stand when the file starts, for every attempt at it.
     const JobSettings settings = settings_.snapshot();
@@ -160,7 +181,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         return;
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
-        tally.errors[index] = name + " : " + error;
+        tally.errors[index] = escape_controls(name) + " : " + escape_controls(error);
     } else if (*outcome == Outcome::skipped) {
         ++tally.skipped;
     } else {
@@ -184,7 +205,8 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         const std::lock_guard lock(budget_mutex_);
         budget_ = &budget;
     }
-    const ResourceLimits limits{max_pixels_, &budget};
+    const RunSources sources(src, files);
+    const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
         for (size_t g = next_group++; g < groups.size(); g = next_group++) {

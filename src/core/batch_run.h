@@ -112,7 +112,7 @@ class BatchRun {
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
                       const std::vector<std::string>& files, size_t index, bool alone,
-                      const ResourceLimits& limits);
+                      const FileGuards& limits);
 
     const JobSettings& settings_;
     RunEvents events_;

@@ -131,14 +131,24 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     return shape;
 }
 
+// The pixel formats go up to CMYK with alpha; beyond, the colour conversions have no meaning
+// (and failed with a message about vector sizes).
+constexpr int MAX_CHANNELS = 5;
+
+void check_channels(int channels) {
+    if (channels > MAX_CHANNELS)
+        throw std::runtime_error("unsupported number of channels (" + std::to_string(channels) +
+                                 ")");
+}
+
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
 // its conversion needs. A file that cannot fit in the whole budget fails at once.
-MemoryBudget::Reservation hold_memory(const JobSettings& settings, const SourceFile& file,
-                                      const SourceInfo& info, const ResourceLimits& limits,
+MemoryBudget::Reservation hold_memory(const JobSettings& settings, const SourceHeader& header,
+                                      const SourceInfo& info, const FileGuards& limits,
                                       StopSignal* stop) {
-    const SourceHeader header = read_source_header(file, *info.format);
     check_pixel_count(header.width, header.height, limits.max_pixels);
-    if (!limits.memory)
+    // A header this reader could not follow: the decoder reports the damage.
+    if (!limits.memory || header.width == 0 || header.height == 0)
         return {};
     const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format));
     if (needed > limits.memory->limit())
@@ -166,13 +176,18 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
 }
 
 Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
-                     const ResourceLimits* limits) {
+                     const FileGuards* limits) {
     const SourceFile file(path);
     const SourceInfo info = identify_source(file);
+    const SourceHeader header = read_source_header(file, *info.format);
+    check_channels(header.channels);
     if (limits)
-        memory_ = hold_memory(settings, file, info, *limits, stop);
+        memory_ = hold_memory(settings, header, info, *limits, stop);
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
+    check_channels(source.bands());
+    if (limits)
+        check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
     const int orientation = orientation_of(source);
     const bool turned = orientation >= 5;
     const Size stored{source.width(), source.height()};
@@ -215,7 +230,7 @@ void Rendering::check_source() {
 }
 
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
-                        const std::string& name) {
+                        const std::string& name, const RunSources* sources) {
     const OutputName output = output_name(name, settings.suffix(), settings.out_format());
     const fs::path out_path = fs::path(dst) / output.file;
     std::error_code ec;
@@ -224,6 +239,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         rendering.check_source();
         return Outcome::skipped;
     }
+    if (sources)
+        sources->check_output(out_path, name);
     const int quality = settings.quality();
     const bool replace = settings.overwrite();
     Placement placed = Placement::placed;
@@ -238,12 +255,12 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text, StopSignal* stop,
-                     const ResourceLimits* limits) {
+                     const FileGuards* limits) {
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
         Rendering rendering(snapshot, (fs::path(src) / name).string(), stop, limits);
-        return write_rendering(rendering, snapshot, dst, name);
+        return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {
         try {

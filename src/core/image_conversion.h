@@ -3,6 +3,7 @@
 #include "core/job_settings.h"
 #include "core/memory_budget.h"
 #include "core/memory_estimate.h"
+#include "core/run_sources.h"
 #include "core/size_rules.h"
 #include "core/stop_signal.h"
 
@@ -35,12 +36,14 @@ struct Picture {
     bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
 };
 
-// What one file may take, checked from its header before anything decodes it.
-struct ResourceLimits {
+// What guards each file of a run: the limits its header is checked against before anything decodes
+// it, and the run's other sources, which its output must not replace.
+struct FileGuards {
     uint64_t max_pixels = DEFAULT_MAX_PIXELS;
     // Shared with the other lanes of the run; null for no limit. A file whose estimate exceeds the
     // whole budget fails; one that fits waits for its share.
     MemoryBudget* memory = nullptr;
+    const RunSources* sources = nullptr;  // null: no check
 };
 
 // The first half of a conversion: a source file decoded, turned upright, resampled and padded by
@@ -61,7 +64,7 @@ class Rendering {
     // of a second. With limits, the header is checked against them before any decoder reads it,
     // and the memory the file needs is held from the budget until the Rendering ends.
     Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr,
-              const ResourceLimits* limits = nullptr);
+              const FileGuards* limits = nullptr);
     ~Rendering() = default;
     Rendering(const Rendering&) = delete;
     Rendering& operator=(const Rendering&) = delete;
@@ -106,14 +109,14 @@ class Rendering {
 // something is there and overwriting is off, else encodes the picture for the format and puts the
 // file in place whole.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
-                        const std::string& name);
+                        const std::string& name, const RunSources* sources = nullptr);
 
 // Converts the file `name` of the folder `src` into the folder `dst` by one snapshot of the
 // settings, taken as it starts. Returns ok or skipped; every failure throws with its message. A
 // raised stop signal aborts it with a failure, and the file it was writing is not left behind.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text = ErrorText::own,
-                     StopSignal* stop = nullptr, const ResourceLimits* limits = nullptr);
+                     StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
 
 // The image scaled to fit inside target_w x target_h (enlarging if needed) and centred on a canvas
 // of that exact size in the background colour; the result is opaque 8-bit sRGB.
