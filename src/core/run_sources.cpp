@@ -24,9 +24,15 @@ void RunSources::check_output(const fs::path& output, const std::string& own) co
     std::string other;
     // The same file under another name (a link, a folder reached by two paths, a file system
     // that ignores case), as it was listed...
+    // A source that replaced itself freed its identity for reuse: only a source still holding it
+    // counts.
     const auto at = files_.find({st.st_dev, st.st_ino});
-    if (at != files_.end() && at->second != own)
+    struct stat listed {};
+    if (at != files_.end() && at->second != own &&
+        ::stat((folder_ / at->second).c_str(), &listed) == 0 && listed.st_dev == st.st_dev &&
+        listed.st_ino == st.st_ino) {
         other = at->second;
+    }
     // ...or by name in the source folder, since a source that already replaced itself is no
     // longer the file that was listed.
     std::error_code ec;

@@ -155,8 +155,14 @@ TEST(BatchFaults, AFullDiskFailsTheFilesThatDoNotFitAndKeepsTheOthersWhole) {
     EXPECT_EQ(r.status, 1) << r.output;
     const auto errors = lines_after(r.output, "Errors:");
     ASSERT_FALSE(errors.empty()) << r.output;
-    for (const auto& line : errors)
+    for (const auto& line : errors) {
         EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        // The output is named, never the file it was written in.
+        const std::string name = line.substr(0, line.find(" : "));
+        EXPECT_NE(line.find((dst / name).string()), std::string::npos) << line;
+        EXPECT_EQ(line.find(".tolvane-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/proc/"), std::string::npos) << line;
+    }
     EXPECT_FALSE(has_temporary_files(dst.path()));
     const auto written = dst.names();
     EXPECT_EQ(written.size() + errors.size(), 5u);
