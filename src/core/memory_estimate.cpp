@@ -12,7 +12,7 @@ constexpr uint64_t MiB = uint64_t(1) << 20;
 constexpr uint64_t GiB = uint64_t(1) << 30;
 
 // A pipeline's fixed cost: the library's threads, caches and the encoder's own state.
-constexpr uint64_t PIPELINE_BASE = 24 * MiB;
+constexpr uint64_t PIPELINE_BASE = 64 * MiB;
 // Rows of the decoded width each streaming stage keeps in flight (tiles of the pipeline, the
 // resampler's window, the encoder's rows), all stages together.
 constexpr uint64_t ROWS_IN_FLIGHT = 256;
