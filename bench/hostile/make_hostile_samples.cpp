@@ -72,11 +72,13 @@ std::string black_png(uint32_t w, uint32_t h, bool interlaced) {
 
 // A small progressive JPEG whose frame header is made to declare width x height.
 std::string progressive_jpeg_declaring(uint16_t width, uint16_t height) {
-    const vips::VImage small = vips::VImage::black(64, 64).bandjoin(
-        {vips::VImage::black(64, 64), vips::VImage::black(64, 64)});
-    VipsBlob* blob =
-        small.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-            .jpegsave_buffer(vips::VImage::option()->set("interlace", true));
+    // In colour: a grey JPEG would hold a third of the coefficients.
+    const vips::VImage small =
+        (vips::VImage::black(64, 64, vips::VImage::option()->set("bands", 3)) +
+         std::vector<double>{40, 90, 160})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    VipsBlob* blob = small.jpegsave_buffer(vips::VImage::option()->set("interlace", true));
     size_t size = 0;
     const void* data = vips_blob_get(blob, &size);
     std::string jpeg(static_cast<const char*>(data), size);
