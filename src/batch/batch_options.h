@@ -16,9 +16,7 @@ struct BatchOptions {
 };
 
 // Reads the command line into the settings; throws std::invalid_argument with a one-line message
-// for a bad usage.
+// in the current language for a bad usage. The usage itself is the text "batch_usage".
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings);
-
-extern const char* const BATCH_USAGE;
 
 }  // namespace tolvane

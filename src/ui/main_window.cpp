@@ -1,9 +1,10 @@
 #include "main_window.h"
 
+#include "texts/summary.h"
+#include "texts/texts.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/run_time_text.h"
-#include "ui/texts.h"
 #include "ui/window_texts.h"
 
 #include <QApplication>
@@ -506,25 +507,17 @@ void TolvaneApp::show_run_time() {
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst, bool /*stopped*/) {
+                       const std::string& dst, bool stopped) {
     running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
     run_tick_->stop();
     show_run_time();
     run_clock_.invalidate();
-    const TextValues counts = {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}};
-    status->setText(tq("done_status", counts));
-    QString summary = tq("done_msg", counts);
-    if (skipped > 0)
-        summary += "\n" + tq("done_skip", counts);
-    summary += "\n" + tq("dest", {{"dst", dst}});
-    if (!errors.empty()) {
-        summary += "\n\n" + tq("errors") + "\n";
-        QStringList shown;
-        for (size_t i = 0; i < errors.size() && i < 10; ++i)
-            shown << q(errors[i]);
-        summary += shown.join("\n");
-    }
+    status->setText(
+        tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}}));
+    // The box shows the first ten error lines; its details hold them all.
+    const QString summary =
+        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum()}, 10));
     show_summary(summary, errors, dst);
 }
 

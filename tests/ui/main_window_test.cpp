@@ -1,6 +1,6 @@
+#include "texts/texts.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
-#include "ui/texts.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
