@@ -1,7 +1,9 @@
 #include "batch_options.h"
 
+#include "core/formats.h"
 #include "texts/texts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tolvane {
@@ -42,15 +44,49 @@ int at_least_one(const std::string& option, const std::string& text) {
 }
 
 void require_one_of(const std::string& option, const std::string& value,
-                    std::initializer_list<const char*> allowed) {
-    for (const char* a : allowed) {
+                    const std::vector<std::string_view>& allowed) {
+    for (std::string_view a : allowed) {
         if (value == a)
             return;
     }
     throw usage_error("batch_bad_value", {{"option", option}, {"value", value}});
 }
 
+// The output choices of the table of formats, and "keep".
+std::vector<std::string_view> format_values() {
+    std::vector<std::string_view> values;
+    for (const ImageFormat* format : output_choices())
+        values.push_back(format->name);
+    values.push_back("keep");
+    return values;
+}
+
+std::string joined(const std::vector<std::string_view>& words, std::string_view between,
+                   std::string_view last_between) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? last_between : between;
+        text += words[i];
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string batch_usage() {
+    std::vector<std::string_view> quality_formats;
+    for (const ImageFormat* format : output_choices()) {
+        if (format->takes_quality)
+            quality_formats.push_back(format->title);
+    }
+    // Padded so that the option descriptions stay in one column.
+    std::string formats = joined(format_values(), "|", "|");
+    formats.resize(std::max<size_t>(formats.size(), 17), ' ');
+    return t("batch_usage", {{"extensions", joined(accepted_extensions(), " ", " ")},
+                             {"formats", formats},
+                             {"quality_formats", joined(quality_formats, ", ", t("batch_and"))}});
+}
 
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
     BatchOptions result;
@@ -96,7 +132,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_exact_height(h);
         } else if (arg == "--format") {
             const std::string format = next();
-            require_one_of(arg, format, {"jpg", "webp", "png", "keep"});
+            require_one_of(arg, format, format_values());
             settings.set_out_format(format);
         } else if (arg == "--quality") {
             const int quality = number_of(arg, next());

@@ -82,11 +82,11 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     try {
         options = parse_batch_options(args, settings);
     } catch (const std::exception& e) {
-        std::cerr << "tolvane-batch: " << e.what() << "\n" << t("batch_usage");
+        std::cerr << "tolvane-batch: " << e.what() << "\n" << batch_usage();
         return 2;
     }
     if (options.help) {
-        std::cout << t("batch_usage");
+        std::cout << batch_usage();
         return 0;
     }
 

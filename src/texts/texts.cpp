@@ -63,6 +63,9 @@ const TextTable TR = {
          {"preset_select_first", "Sélectionnez d'abord un préréglage à supprimer."},
          {"preset_delete_confirm", "Supprimer le préréglage « {name} » ?"},
          {"preset_save_error", "Impossible d'enregistrer les préréglages :\n{e}"},
+         {"presets_kept",
+          "Le fichier des préréglages était illisible : les préréglages intégrés l'ont "
+          "remplacé. Avant d'écrire le nouveau fichier, l'ancien est conservé sous :\n{path}"},
          {"err_dst", "Impossible de créer le dossier de destination :\n{e}"},
          {"open_folder", "Ouvrir le dossier"},
          {"time_elapsed", "{elapsed} écoulé"},
@@ -79,15 +82,15 @@ const TextTable TR = {
          {"stopped_msg", "Arrêté après {n} image(s) sur {total}."},
          {"batch_usage",
           "Usage : tolvane-batch [options] SRC [DST]\n"
-          "Convertit chaque image placée directement dans SRC (.png .jpg .jpeg .bmp .webp .tiff\n"
-          ".gif) dans DST (par défaut : SRC/resized).\n"
+          "Convertit chaque image placée directement dans SRC ({extensions})\n"
+          "dans DST (par défaut : SRC/resized).\n"
           "\n"
           "  --mode percent|fit|pad|none  redimensionnement (par défaut percent)\n"
           "  --percent N                  échelle du mode percent (par défaut 50)\n"
           "  --max LxH                    cadre du mode fit, sans agrandir (par défaut 1920x1080)\n"
           "  --exact LxH                  taille du mode pad (par défaut 1080x1080)\n"
-          "  --format jpg|webp|png|keep   format de sortie (par défaut jpg)\n"
-          "  --quality N                  qualité JPEG et WebP, de 10 à 100 (par défaut 85)\n"
+          "  --format {formats}   format de sortie (par défaut jpg)\n"
+          "  --quality N                  qualité {quality_formats}, de 10 à 100 (par défaut 85)\n"
           "  --background \"#RRVVBB\"       couleur de fond et d'aplatissement (par défaut "
           "#FFFFFF)\n"
           "  --suffix TEXTE               ajouté au nom de chaque sortie avant l'extension\n"
@@ -110,6 +113,7 @@ const TextTable TR = {
          {"batch_range", "{option} doit être compris entre {min} et {max}"},
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
+         {"batch_and", " et "},
      }},
     {"en",
      {
@@ -161,6 +165,9 @@ const TextTable TR = {
          {"preset_select_first", "Select a preset to delete first."},
          {"preset_delete_confirm", "Delete preset \"{name}\"?"},
          {"preset_save_error", "Could not save presets:\n{e}"},
+         {"presets_kept",
+          "The presets file could not be read, so the built-in presets were used instead. Before "
+          "the new file is written, the old one is kept as:\n{path}"},
          {"err_dst", "The output folder cannot be created:\n{e}"},
          {"open_folder", "Open folder"},
          {"time_elapsed", "{elapsed} elapsed"},
@@ -177,16 +184,15 @@ const TextTable TR = {
          {"stopped_msg", "Stopped after {n} of {total} image(s)."},
          {"batch_usage",
           "Usage: tolvane-batch [options] SRC [DST]\n"
-          "Converts every image directly inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into "
-          "DST\n"
+          "Converts every image directly inside SRC ({extensions}) into DST\n"
           "(default: SRC/resized).\n"
           "\n"
           "  --mode percent|fit|pad|none  how to resize (default percent)\n"
           "  --percent N                  scale for percent mode (default 50)\n"
           "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
           "  --exact WxH                  size for pad mode (default 1080x1080)\n"
-          "  --format jpg|webp|png|keep   output format (default jpg)\n"
-          "  --quality N                  JPEG and WebP quality, 10 to 100 (default 85)\n"
+          "  --format {formats}   output format (default jpg)\n"
+          "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
           "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
           "  --suffix TEXT                added to each output name before the extension\n"
           "  --overwrite                  replace existing outputs instead of skipping them\n"
@@ -207,6 +213,7 @@ const TextTable TR = {
          {"batch_range", "{option} must be between {min} and {max}"},
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},
+         {"batch_and", " and "},
      }},
 };
 

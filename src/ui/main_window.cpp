@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "core/formats.h"
 
 #include "texts/summary.h"
 #include "texts/texts.h"
@@ -299,14 +300,20 @@ void TolvaneApp::_build_ui() {
     format_group_ = new QButtonGroup(this);
     auto* formats = row(format_layout, 2);
     formats->setSpacing(16);
-    for (const auto& [key, label, format] :
-         {std::tuple{"fmt_jpg", "JPG", "jpg"}, std::tuple{"fmt_webp", "WebP", "webp"},
-          std::tuple{"fmt_png", "PNG", "png"}, std::tuple{"fmt_keep", "", "keep"}}) {
+    // One button per output choice of the table of formats, then "keep" (its text is a
+    // language text).
+    std::vector<std::tuple<std::string, QString, std::string>> choices;
+    for (const ImageFormat* choice : output_choices()) {
+        const std::string name(choice->name);
+        choices.emplace_back("fmt_" + name, q(std::string(choice->label)), name);
+    }
+    choices.emplace_back("fmt_keep", QString(), "keep");
+    for (const auto& [key, label, format] : choices) {
         auto* button = new QRadioButton(label, format_box);
-        button->setProperty("format", format);
+        button->setProperty("format", q(format));
         format_group_->addButton(button);
         add(formats, button, key);
-        connect(button, &QRadioButton::toggled, this, [this, value = std::string(format)](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, value = format](bool on) {
             if (on)
                 settings.set_out_format(value);
         });
@@ -482,8 +489,8 @@ void TolvaneApp::start_flow() {
             dialogs_.info(root, tq("info"), tq("no_images"));
             break;
         case StartCheck::bad_destination:
-            std::cerr << "tolvane: start: cannot create " << start.dst << ": " << start.message
-                      << std::endl;
+            dialogs_.error(root, tq("err"),
+                           tq("err_dst", {{"e", start.dst + ": " + start.message}}));
             break;
         case StartCheck::started:
             running_ = true;
