@@ -176,7 +176,8 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
 }
 
 Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
-                     const FileGuards* limits) {
+                     const FileGuards* limits)
+    : stop_(stop) {
     const SourceFile file(path);
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
@@ -247,7 +248,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     rendering.compute([&] {
         placed = write_output(
             rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace);
+            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
+            rendering.stop_signal());
     });
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;

@@ -32,7 +32,7 @@ std::string no_format_message(const std::string& extension) {
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
-                       bool replace) {
+                       bool replace, const StopSignal* stop) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
         throw std::runtime_error(no_format_message(extension));
@@ -45,6 +45,10 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         } catch (const std::runtime_error& e) {
             throw std::runtime_error(naming_output(e.what(), file, path));
         }
+        // A stop kills the pipeline, but where libvips meets the kill inside one of its caches it
+        // only warns and fills the tile with black: what was encoded then cannot be trusted.
+        if (stop && stop->raised())
+            throw std::runtime_error("stopped");
     });
 }
 

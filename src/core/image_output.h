@@ -3,6 +3,7 @@
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
 #include "core/output_placement.h"
+#include "core/stop_signal.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,9 +15,10 @@ namespace tolvane {
 // background colour is asked for only when transparency or a palette must be flattened. The file
 // appears under its name only once complete (see place_output): a failed write leaves nothing
 // behind and never damages a file already there; without `replace`, a name taken meanwhile is
-// left alone and name_taken returned. Failures name the output, never a temporary file.
+// left alone and name_taken returned. Failures name the output, never a temporary file. Nor is a
+// file placed when `stop` was raised during the write: its pixels may be incomplete.
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
-                       bool replace);
+                       bool replace, const StopSignal* stop = nullptr);
 
 }  // namespace tolvane
