@@ -36,6 +36,7 @@ runs=(
     "gif-20000|--mode fit"
     "gif-20000|--mode none --format keep"
     "tiff-tiled-65536|--mode fit"
+    "tiff-tiled-28672|--mode fit"
     "tiff-icc-1g|--mode fit"
     "tiff-1000000|--mode fit"
 )

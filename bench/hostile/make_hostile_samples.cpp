@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
     write(in("png-interlaced-30000.png"), black_png(30000, 30000, true));
     write(in("png-plain-30000.png"), black_png(30000, 30000, false));
     write(in("gif-20000.gif"), uniform_gif(20000, 20000));
-    {
-        const uint32_t side = 65536, tile = 4096, data_at = 1 << 16;
+    // The tiled TIFF, over the pixel limit, and one under it that shows what a row of
+    // tiles costs.
+    for (const uint32_t side : {65536u, 28672u}) {
+        const uint32_t tile = 4096, data_at = 1 << 16;
         const std::string data = deflated_zeros(uint64_t(tile) * tile * 3);
         auto f = tiff_fields(side, side, 3, 8);
         const uint32_t tiles = (side / tile) * (side / tile);
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
         f.push_back(tiff_long(323, tile));
         f.push_back(tiff_longs(324, data_at, tiles));
         f.push_back(tiff_longs(325, uint32_t(data.size()), tiles));
-        write(in("tiff-tiled-65536.tiff"), placed_at(tiff_file(f), data_at, data));
+        write(in("tiff-tiled-" + std::to_string(side) + ".tiff"),
+              placed_at(tiff_file(f), data_at, data));
     }
     {
         const uint32_t icc_bytes = 1u << 30, data_at = 1 << 12;

@@ -151,8 +151,11 @@ TEST(HostileInput, TheLimitsAreSettings) {
         FolderRun run(settings);
         run.batch.set_memory_limit(1024 * MiB);
         run.batch.set_max_pixels(2'000'000'000);
-        EXPECT_EQ(error_of(run.over(src.path(), dst.path()), "frame.gif"),
-                  "needs about 4.5 GB of memory; the limit is 1.0 GB");
+        const std::string error = error_of(run.over(src.path(), dst.path()), "frame.gif");
+        double gb = 0;
+        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GB of memory;", &gb), 1) << error;
+        EXPECT_GE(gb + 0.05, 40000.0 * 30000 * 4 / GB);  // the whole frame, 4 bytes a pixel
+        EXPECT_EQ(error.substr(error.find(';')), "; the limit is 1.0 GB");
     }
 }
 

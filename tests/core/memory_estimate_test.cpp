@@ -1,8 +1,8 @@
 // Reading the few header fields that decide a decoder's memory, the estimate made from them, and
 // the budget the lanes of a run share.
 #include "core/memory_estimate.h"
-#include "core/memory_budget.h"
 #include "core/image_source.h"
+#include "core/memory_budget.h"
 #include "core/source_header.h"
 
 #include "fixtures.h"
@@ -125,6 +125,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
 }
 
 TEST(SourceHeader, ReadsWhatHandMadeFilesDeclareWithoutReadingTheirPixels) {
+    ensure_vips_started();
     TempDir dir;
     write_file(dir / "screen.gif", uniform_gif(20, 10));
     write_file(dir / "huge.webp", uniform_webp(16383, 16000));
