@@ -9,6 +9,11 @@ set(TOLVANE_APP_ID org.tolvane.Tolvane)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 
 install(TARGETS tolvane tolvane-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(APPLE OR WIN32)
+    # Menus, icon themes and man pages below are the free desktops' (docs/packaging.md sketches
+    # the other systems).
+    return()
+endif()
 
 install(FILES ${packaging_dir}/${TOLVANE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -27,7 +27,7 @@ echo "== lintian"
 lintian_status=0
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || lintian_status=$?
 # Lintian warns when run as root; that warning is about lintian, not the package.
-grep -v 'running with root privileges' "$scratch/lintian.txt" || true
+grep -v 'running with root privileges' "$scratch/lintian.txt" || echo "lintian: no error, no warning"
 if [ "$lintian_status" -ne 0 ]; then
     echo "lintian found errors (status $lintian_status)" >&2
     exit 1
