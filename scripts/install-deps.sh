@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libvips-dev nlohmann-json3-dev
-    qt6-base-dev fonts-dejavu-core
+    qt6-base-dev qt6-translations-l10n fonts-dejavu-core
     libgtest-dev
 )
 packages+=("$@")

@@ -1,9 +1,12 @@
 #include "dialogs.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace tolvane {
 
@@ -40,6 +43,22 @@ std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& t
     if (!colour.isValid())
         return std::nullopt;
     return colour;
+}
+
+SummaryChoice QtDialogs::summary(QWidget* parent, const QString& title, const QString& message,
+                                 const QString& details, const QString& open_folder_label) {
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+    QPushButton* open = box.addButton(open_folder_label, QMessageBox::ActionRole);
+    // Qt's details area is read-only text that can be selected and copied.
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == open ? SummaryChoice::open_folder : SummaryChoice::close;
+}
+
+void QtDialogs::open_folder(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace tolvane

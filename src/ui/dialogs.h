@@ -9,6 +9,8 @@ class QWidget;
 
 namespace tolvane {
 
+enum class SummaryChoice { close, open_folder };
+
 // Every modal dialog the window opens goes through here, so tests can script the answers.
 class Dialogs {
   public:
@@ -25,6 +27,12 @@ class Dialogs {
     // Nothing when cancelled.
     virtual std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                                 const QColor& initial) = 0;
+    // The end of a run: an information box with every error line in a selectable details area
+    // (none when `details` is empty) and a button that asks for the output folder.
+    virtual SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
+                                  const QString& details, const QString& open_folder_label) = 0;
+    // Shows a folder in the desktop's file manager.
+    virtual void open_folder(const QString& path) = 0;
 };
 
 // The system's own dialogs.
@@ -39,6 +47,9 @@ class QtDialogs : public Dialogs {
                           const QString& start_folder) override;
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                         const QColor& initial) override;
+    SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
+                          const QString& details, const QString& open_folder_label) override;
+    void open_folder(const QString& path) override;
 };
 
 }  // namespace tolvane

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "ui/desktop_identity.h"
+#include "ui/mnemonics.h"
 #include "ui/number_field.h"
+#include "ui/run_time_text.h"
 #include "ui/texts.h"
 #include "ui/window_texts.h"
 
@@ -23,6 +25,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -119,6 +122,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
         root->setAcceptDrops(true);
         qApp->installEventFilter(this);
     }
+    // Typing or pasting the folder is the first thing to do.
+    src_edit_->setFocus();
 }
 
 TolvaneApp::~TolvaneApp() {
@@ -135,9 +140,12 @@ void TolvaneApp::_configure_style() {
     // The native macOS style exists only there; elsewhere the platform's default stays.
     if (QStyle* native = QStyleFactory::create("macos"))
         QApplication::setStyle(native);
+    // The platform style marks a focused slider only faintly; a frame shows where the keys go.
     root->setStyleSheet(
         "QPushButton { padding: 6px 10px; }"
-        "QPushButton#btn { padding: 5px 20px; }");
+        "QPushButton#btn { padding: 5px 20px; }"
+        "QSlider { border: 1px solid transparent; border-radius: 3px; }"
+        "QSlider:focus { border-color: palette(highlight); }");
 }
 
 void TolvaneApp::_build_ui() {
@@ -219,10 +227,11 @@ void TolvaneApp::_build_ui() {
         });
     };
     auto number = [&](QHBoxLayout* line, int maximum, int chars, const QString& initial,
-                      void (JobSettings::*store)(std::string)) {
+                      void (JobSettings::*store)(std::string), const char* name) {
         auto* field = new NumberField(1, maximum, chars, resize_box);
         field->set_text_value(initial);
         add(line, field);
+        accessible_names_.emplace_back(field, name);
         connect(field, &NumberField::text_value_changed, this,
                 [this, store](const QString& text) { (settings.*store)(text.toStdString()); });
         return field;
@@ -233,25 +242,27 @@ void TolvaneApp::_build_ui() {
 
     auto* row1 = row(resize_layout, 2);
     mode_button(row1, "rb_pct", "percent");
-    number(row1, 500, 6, q(settings.percent_text()), &JobSettings::set_percent);
+    number(row1, 500, 6, q(settings.percent_text()), &JobSettings::set_percent, "acc_percent");
     text_label(row1, "%");
     row1->addStretch();
 
     auto* row2 = row(resize_layout, 2);
     mode_button(row2, "rb_fit", "fit");
-    number(row2, 20000, 7, q(settings.max_width_text()), &JobSettings::set_max_width);
+    number(row2, 20000, 7, q(settings.max_width_text()), &JobSettings::set_max_width,
+           "acc_max_width");
     text_label(row2, "x");
-    number(row2, 20000, 7, q(settings.max_height_text()), &JobSettings::set_max_height);
+    number(row2, 20000, 7, q(settings.max_height_text()), &JobSettings::set_max_height,
+           "acc_max_height");
     add(row2, new QLabel(resize_box), "lb_ratio");
     row2->addStretch();
 
     auto* row3 = row(resize_layout, 2);
     mode_button(row3, "rb_pad", "pad");
-    exact_width_ =
-        number(row3, 20000, 7, q(settings.exact_width_text()), &JobSettings::set_exact_width);
+    exact_width_ = number(row3, 20000, 7, q(settings.exact_width_text()),
+                          &JobSettings::set_exact_width, "acc_exact_width");
     text_label(row3, "x");
-    exact_height_ =
-        number(row3, 20000, 7, q(settings.exact_height_text()), &JobSettings::set_exact_height);
+    exact_height_ = number(row3, 20000, 7, q(settings.exact_height_text()),
+                           &JobSettings::set_exact_height, "acc_exact_height");
     add(row3, new QLabel(resize_box), "lb_px");
     row3->addStretch();
 
@@ -305,6 +316,7 @@ void TolvaneApp::_build_ui() {
     slider->setValue(settings.quality());
     slider->setFixedWidth(190);
     add(quality, slider);
+    accessible_names_.emplace_back(slider, "acc_quality");
     qlabel = new QLabel(QString::number(settings.quality()), format_box);
     add(quality, qlabel, "qlabel");
     connect(slider, &QSlider::valueChanged, this, [this](int value) {
@@ -321,6 +333,7 @@ void TolvaneApp::_build_ui() {
     bg_preview->setFixedWidth(char_width(bg_preview, 4) + 4);
     bg_preview->setAutoFillBackground(true);
     add(colour, bg_preview, "bg_preview");
+    accessible_names_.emplace_back(bg_preview, "acc_bg_color");
     show_swatch();
     auto* pick = static_cast<QPushButton*>(add(colour, new QPushButton(format_box), "b_color"));
     connect(pick, &QPushButton::clicked, this,
@@ -359,7 +372,15 @@ void TolvaneApp::_build_ui() {
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
-    progress_area->addWidget(progress);
+    auto* bar_row = new QHBoxLayout;
+    bar_row->addWidget(progress, 1);
+    time_label = new QLabel(root);
+    w["lb_time"] = time_label;
+    bar_row->addWidget(time_label);
+    progress_area->addLayout(bar_row);
+    run_tick_ = new QTimer(this);
+    run_tick_->setInterval(1000);
+    connect(run_tick_, &QTimer::timeout, this, [this] { show_run_time(); });
     status = new QLabel(root);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     w["status"] = status;
@@ -395,6 +416,7 @@ void TolvaneApp::_build_ui() {
 }
 
 void TolvaneApp::_apply_language() {
+    qt_texts_.use(lang);
     root->setWindowTitle(tq("title"));
     control<QGroupBox>("f1")->setTitle(
         literal(tq("src_frame") + (DND_AVAILABLE ? tq("src_dnd") : QString())));
@@ -424,6 +446,9 @@ void TolvaneApp::_apply_language() {
     control<QPushButton>("btn")->setText(literal(tq("run")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
+    assign_mnemonics(root->findChildren<QAbstractButton*>());
+    for (const auto& [widget, key] : accessible_names_)
+        widget->setAccessibleName(tq(key));
     _refresh_preset_combo();
     write_settings_file();
 }
@@ -445,6 +470,11 @@ void TolvaneApp::start_flow() {
             control<QPushButton>("btn")->setEnabled(false);
             progress->setMaximum(start.count);
             progress->setValue(0);
+            // Under way from here, though the first file may take a while.
+            status->setText(QString("[0/%1]").arg(start.count));
+            run_clock_.start();
+            run_tick_->start();
+            show_run_time();
             break;
         case StartCheck::busy:
             break;
@@ -454,12 +484,23 @@ void TolvaneApp::start_flow() {
 void TolvaneApp::_update_progress(int i, const QString& name) {
     progress->setValue(i);
     status->setText(QString("[%1/%2] %3").arg(i).arg(progress->maximum()).arg(name));
+    show_run_time();
+}
+
+void TolvaneApp::show_run_time() {
+    if (run_clock_.isValid()) {
+        time_label->setText(run_time_text(std::chrono::milliseconds(run_clock_.elapsed()),
+                                          progress->value(), progress->maximum()));
+    }
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
                        const std::string& dst) {
     control<QPushButton>("btn")->setEnabled(true);
     run_.finish();
+    run_tick_->stop();
+    show_run_time();
+    run_clock_.invalidate();
     const TextValues counts = {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}};
     status->setText(tq("done_status", counts));
     QString summary = tq("done_msg", counts);
@@ -473,7 +514,18 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
             shown << q(errors[i]);
         summary += shown.join("\n");
     }
-    dialogs_.info(root, tq("done"), summary);
+    show_summary(summary, errors, dst);
+}
+
+void TolvaneApp::show_summary(const QString& summary, const std::vector<std::string>& errors,
+                              const std::string& dst) {
+    QStringList details;
+    for (const std::string& line : errors)
+        details << q(line);
+    if (dialogs_.summary(root, tq("done"), summary, details.join("\n"), tq("open_folder")) ==
+        SummaryChoice::open_folder) {
+        dialogs_.open_folder(q(dst));
+    }
 }
 
 QString TolvaneApp::src_dir() const {
@@ -509,6 +561,7 @@ void TolvaneApp::show_swatch() {
     QPalette palette = bg_preview->palette();
     palette.setColor(QPalette::Window, QColor(q(settings.bg_color())));
     bg_preview->setPalette(palette);
+    bg_preview->setAccessibleDescription(q(settings.bg_color()));
 }
 
 }  // namespace tolvane

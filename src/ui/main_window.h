@@ -5,7 +5,9 @@
 #include "storage/presets.h"
 #include "storage/settings_file.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +24,7 @@ class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QTimer;
 class QWidget;
 
 namespace tolvane {
@@ -92,6 +95,7 @@ class TolvaneApp : public QObject {
     QLabel* bg_preview = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* status = nullptr;
+    QLabel* time_label = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +105,9 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
+    void show_summary(const QString& summary, const std::vector<std::string>& errors,
+                      const std::string& dst);
+    void show_run_time();
 
     Dialogs& dialogs_;
     QLineEdit* src_edit_ = nullptr;
@@ -109,6 +116,11 @@ class TolvaneApp : public QObject {
     QButtonGroup* format_group_ = nullptr;
     NumberField* exact_width_ = nullptr;
     NumberField* exact_height_ = nullptr;
+    // Controls without a visible label of their own, and the text key that names them.
+    std::vector<std::pair<QWidget*, const char*>> accessible_names_;
+    QtTranslations qt_texts_;
+    QElapsedTimer run_clock_;
+    QTimer* run_tick_ = nullptr;
     BatchRun run_;
 };
 

@@ -1,3 +1,4 @@
+#include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/texts.h"
 #include "window_fixture.h"
@@ -23,7 +24,7 @@ QString text_of(QWidget* widget) {
     if (auto* box = qobject_cast<QGroupBox*>(widget))
         return box->title().replace("&&", "&");
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text().replace("&&", "&");
+        return shown_text(button->text());
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
     return {};

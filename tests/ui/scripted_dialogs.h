@@ -20,15 +20,19 @@ namespace tolvane::testing {
 class ScriptedDialogs : public Dialogs {
   public:
     struct Call {
-        std::string kind;  // "error", "info", "yes_no", "text", "folder", "colour"
+        std::string kind;  // "error", "info", "yes_no", "text", "folder", "colour", "open_folder"
         QString title;
-        QString text;  // the message, prompt, start folder or initial colour
+        QString text;          // the message, prompt, start folder or initial colour
+        QString details = {};  // a summary's details area
+        QString button = {};   // a summary's extra button
     };
 
     std::deque<bool> yes_no;
     std::deque<std::optional<QString>> texts;
     std::deque<QString> folders;
     std::deque<std::optional<QColor>> colours;
+    // Summaries are closed unless the script says otherwise.
+    std::deque<SummaryChoice> summary_choices;
     std::vector<Call> calls;
 
     std::vector<Call> of_kind(const std::string& kind) const {
@@ -64,6 +68,18 @@ class ScriptedDialogs : public Dialogs {
         calls.push_back({"colour", title, initial.name(QColor::HexRgb)});
         return next(colours, std::optional<QColor>{}, "colour chooser");
     }
+
+    // A summary is recorded as an information box, with its details and button.
+    SummaryChoice summary(QWidget*, const QString& title, const QString& message,
+                          const QString& details, const QString& open_folder_label) override {
+        calls.push_back({"info", title, message, details, open_folder_label});
+        if (summary_choices.empty())
+            return SummaryChoice::close;
+        const SummaryChoice choice = summary_choices.front();
+        summary_choices.pop_front();
+        return choice;
+    }
+    void open_folder(const QString& path) override { calls.push_back({"open_folder", {}, path}); }
 
   private:
     template <typename T>

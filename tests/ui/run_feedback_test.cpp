@@ -1,0 +1,88 @@
+#include "ui/run_time_text.h"
+#include "ui/texts.h"
+#include "window_fixture.h"
+
+#include <vips/vips8>
+
+#include <QLabel>
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(RunTimeText, ClockTextAndTheEstimateOfTimeLeft) {
+    set_lang("en");
+    const std::vector<std::pair<std::chrono::seconds, QString>> clocks = {
+        {0s, "0:00"}, {59s, "0:59"}, {61s, "1:01"}, {3600s, "1:00:00"}, {3725s, "1:02:05"}};
+    for (const auto& [duration, text] : clocks)
+        EXPECT_EQ(clock_text(duration), text) << duration.count();
+
+    EXPECT_EQ(run_time_text(12'400ms, 0, 5), "0:12 elapsed");
+    // Three files in 12 s: two more take about 8 s.
+    EXPECT_EQ(run_time_text(12'000ms, 3, 5), "0:12 elapsed · about 0:08 left");
+    // Left time is rounded up: 10 s for one file, one more is 10 s, not less.
+    EXPECT_EQ(run_time_text(10'000ms, 1, 2), "0:10 elapsed · about 0:10 left");
+    EXPECT_EQ(run_time_text(10'000ms, 5, 5), "0:10 elapsed");
+    set_lang("fr");
+    EXPECT_EQ(run_time_text(12'000ms, 3, 5), "0:12 écoulé · environ 0:08 restant");
+    set_lang("en");
+}
+
+using WindowFeedback = WindowTest;
+
+void make_images(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        vips::VImage::black(40, 30, vips::VImage::option()->set("bands", 3))
+            .cast(VIPS_FORMAT_UCHAR)
+            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
+    }
+}
+
+TEST_F(WindowFeedback, TheRunShowsItIsUnderWayFromTheStartAndItsTime) {
+    const fs::path src = scratch.path() / "src";
+    make_images(src, 3);
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    EXPECT_EQ(a.time_label->text(), "");
+    a.start_flow();
+    EXPECT_EQ(a.status->text(), "[0/3]");
+    EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
+    EXPECT_FALSE(a.time_label->text().contains("left"));
+}
+
+TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {
+    TolvaneApp& a = open();
+    std::vector<std::string> errors;
+    for (int i = 1; i <= 12; ++i)
+        errors.push_back("f" + std::to_string(i) + ".png : bad");
+    dialogs.summary_choices = {SummaryChoice::open_folder, SummaryChoice::close};
+    a._done(1, 0, errors, "/out put");
+    a._done(2, 0, {}, "/elsewhere");
+
+    const auto infos = dialogs.of_kind("info");
+    ASSERT_EQ(infos.size(), 2u);
+    QStringList all;
+    for (const std::string& line : errors)
+        all << QString::fromStdString(line);
+    EXPECT_EQ(infos[0].details, all.join("\n"));
+    EXPECT_FALSE(infos[0].text.contains("f11.png"));  // the box itself still shows ten
+    EXPECT_EQ(infos[0].button, "Open folder");
+    EXPECT_EQ(infos[1].details, "");
+    const auto opened = dialogs.of_kind("open_folder");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text, "/out put");
+
+    a.lang = "fr";
+    set_lang("fr");
+    a._apply_language();
+    a._done(1, 0, {}, "/out");
+    EXPECT_EQ(dialogs.of_kind("info").back().button, "Ouvrir le dossier");
+}
+
+}  // namespace
+}  // namespace tolvane::testing
