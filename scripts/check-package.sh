@@ -44,6 +44,12 @@ as_root=()
 remove() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y tolvane >/dev/null; }
 trap 'remove; rm -rf "$scratch"' EXIT
 
+# The window asks the icon theme for its icon under the menu entry's name: they must agree.
+desktop_id="$(basename "$scratch"/root/usr/share/applications/*.desktop .desktop)"
+if ! grep -qF "$desktop_id" /usr/bin/tolvane; then
+    echo "/usr/bin/tolvane does not know its desktop id $desktop_id" >&2
+    exit 1
+fi
 /usr/bin/tolvane-batch --help >/dev/null
 echo "tolvane-batch --help: ok"
 # The window has no option that ends it: it must still be running after a few seconds, headless,
