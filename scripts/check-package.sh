@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh desktop-file-utils appstream lintian
 
-deb="$(ls -t dist/tolvane_*.deb 2>/dev/null | head -n 1)"
+deb="$(ls -t dist/tolvane_*.deb 2>/dev/null | head -n 1 || true)"
 if [ -z "$deb" ]; then
     echo "No dist/tolvane_*.deb: run scripts/package.sh first" >&2
     exit 1

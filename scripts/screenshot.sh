@@ -16,7 +16,8 @@ mkdir -p "$photos"
 touch "$photos/beach.jpg" "$photos/harbour.png"
 mkdir -p docs
 
-export HOME="$scratch" LANG=C.UTF-8 LC_ALL= LC_CTYPE= LANGUAGE=
+unset LC_ALL LC_CTYPE LANGUAGE
+export HOME="$scratch" LANG=C.UTF-8
 export PROGRAM="$PWD/build/release/tolvane" PHOTOS="$photos" OUT="$PWD/docs/screenshot.png"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" bash -c '
     set -euo pipefail

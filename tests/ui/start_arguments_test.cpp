@@ -1,5 +1,5 @@
-#include "test_support.h"
 #include "ui/start_arguments.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,11 @@ const ArgumentsCase CASES[] = {
     {"one folder", {"photos"}, "photos"},
     {"one folder with a trailing slash", {"photos/"}, "photos"},
     {"one file", {"photos/a.jpg"}, "photos"},
-    {"files of one folder, images or not", {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt"},
+    {"files of one folder, images or not",
+     {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt"},
      "photos"},
     {"a folder whose name holds a blank", {"with space/d.jpg"}, "with space"},
-    {"a link lies where it is, not where it points", {"photos/link.jpg", "photos/a.jpg"},
-     "photos"},
+    {"a link lies where it is, not where it points", {"photos/link.jpg", "photos/a.jpg"}, "photos"},
     {"files of two folders", {"photos/a.jpg", "other/c.jpg"}, nullptr},
     {"two folders", {"photos", "other"}, nullptr},
     {"a folder and a file", {"photos", "photos/a.jpg"}, nullptr},
@@ -44,8 +44,8 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
     TempDir scratch;
     for (const char* folder : {"photos", "other", "with space"})
         fs::create_directory(scratch / folder);
-    for (const char* file : {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt", "other/c.jpg",
-                             "with space/d.jpg"})
+    for (const char* file :
+         {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt", "other/c.jpg", "with space/d.jpg"})
         write_file(scratch / file, "x");
     fs::create_symlink(scratch / "other/c.jpg", scratch / "photos/link.jpg");
 
@@ -54,8 +54,9 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
         for (const std::string& a : c.arguments)
             arguments << (a.empty() ? QString() : QString::fromStdString((scratch / a).string()));
         const QString expected =
-            c.folder ? QDir::toNativeSeparators(QString::fromStdString((scratch / c.folder).string()))
-                     : QString();
+            c.folder
+                ? QDir::toNativeSeparators(QString::fromStdString((scratch / c.folder).string()))
+                : QString();
         EXPECT_EQ(source_folder_from_arguments(arguments).toStdString(), expected.toStdString())
             << c.what;
     }
