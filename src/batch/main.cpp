@@ -38,18 +38,18 @@ int run(const std::vector<std::string>& args) {
         std::lock_guard lock(mutex);
         std::cout << "[" << i << "/" << total << "] " << name << "\n";
     };
-    events.done = [&](int ok, int skipped, const std::vector<std::string>& errors,
-                      const std::string&) {
+    events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << t("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}})
+        std::cout << t("done_status",
+                       {{"ok", std::to_string(report.ok)}, {"sk", std::to_string(report.skipped)}})
                   << "\n";
-        if (!errors.empty()) {
+        if (!report.errors.empty()) {
             std::cout << t("errors") << "\n";
-            for (const auto& line : errors)
+            for (const auto& line : report.errors)
                 std::cout << line << "\n";
         }
         std::cout.flush();
-        failures = static_cast<int>(errors.size());
+        failures = static_cast<int>(report.errors.size());
         done = true;
         finished.notify_one();
     };
@@ -61,16 +61,15 @@ int run(const std::vector<std::string>& args) {
     {
         // Held until the count is known, so no progress line can print a total of 0.
         std::unique_lock lock(mutex);
-        try {
-            start = batch._start(options.src, options.dst);
-        } catch (const std::exception& e) {
-            std::cerr << "tolvane-batch: " << e.what() << "\n";
-            return 2;
-        }
+        start = batch._start(options.src, options.dst);
         total = start.count;
     }
     if (start.check == StartCheck::bad_source) {
         std::cerr << "tolvane-batch: " << t("err_src") << "\n";
+        return 2;
+    }
+    if (start.check == StartCheck::bad_destination) {
+        std::cerr << "tolvane-batch: " << start.dst << ": " << start.message << "\n";
         return 2;
     }
     if (start.check == StartCheck::no_images) {

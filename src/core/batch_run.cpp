@@ -34,42 +34,55 @@ BatchRun::~BatchRun() {
         worker_.join();
 }
 
-void BatchRun::finish() {
-    in_progress_ = false;
-}
-
 void BatchRun::stop() {
-    stop_ = true;
+    stop_.raise();
 }
 
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
     if (in_progress_)
-        return {StartCheck::busy};
+        return {StartCheck::busy, 0, {}, {}};
     const std::string src = trim_blanks(src_dir);
     std::error_code ec;
     if (src.empty() || !fs::is_directory(src, ec))
-        return {StartCheck::bad_source};
-    std::string dst = trim_blanks(dst_dir);
-    if (dst.empty())
-        dst = (fs::path(src) / "resized").string();
-    fs::create_directories(dst);
+        return {StartCheck::bad_source, 0, {}, {}};
+    StartResult result;
+    result.dst = trim_blanks(dst_dir);
+    if (result.dst.empty())
+        result.dst = (fs::path(src) / "resized").string();
+    fs::create_directories(result.dst, ec);
+    if (ec) {
+        result.check = StartCheck::bad_destination;
+        result.message = ec.message();
+        return result;
+    }
 
     std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(src)) {
-        const std::string name = entry.path().filename().string();
+    fs::directory_iterator entries(src, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
         // A link counts when it leads to a regular file.
-        if (has_image_extension(name) && entry.is_regular_file(ec))
+        std::error_code ignored;
+        if (has_image_extension(name) && entries->is_regular_file(ignored))
             files.push_back(name);
     }
-    if (files.empty())
-        return {StartCheck::no_images};
+    if (ec) {
+        result.check = StartCheck::bad_source;
+        result.message = ec.message();
+        return result;
+    }
+    if (files.empty()) {
+        result.check = StartCheck::no_images;
+        return result;
+    }
 
     if (worker_.joinable())
         worker_.join();  // the previous run has already reported its end
+    stop_.reset();
     in_progress_ = true;
-    stop_ = false;
-    worker_ = std::thread([this, src, dst, files] { _process(src, dst, files); });
-    return {StartCheck::started, static_cast<int>(files.size())};
+    worker_ = std::thread([this, src, dst = result.dst, files] { _process(src, dst, files); });
+    result.check = StartCheck::started;
+    result.count = static_cast<int>(files.size());
+    return result;
 }
 
 // What the lanes of one run have counted so far.
@@ -89,7 +102,7 @@ std::vector<std::vector<size_t>> groups_by_output(const std::vector<std::string>
     std::map<std::string, size_t> group_of;
     for (size_t i = 0; i < files.size(); ++i) {
         const auto [at, added] =
-            group_of.try_emplace(ascii_lower(split_name(files[i]).base), groups.size());
+            group_of.try_emplace(output_collision_key(files[i]), groups.size());
         if (added)
             groups.emplace_back();
         groups[at->second].push_back(i);
@@ -110,19 +123,25 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
                             const std::vector<std::string>& files, size_t index, bool alone) {
     const std::string& name = files[index];
+    // The settings as they stand when the file starts, for every attempt at it.
+    const JobSettings settings = settings_.snapshot();
+    if (file_hook_)
+        file_hook_(name, stop_);
     std::optional<Outcome> outcome;
     std::string error;
     try {
         if (alone) {
-            outcome = _process_one(settings_, src, dst, name);
+            outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_);
         } else {
             try {
                 std::shared_lock lanes(library_);
-                outcome = _process_one(settings_, src, dst, name, ErrorText::shared);
+                outcome = _process_one(settings, src, dst, name, ErrorText::shared, &stop_);
             } catch (const LibraryError&) {
+                if (stop_.raised())
+                    throw;
                 // Converted again with the other lanes paused, so the message is this file's own.
                 std::unique_lock only_this(library_);
-                outcome = _process_one(settings_, src, dst, name);
+                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_);
             }
         }
     } catch (const std::exception& e) {
@@ -130,6 +149,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     } catch (...) {
         error = "unknown failure";
     }
+    // A file the stop interrupted did not finish: it is neither counted nor reported.
+    if (!outcome && stop_.raised())
+        return;
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
         tally.errors[index] = name + " : " + error;
@@ -153,9 +175,9 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
-        for (size_t g = next_group++; g < groups.size() && !stop_; g = next_group++) {
+        for (size_t g = next_group++; g < groups.size(); g = next_group++) {
             for (size_t index : groups[g]) {
-                if (stop_)
+                if (stop_.raised())
                     return;
                 convert_into(tally, src, dst, files, index, lanes == 1);
             }
@@ -168,16 +190,21 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     for (auto& thread : others)
         thread.join();
     release_spare_memory();
-    if (stop_)
-        return;
 
-    std::vector<std::string> errors;
+    RunReport report;
+    report.ok = tally.ok;
+    report.skipped = tally.skipped;
     for (auto& line : tally.errors) {
         if (line)
-            errors.push_back(std::move(*line));
+            report.errors.push_back(std::move(*line));
     }
+    report.dst = dst;
+    report.total = static_cast<int>(files.size());
+    // Stopped only if a file was left undone: a stop after the last file changes nothing.
+    report.stopped = stop_.raised() && report.finished() < report.total;
+    in_progress_ = false;
     if (events_.done)
-        events_.done(tally.ok, tally.skipped, errors, dst);
+        events_.done(report);
 }
 
 }  // namespace tolvane

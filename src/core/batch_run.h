@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/job_settings.h"
+#include "core/stop_signal.h"
 
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -21,30 +23,47 @@ bool has_image_extension(const std::string& name);
 
 enum class StartCheck {
     started,
-    bad_source,
-    no_images,
-    busy,  // a run is already in progress; nothing was done
+    bad_source,       // no folder by that name; `message` says why when it could not be listed
+    no_images,        // the destination was created all the same
+    bad_destination,  // the destination cannot be created; `message` says why
+    busy,             // a run is already in progress; nothing was done
 };
 
 struct StartResult {
     StartCheck check = StartCheck::bad_source;
-    int count = 0;  // files in the run, when started
+    int count = 0;        // files in the run, when started
+    std::string dst;      // the destination as formed from its text, once the source was valid
+    std::string message;  // the system's reason, for a destination or source it could not use
 };
 
-// How a run reports back. Both are called on the worker thread; a window posts them on to its
-// event loop, in order.
+// How a run ended, reported once per started run.
+struct RunReport {
+    int ok = 0;       // files written
+    int skipped = 0;  // files whose output existed while overwriting was off
+    // One "{name} : {e}" line per failed file, in the order of the file list.
+    std::vector<std::string> errors;
+    std::string dst;  // the destination folder as used
+    int total = 0;    // files in the run
+    // Ended by stop(): the files in progress were abandoned, leaving nothing behind, and the
+    // files not yet started were left alone.
+    bool stopped = false;
+
+    int finished() const { return ok + skipped + static_cast<int>(errors.size()); }
+};
+
+// How a run reports back. Both are called on a worker thread, and must not call back into the
+// run; a window posts them on to its event loop, in order.
 struct RunEvents {
-    // After each file, whatever its outcome: i counts the finished files from 1.
+    // After each finished file, whatever its outcome: i counts the finished files from 1.
     std::function<void(int i, const std::string& name)> progress;
-    // After the last file: files written, files skipped, one "{name} : {e}" line per failure, and
-    // the destination folder as used.
-    std::function<void(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst)>
-        done;
+    // Exactly once per started run, after its last progress, stopped or not. The run no longer
+    // counts as in progress by then: the next start may go ahead.
+    std::function<void(const RunReport& report)> done;
 };
 
-// One run at a time over the images directly inside a folder, on a worker thread. The settings
-// are read live, file by file, so changes made during a run apply to the files after them.
+// One run at a time over the images directly inside a folder, on worker threads. Each file reads
+// the settings once, as a snapshot, when it starts, so changes made during a run apply to the files
+// started after them.
 //
 // Up to one file per core is converted at once. Files whose outputs could coincide (the same base
 // name, ignoring case) go to one lane, in list order, so the later one still finds the earlier
@@ -53,22 +72,21 @@ struct RunEvents {
 class BatchRun {
   public:
     BatchRun(const JobSettings& settings, RunEvents events);
-    // Stops taking new files and waits for the file in progress, whose write is atomic.
+    // Stops a run in progress and waits for its report.
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
     // Checks the source folder text, creates the destination (an empty text means the "resized"
-    // folder inside the source), lists the images and starts the worker on them. Throws when the
-    // destination cannot be created or the source cannot be listed.
+    // folder inside the source), lists the images and starts the workers on them. Every problem
+    // comes back as a check, never as an exception.
     StartResult _start(const std::string& src_dir, const std::string& dst_dir);
 
     bool in_progress() const { return in_progress_; }
 
-    // Called once the completion event has been handled: the next start may go ahead.
-    void finish();
-
-    // No further files are taken; the file in progress completes and no completion is reported.
+    // Ends the run in progress soon: no further file is started and the files being converted are
+    // abandoned within a fraction of a second, their partial outputs removed; files already
+    // written stay whole. The run still reports, marked as stopped. Any thread; does not wait.
     void stop();
 
     // How many files may be converted at once; 0 (the default) means one per core.
@@ -76,6 +94,12 @@ class BatchRun {
     // Worker threads per image pipeline; 0 (the default) means one when several lanes run and
     // the library's own count otherwise.
     void set_image_threads(int threads) { threads_per_image_ = threads; }
+
+    // For tests: called on a lane's thread as each file starts, after its settings were read and
+    // before it is converted, so a test can hold a lane until it releases it, or until the run is
+    // stopped (stop.wait). A stop raised meanwhile abandons that file. Set it between runs.
+    using FileHook = std::function<void(const std::string& name, const StopSignal& stop)>;
+    void set_file_hook(FileHook hook) { file_hook_ = std::move(hook); }
 
   private:
     struct Tally;
@@ -87,8 +111,9 @@ class BatchRun {
 
     const JobSettings& settings_;
     RunEvents events_;
+    FileHook file_hook_;
     std::atomic<bool> in_progress_{false};
-    std::atomic<bool> stop_{false};
+    StopSignal stop_;
     std::atomic<int> lanes_{0};
     std::atomic<int> threads_per_image_{0};
     // Lanes convert under the shared side; a file that must learn its own error text is converted

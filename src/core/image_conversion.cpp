@@ -21,22 +21,10 @@ using vips::VImage;
 // libvips compiles its vectorised resampler with orc when a pipeline is built and frees that code
 // when the pipeline is released; orc 0.4.33 frees compiled code without taking its own lock, so
 // two lanes doing either at the same moment corrupted the heap (a crash every few thousand
-// small files). Building and releasing therefore take turns; the pixel work, nearly all of a file's
-// time, still runs side by side.
+// small files). Building and releasing therefore take turns: each Rendering holds this for its
+// life and gives it up only for pixel work, nearly all of a file's time, which still runs side by
+// side.
 std::mutex g_pipeline_setup;
-
-// Gives the setup lock up for pixel work and takes it back however that work ends, so that every
-// image handle is released under it.
-class PixelWork {
-  public:
-    explicit PixelWork(std::unique_lock<std::mutex>& setup) : setup_(setup) { setup_.unlock(); }
-    ~PixelWork() { setup_.lock(); }
-    PixelWork(const PixelWork&) = delete;
-    PixelWork& operator=(const PixelWork&) = delete;
-
-  private:
-    std::unique_lock<std::mutex>& setup_;
-};
 
 Size swapped(Size s) {
     return {s.height, s.width};
@@ -47,6 +35,25 @@ int orientation_of(const VImage& img) {
         return 1;
     const int orientation = img.get_int("orientation");
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// The image resampled to exactly `size`: nearest neighbour for palette and bilevel pixels, Lanczos
+// 3 otherwise, with alpha premultiplied so transparent edges bring no colour fringe.
+VImage resample(const Picture& picture, Size size) {
+    const VImage& in = picture.image;
+    if (in.width() == size.width && in.height() == size.height)
+        return in;
+    const double hscale = double(size.width) / in.width();
+    const double vscale = double(size.height) / in.height();
+    const bool nearest = picture.palette || picture.bilevel;
+    const auto options = [&] {
+        return VImage::option()
+            ->set("vscale", vscale)
+            ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
+    };
+    if (nearest || !in.has_alpha())
+        return in.resize(hscale, options());
+    return in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
 }
 
 // JPEG can reduce by 2, 4 or 8 while decoding, at a small cost in sharpness that Lanczos hides
@@ -93,89 +100,12 @@ Plan plan_for(const JobSettings& settings, Size upright) {
     return {};
 }
 
-Outcome convert(const JobSettings& settings, const std::string& src, const std::string& dst,
-                const std::string& name) {
-    const std::string path = (fs::path(src) / name).string();
-    const SourceInfo info = identify_source(path);
-    std::unique_lock setup(g_pipeline_setup);  // before any image handle, so released after them
-    VImage source = open_source(path, info);
-    const int orientation = orientation_of(source);
-    const bool turned = orientation >= 5;
-    const Size stored{source.width(), source.height()};
-    const Size upright = turned ? swapped(stored) : stored;
-
-    const Plan plan = plan_for(settings, upright);
-    Picture picture{source, info.palette, info.bilevel};
-    if (plan.resample_to) {
-        if (info.format == SourceFormat::jpeg) {
-            const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
-            if (shrink > 1)
-                source = picture.image = open_source(path, info, shrink);
-        }
-        picture.image = resample(picture, turned ? swapped(*plan.resample_to) : *plan.resample_to);
-    }
-    bool decoded = false;
-    if (orientation != 1) {
-        // Turning needs the pixels in another order than the decoder gives them: turn the
-        // resampled image, which is usually far smaller than the source, from memory.
-        VImage resampled;
-        {
-            const PixelWork work(setup);
-            resampled = picture.image.copy_memory();
-        }
-        picture.image = resampled.autorot();
-        decoded = true;
-    }
-    if (plan.canvas) {
-        picture.image = onto_canvas(picture.image, *plan.canvas, _hex_to_rgb(settings.bg_color()));
-        picture.palette = picture.bilevel = false;
-    }
-
-    const std::string out_format = settings.out_format();
-    const NameParts parts = split_name(name);
-    const std::string extension = target_extension(parts.extension, out_format);
-    const fs::path out_path =
-        fs::path(dst) / (parts.base + trim_blanks(settings.suffix()) + extension);
-
-    std::error_code ec;
-    if (fs::exists(out_path, ec) && !settings.overwrite()) {
-        // A source that cannot be decoded is a failure even when its output exists.
-        if (!decoded) {
-            const PixelWork work(setup);
-            source.avg();
-        }
-        return Outcome::skipped;
-    }
-    const int quality = settings.quality();
-    const PixelWork work(setup);
-    write_output(
-        picture, extension, quality, [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
-    return Outcome::ok;
-}
-
 struct VipsErrorsCleared {
     VipsErrorsCleared() { clear_vips_errors(); }
     ~VipsErrorsCleared() { clear_vips_errors(); }
 };
 
 }  // namespace
-
-VImage resample(const Picture& picture, Size size) {
-    const VImage& in = picture.image;
-    if (in.width() == size.width && in.height() == size.height)
-        return in;
-    const double hscale = double(size.width) / in.width();
-    const double vscale = double(size.height) / in.height();
-    const bool nearest = picture.palette || picture.bilevel;
-    const auto options = [&] {
-        return VImage::option()
-            ->set("vscale", vscale)
-            ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
-    };
-    if (nearest || !in.has_alpha())
-        return in.resize(hscale, options());
-    return in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
-}
 
 VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
                             const JobSettings& settings) {
@@ -185,27 +115,88 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Picture load_picture(const std::string& path) {
-    ensure_vips_started();
-    const VipsErrorsCleared cleared;
+Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop) {
     const SourceInfo info = identify_source(path);
-    const std::lock_guard setup(g_pipeline_setup);
-    return {open_source(path, info).copy_memory(), info.palette, info.bilevel};
+    setup_ = std::unique_lock(g_pipeline_setup);
+    VImage source = open_source(path, info);
+    const int orientation = orientation_of(source);
+    const bool turned = orientation >= 5;
+    const Size stored{source.width(), source.height()};
+    const Size upright = turned ? swapped(stored) : stored;
+
+    const Plan plan = plan_for(settings, upright);
+    picture_ = {source, info.palette, info.bilevel};
+    if (plan.resample_to && info.format == SourceFormat::jpeg) {
+        const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
+        if (shrink > 1)
+            source = picture_.image = open_source(path, info, shrink);
+    }
+    source_ = source;
+    if (stop)
+        source_watch_.emplace(*stop, source_);
+    if (plan.resample_to)
+        picture_.image =
+            resample(picture_, turned ? swapped(*plan.resample_to) : *plan.resample_to);
+    if (orientation != 1) {
+        // Turning needs the pixels in another order than the decoder gives them: turn the
+        // resampled image, which is usually far smaller than the source, from memory.
+        VImage resampled;
+        compute([&] { resampled = picture_.image.copy_memory(); });
+        picture_.image = resampled.autorot();
+        decoded_ = true;
+    }
+    if (plan.canvas) {
+        picture_.image =
+            onto_canvas(picture_.image, *plan.canvas, _hex_to_rgb(settings.bg_color()));
+        picture_.palette = picture_.bilevel = false;
+    }
+    if (stop)
+        picture_watch_.emplace(*stop, picture_.image);
+}
+
+void Rendering::check_source() {
+    if (!decoded_)
+        compute([&] { source_.avg(); });
+    decoded_ = true;
+}
+
+Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
+                        const std::string& name) {
+    const OutputName output = output_name(name, settings.suffix(), settings.out_format());
+    const fs::path out_path = fs::path(dst) / output.file;
+    std::error_code ec;
+    if (fs::exists(out_path, ec) && !settings.overwrite()) {
+        // A source that cannot be decoded is a failure even when its output exists.
+        rendering.check_source();
+        return Outcome::skipped;
+    }
+    const int quality = settings.quality();
+    rendering.compute([&] {
+        write_output(
+            rendering.picture(), output.extension, quality,
+            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
+    });
+    return Outcome::ok;
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
-                     const std::string& name, ErrorText error_text) {
+                     const std::string& name, ErrorText error_text, StopSignal* stop) {
     ensure_vips_started();
+    const JobSettings snapshot = settings.snapshot();
+    const auto convert = [&] {
+        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop);
+        return write_rendering(rendering, snapshot, dst, name);
+    };
     if (error_text == ErrorText::shared) {
         try {
-            return convert(settings, src, dst, name);
+            return convert();
         } catch (const vips::VError& e) {
             throw LibraryError(e.what());
         }
     }
     const VipsErrorsCleared cleared;
     try {
-        return convert(settings, src, dst, name);
+        return convert();
     } catch (const vips::VError& e) {
         throw std::runtime_error(one_line_message(e.what(), "damaged or unreadable image data"));
     }

@@ -2,9 +2,12 @@
 
 #include "core/job_settings.h"
 #include "core/size_rules.h"
+#include "core/stop_signal.h"
 
 #include <vips/vips8>
 
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,21 +33,76 @@ struct Picture {
     bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
 };
 
-// Converts the file `name` of the folder `src` into the folder `dst` (which exists) by the current
-// settings. Returns ok or skipped; every failure throws with its message.
+// The first half of a conversion: a source file decoded, turned upright, resampled and padded by
+// the settings, which is what the output will show before any format applies. The pixels are
+// computed in one sequential pass when the picture is written or read (see compute).
+//
+// libvips compiles its vectorised code when a pipeline is built and frees it when the pipeline is
+// released, and that library (orc 0.4.33) does so without a lock of its own: two threads doing
+// either at once corrupted the heap. A Rendering therefore holds the process's turn to build and
+// release pipelines for its whole life, giving it up only inside compute, where nearly all of a
+// file's time goes. Hence it is neither copied nor moved, a thread holds one at a time, and image
+// handles taken from it must be dropped before it goes.
+class Rendering {
+  public:
+    // Opens the file at `path` and plans its pixels; throws with the failure's message (content of
+    // another format, a setting that is not a number, a colour that does not parse...). With a
+    // stop signal, raising it makes the pixel work fail within a fraction of a second.
+    Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr);
+    ~Rendering() = default;
+    Rendering(const Rendering&) = delete;
+    Rendering& operator=(const Rendering&) = delete;
+
+    const Picture& picture() const { return picture_; }
+
+    // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
+    // made inside are dropped inside or kept until after compute returns.
+    template <typename Work>
+    void compute(Work&& work) {
+        const Unlocked unlocked(setup_);
+        work();
+    }
+
+    // Reads the source through, so that damage is reported even when nothing is written.
+    void check_source();
+
+  private:
+    class Unlocked {
+      public:
+        explicit Unlocked(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+        ~Unlocked() { lock_.lock(); }
+        Unlocked(const Unlocked&) = delete;
+        Unlocked& operator=(const Unlocked&) = delete;
+
+      private:
+        std::unique_lock<std::mutex>& lock_;
+    };
+
+    // In this order, so that the watches end first and every image goes before the turn.
+    std::unique_lock<std::mutex> setup_;
+    vips::VImage source_;
+    Picture picture_;
+    bool decoded_ = false;  // the source has already been read whole
+    std::optional<StopSignal::Watch> source_watch_;
+    std::optional<StopSignal::Watch> picture_watch_;
+};
+
+// The second half: forms the output name in `dst` (which exists) for the source `name`, skips when
+// something is there and overwriting is off, else encodes the picture for the format and puts the
+// file in place whole.
+Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
+                        const std::string& name);
+
+// Converts the file `name` of the folder `src` into the folder `dst` by one snapshot of the
+// settings, taken as it starts. Returns ok or skipped; every failure throws with its message. A
+// raised stop signal aborts it with a failure, and the file it was writing is not left behind.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
-                     const std::string& name, ErrorText error_text = ErrorText::own);
+                     const std::string& name, ErrorText error_text = ErrorText::own,
+                     StopSignal* stop = nullptr);
 
 // The image scaled to fit inside target_w x target_h (enlarging if needed) and centred on a canvas
 // of that exact size in the background colour; the result is opaque 8-bit sRGB.
 vips::VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
                                   const JobSettings& settings);
-
-// The image resampled to exactly `size`: nearest neighbour for palette and bilevel pixels, Lanczos
-// 3 otherwise, with alpha premultiplied so transparent edges bring no colour fringe.
-vips::VImage resample(const Picture& picture, Size size);
-
-// Decodes a file whole (for tests and tools; the conversion itself streams).
-Picture load_picture(const std::string& path);
 
 }  // namespace tolvane

@@ -148,106 +148,111 @@ Rgb _hex_to_rgb(std::string_view hexcolor) {
     return {channels[0], channels[1], channels[2]};
 }
 
-std::string JobSettings::get(const std::string& field) const {
-    std::lock_guard lock(mutex_);
-    return field;
+JobSettings::JobSettings(const JobSettings& other) {
+    std::lock_guard lock(other.mutex_);
+    fields_ = other.fields_;
 }
 
-void JobSettings::set(std::string& field, std::string value) {
+std::string JobSettings::get(std::string Fields::*field) const {
     std::lock_guard lock(mutex_);
-    field = std::move(value);
+    return fields_.*field;
+}
+
+void JobSettings::set(std::string Fields::*field, std::string value) {
+    std::lock_guard lock(mutex_);
+    fields_.*field = std::move(value);
 }
 
 std::string JobSettings::mode() const {
-    return get(mode_);
+    return get(&Fields::mode);
 }
 int JobSettings::percent() const {
-    return parse_number(get(percent_));
+    return parse_number(get(&Fields::percent));
 }
 int JobSettings::max_width() const {
-    return parse_number(get(max_width_));
+    return parse_number(get(&Fields::max_width));
 }
 int JobSettings::max_height() const {
-    return parse_number(get(max_height_));
+    return parse_number(get(&Fields::max_height));
 }
 int JobSettings::exact_width() const {
-    return parse_number(get(exact_width_));
+    return parse_number(get(&Fields::exact_width));
 }
 int JobSettings::exact_height() const {
-    return parse_number(get(exact_height_));
+    return parse_number(get(&Fields::exact_height));
 }
 std::string JobSettings::out_format() const {
-    return get(out_format_);
+    return get(&Fields::out_format);
 }
 std::string JobSettings::bg_color() const {
-    return get(bg_color_);
+    return get(&Fields::bg_color);
 }
 std::string JobSettings::suffix() const {
-    return get(suffix_);
+    return get(&Fields::suffix);
 }
 
 int JobSettings::quality() const {
     std::lock_guard lock(mutex_);
-    return quality_;
+    return fields_.quality;
 }
 
 bool JobSettings::overwrite() const {
     std::lock_guard lock(mutex_);
-    return overwrite_;
+    return fields_.overwrite;
 }
 
 std::string JobSettings::percent_text() const {
-    return get(percent_);
+    return get(&Fields::percent);
 }
 std::string JobSettings::max_width_text() const {
-    return get(max_width_);
+    return get(&Fields::max_width);
 }
 std::string JobSettings::max_height_text() const {
-    return get(max_height_);
+    return get(&Fields::max_height);
 }
 std::string JobSettings::exact_width_text() const {
-    return get(exact_width_);
+    return get(&Fields::exact_width);
 }
 std::string JobSettings::exact_height_text() const {
-    return get(exact_height_);
+    return get(&Fields::exact_height);
 }
 
 void JobSettings::set_mode(std::string value) {
-    set(mode_, std::move(value));
+    set(&Fields::mode, std::move(value));
 }
 void JobSettings::set_percent(std::string text) {
-    set(percent_, std::move(text));
+    set(&Fields::percent, std::move(text));
 }
 void JobSettings::set_max_width(std::string text) {
-    set(max_width_, std::move(text));
+    set(&Fields::max_width, std::move(text));
 }
 void JobSettings::set_max_height(std::string text) {
-    set(max_height_, std::move(text));
+    set(&Fields::max_height, std::move(text));
 }
 void JobSettings::set_exact_width(std::string text) {
-    set(exact_width_, std::move(text));
+    set(&Fields::exact_width, std::move(text));
 }
 void JobSettings::set_exact_height(std::string text) {
-    set(exact_height_, std::move(text));
+    set(&Fields::exact_height, std::move(text));
 }
 void JobSettings::set_out_format(std::string value) {
-    set(out_format_, std::move(value));
+    set(&Fields::out_format, std::move(value));
 }
 void JobSettings::set_bg_color(std::string value) {
-    set(bg_color_, std::move(value));
+    set(&Fields::bg_color, std::move(value));
 }
 void JobSettings::set_suffix(std::string value) {
-    set(suffix_, std::move(value));
+    set(&Fields::suffix, std::move(value));
 }
 
 void JobSettings::set_quality(int value) {
     std::lock_guard lock(mutex_);
-    quality_ = value;
+    fields_.quality = value;
 }
 
 void JobSettings::set_overwrite(bool value) {
     std::lock_guard lock(mutex_);
-    overwrite_ = value;
+    fields_.overwrite = value;
 }
 
 }  // namespace tolvane

@@ -23,11 +23,20 @@ struct Rgb {
 Rgb _hex_to_rgb(std::string_view hexcolor);
 
 // The values that steer the conversion of each file. The window writes them on the UI thread while
-// a run reads them, field by field, on its worker: every access takes the one lock for just that
-// field, so a change applies to every file converted after it and no lock is held across a file.
-// Numeric fields keep the text their control holds and are parsed at every read.
+// a run goes on: each file starts from a snapshot, a copy of every field taken under the one lock,
+// so a change applies to every file started after it and one file never mixes two states. No lock
+// is held across a file. Numeric fields keep the text their control holds and are parsed at every
+// read, so a field the mode does not use may hold anything.
 class JobSettings {
   public:
+    JobSettings() = default;
+    // A copy of every field as they stand at one moment.
+    JobSettings(const JobSettings& other);
+    JobSettings& operator=(const JobSettings&) = delete;
+
+    // What a file is converted by, read once when the file starts.
+    JobSettings snapshot() const { return *this; }
+
     std::string mode() const;
     int percent() const;
     int max_width() const;
@@ -59,21 +68,25 @@ class JobSettings {
     void set_overwrite(bool value);
 
   private:
-    std::string get(const std::string& field) const;
-    void set(std::string& field, std::string value);
+    struct Fields {
+        std::string mode = "percent";
+        std::string percent = "50";
+        std::string max_width = "1920";
+        std::string max_height = "1080";
+        std::string exact_width = "1080";
+        std::string exact_height = "1080";
+        std::string out_format = "jpg";
+        int quality = 85;
+        std::string bg_color = "#FFFFFF";
+        std::string suffix;
+        bool overwrite = false;
+    };
+
+    std::string get(std::string Fields::*field) const;
+    void set(std::string Fields::*field, std::string value);
 
     mutable std::mutex mutex_;
-    std::string mode_ = "percent";
-    std::string percent_ = "50";
-    std::string max_width_ = "1920";
-    std::string max_height_ = "1080";
-    std::string exact_width_ = "1080";
-    std::string exact_height_ = "1080";
-    std::string out_format_ = "jpg";
-    int quality_ = 85;
-    std::string bg_color_ = "#FFFFFF";
-    std::string suffix_;
-    bool overwrite_ = false;
+    Fields fields_;
 };
 
 }  // namespace tolvane

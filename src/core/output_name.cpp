@@ -26,6 +26,8 @@ std::string trim_blanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+namespace {
+
 std::string target_extension(const std::string& source_extension, const std::string& out_format) {
     if (out_format != "keep")
         return "." + out_format;
@@ -33,10 +35,17 @@ std::string target_extension(const std::string& source_extension, const std::str
     return ext == ".jpeg" ? ".jpg" : ext;
 }
 
-std::string output_file_name(const std::string& name, const std::string& suffix,
-                             const std::string& out_format) {
-    const NameParts parts = split_name(name);
-    return parts.base + trim_blanks(suffix) + target_extension(parts.extension, out_format);
+}  // namespace
+
+OutputName output_name(const std::string& source_name, const std::string& suffix,
+                       const std::string& out_format) {
+    const NameParts parts = split_name(source_name);
+    std::string extension = target_extension(parts.extension, out_format);
+    return {parts.base + trim_blanks(suffix) + extension, std::move(extension)};
+}
+
+std::string output_collision_key(const std::string& source_name) {
+    return ascii_lower(split_name(source_name).base);
 }
 
 }  // namespace tolvane

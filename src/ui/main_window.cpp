@@ -99,10 +99,13 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                        [this, i, file = q(name)] { _update_progress(i, file); },
                                        Qt::QueuedConnection);
                                },
-                               [this](int ok, int skipped, const std::vector<std::string>& errors,
-                                      const std::string& dst) {
+                               [this](const RunReport& report) {
                                    QMetaObject::invokeMethod(
-                                       this, [=, this] { _done(ok, skipped, errors, dst); },
+                                       this,
+                                       [this, report] {
+                                           _done(report.ok, report.skipped, report.errors,
+                                                 report.dst, report.stopped);
+                                       },
                                        Qt::QueuedConnection);
                                }}) {
     const Settings cfg = load_config();
@@ -127,7 +130,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
 }
 
 TolvaneApp::~TolvaneApp() {
-    // The worker is joined when run_ goes, after this: it must not post into a dying window.
+    // The files in progress are abandoned at once; run_ then waits for its report, which is
+    // posted to this dying object and dropped with it.
     run_.stop();
 }
 
@@ -458,6 +462,8 @@ void TolvaneApp::write_settings_file() const {
 }
 
 void TolvaneApp::start_flow() {
+    if (running_)
+        return;
     const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
     switch (start.check) {
         case StartCheck::bad_source:
@@ -466,7 +472,12 @@ void TolvaneApp::start_flow() {
         case StartCheck::no_images:
             dialogs_.info(root, tq("info"), tq("no_images"));
             break;
+        case StartCheck::bad_destination:
+            dialogs_.error(root, tq("err"),
+                           tq("err_dst", {{"e", start.dst + ": " + start.message}}));
+            break;
         case StartCheck::started:
+            running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
             progress->setMaximum(start.count);
             progress->setValue(0);
@@ -495,9 +506,9 @@ void TolvaneApp::show_run_time() {
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst) {
+                       const std::string& dst, bool /*stopped*/) {
+    running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
-    run_.finish();
     run_tick_->stop();
     show_run_time();
     run_clock_.invalidate();

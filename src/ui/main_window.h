@@ -55,7 +55,9 @@ class TolvaneApp : public QObject {
     // The start button and the start shortcuts.
     void start_flow();
     void _update_progress(int i, const QString& name);
-    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst);
+    // The end of a run; a stopped run counts its finished files against the progress bar's total.
+    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,
+               bool stopped = false);
 
     // Presets.
     void _load_presets();
@@ -97,6 +99,9 @@ class TolvaneApp : public QObject {
     QLabel* status = nullptr;
     QLabel* time_label = nullptr;
 
+    // The window's run, for tests to set its lanes and hold them.
+    BatchRun& batch_run() { return run_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -121,6 +126,9 @@ class TolvaneApp : public QObject {
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
     QTimer* run_tick_ = nullptr;
+    // From a start until its report is handled: the core may already take the next start once it
+    // has posted the report, but the window starts again only once it has shown it.
+    bool running_ = false;
     BatchRun run_;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,14 +25,16 @@ struct Recorder {
                     progress.emplace_back(i, name);
                     if (on_progress)
                         on_progress(i, name);
+                    finished.notify_all();
                 },
-                [this](int ok_, int skipped_, const std::vector<std::string>& errors_,
-                       const std::string& dst_) {
+                [this](const RunReport& report_) {
                     std::lock_guard lock(mutex);
-                    ok = ok_;
-                    skipped = skipped_;
-                    errors = errors_;
-                    dst = dst_;
+                    ++reports;
+                    report = report_;
+                    ok = report.ok;
+                    skipped = report.skipped;
+                    errors = report.errors;
+                    dst = report.dst;
                     done = true;
                     finished.notify_all();
                 }};
@@ -48,8 +51,18 @@ struct Recorder {
     int ok = -1, skipped = -1;
     std::vector<std::string> errors;
     std::string dst;
+    RunReport report;
+    int reports = 0;
     bool done = false;
 };
+
+bool has_temporary_files(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".tolvane-", 0) == 0)
+            return true;
+    }
+    return false;
+}
 
 class Batch : public ::testing::Test {
   protected:
@@ -103,11 +116,30 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
     for (size_t i = 0; i < recorder.progress.size(); ++i) {
         EXPECT_EQ(recorder.progress[i].first, int(i) + 1);
     }
-    // The run is over only once the window has handled its end.
+    EXPECT_EQ(recorder.report.total, 4);
+    EXPECT_FALSE(recorder.report.stopped);
+    // Once reported, the run is over and the next one may start.
+    EXPECT_FALSE(run.in_progress());
+    recorder.done = false;
+    EXPECT_EQ(run._start(dir.str(), (dir / "out").string()).check, StartCheck::started);
+    recorder.wait();
+    EXPECT_EQ(recorder.skipped, 3);
+    EXPECT_EQ(recorder.reports, 2);
+}
+
+TEST_F(Batch, ASecondStartDuringARunStartsNothing) {
+    gradient(20, 10).pngsave((dir / "a.png").c_str());
+    BatchRun run(settings, recorder.events());
+    Gate gate;
+    run.set_file_hook([&](const std::string&, const StopSignal&) { gate.hold(); });
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    gate.wait_until_holding();
     EXPECT_TRUE(run.in_progress());
     EXPECT_EQ(run._start(dir.str(), "").check, StartCheck::busy);
-    run.finish();
-    EXPECT_FALSE(run.in_progress());
+    gate.release();
+    recorder.wait();
+    EXPECT_EQ(recorder.ok, 1);
+    EXPECT_EQ(recorder.reports, 1);
 }
 
 TEST_F(Batch, RelativeFoldersAndTheDefaultDestination) {
@@ -125,26 +157,34 @@ TEST_F(Batch, RelativeFoldersAndTheDefaultDestination) {
     EXPECT_TRUE(std::filesystem::exists(dir / "photos" / "resized" / "a.jpg"));
 }
 
-TEST_F(Batch, ASettingChangedDuringTheRunAppliesToTheFilesAfterIt) {
+TEST_F(Batch, EachFileKeepsTheSettingsItStartedWithAndLaterFilesTakeTheChange) {
     for (const char* name : {"a.png", "b.png", "c.png"})
-        gradient(20, 10).pngsave((dir / name).c_str());
+        gradient(40, 20).pngsave((dir / name).c_str());
     BatchRun run(settings, recorder.events());
     run.set_lanes(1);
     std::string first;
-    recorder.on_progress = [&](int i, const std::string& name) {
-        if (i == 1) {
-            first = name;
-            settings.set_suffix("_later");
-        }
-    };
+    // The change lands after the first file has read its settings and before any is converted.
+    run.set_file_hook([&](const std::string& name, const StopSignal&) {
+        if (!first.empty())
+            return;
+        first = name;
+        settings.set_suffix("_later");
+        settings.set_out_format("png");
+        settings.set_mode("none");
+        settings.set_percent("abc");
+    });
     ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
     recorder.wait();
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{});
     ASSERT_EQ(recorder.ok, 3);
     for (const char* name : {"a", "b", "c"}) {
         const bool was_first = first == std::string(name) + ".png";
-        EXPECT_TRUE(std::filesystem::exists(
-            dir / "resized" / (std::string(name) + (was_first ? ".jpg" : "_later.jpg"))))
-            << name;
+        const auto out =
+            dir / "resized" / (std::string(name) + (was_first ? ".jpg" : "_later.png"));
+        ASSERT_TRUE(std::filesystem::exists(out)) << name;
+        // The first file is halved as the settings said when it started; "abc" in the percent
+        // field does not matter to the files after it, which are not resized.
+        EXPECT_EQ(load(out).width(), was_first ? 20 : 40) << name;
     }
 }
 
@@ -267,44 +307,104 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
     }
 }
 
-TEST_F(Batch, ADestinationThatCannotBeCreatedEndsTheStart) {
+TEST_F(Batch, ADestinationThatCannotBeCreatedEndsTheStartWithTheSystemsReason) {
     gradient(20, 10).pngsave((dir / "a.png").c_str());
     write_file(dir / "file", "x");
     BatchRun run(settings, recorder.events());
-    EXPECT_THROW(run._start(dir.str(), (dir / "file" / "out").string()), std::exception);
+    const std::string dst = (dir / "file" / "out").string();
+    const StartResult start = run._start(dir.str(), "  " + dst);
+    EXPECT_EQ(start.check, StartCheck::bad_destination);
+    EXPECT_EQ(start.dst, dst);
+    EXPECT_EQ(start.message, std::make_error_code(std::errc::not_a_directory).message());
     EXPECT_FALSE(run.in_progress());
 }
 
-TEST_F(Batch, StoppingMidRunFinishesTheCurrentFileAndLeavesNoPartialOutput) {
-    for (int i = 0; i < 20; ++i)
-        gradient(600, 400).pngsave((dir / ("p" + std::to_string(i) + ".png")).c_str());
+// Every file after the first is held as it starts; the test stops the run there.
+TEST_F(Batch, StoppingMidRunKeepsTheFinishedFilesAndReportsOnce) {
+    for (int i = 0; i < 6; ++i)
+        gradient(60, 40).pngsave((dir / ("p" + std::to_string(i) + ".png")).c_str());
     settings.set_out_format("png");
-    settings.set_percent("150");
+    BatchRun run(settings, recorder.events());
+    run.set_lanes(2);
+    Gate second;
+    std::atomic<int> started{0};
+    run.set_file_hook([&](const std::string&, const StopSignal& stop) {
+        if (started++ > 0) {
+            second.hold();
+            EXPECT_TRUE(stop.raised());
+        }
+    });
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    second.wait_until_holding();
     {
-        // Declared before the run, which the lanes keep notifying until it is destroyed.
-        std::mutex m;
-        std::condition_variable first_done;
-        bool started = false;
-        BatchRun run(settings, recorder.events());
-        recorder.on_progress = [&](int, const std::string&) {
-            std::lock_guard lock(m);
-            started = true;
-            first_done.notify_all();
-        };
-        ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
-        std::unique_lock lock(m);
-        first_done.wait(lock, [&] { return started; });
-    }  // destroyed mid-run
-    EXPECT_FALSE(recorder.done);
-    size_t written = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "resized")) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind(".tolvane-", 0), std::string::npos) << name;
-        EXPECT_EQ(load(entry.path()).width(), 900) << name;
-        ++written;
+        std::unique_lock lock(recorder.mutex);
+        // Wait for the first file while the second is held.
+        recorder.finished.wait(lock,
+                               [&] { return recorder.progress.size() == 1 || recorder.done; });
     }
-    EXPECT_GE(written, 1u);
-    EXPECT_LT(written, 20u);
+    run.stop();
+    second.release();
+    recorder.wait();
+    EXPECT_EQ(recorder.reports, 1);
+    EXPECT_TRUE(recorder.report.stopped);
+    EXPECT_EQ(recorder.report.ok, 1);
+    EXPECT_EQ(recorder.report.finished(), 1);
+    EXPECT_EQ(recorder.report.total, 6);
+    EXPECT_EQ(recorder.progress.size(), 1u);
+    EXPECT_FALSE(run.in_progress());
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "resized"))
+        written.push_back(e.path().filename().string());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(load(dir / "resized" / written[0]).width(), 30);
+}
+
+// The stop reaches into the file being converted: libvips abandons its pipeline, and the encoder's
+// partial output goes with it. Without that, the lane would finish this large file first.
+TEST_F(Batch, AStopAbandonsTheImageInProgressAndTheNextStartWorks) {
+    gradient(4000, 3000).pngsave((dir / "large.png").c_str());
+    settings.set_out_format("png");
+    settings.set_mode("none");
+    BatchRun run(settings, recorder.events());
+    // Raised once the file has started and read its settings, before its pixels are computed.
+    run.set_file_hook([&](const std::string&, const StopSignal&) { run.stop(); });
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    recorder.wait();
+    EXPECT_TRUE(recorder.report.stopped);
+    EXPECT_EQ(recorder.report.finished(), 0);
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{});
+    EXPECT_TRUE(recorder.progress.empty());
+    EXPECT_EQ(listing(dir / "resized"), "");
+
+    run.set_file_hook(nullptr);
+    recorder.done = false;
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    recorder.wait();
+    EXPECT_FALSE(recorder.report.stopped);
+    EXPECT_EQ(recorder.report.ok, 1);
+    EXPECT_EQ(load(dir / "resized" / "large.png").width(), 4000);
+    EXPECT_FALSE(has_temporary_files(dir / "resized"));
+}
+
+// Destroying the run stops it, and it still reports before it goes.
+TEST_F(Batch, DestroyingARunStopsItAndItReports) {
+    for (int i = 0; i < 3; ++i)
+        gradient(20, 10).pngsave((dir / ("p" + std::to_string(i) + ".png")).c_str());
+    std::promise<void> holding;
+    {
+        BatchRun run(settings, recorder.events());
+        run.set_lanes(1);
+        run.set_file_hook([&](const std::string&, const StopSignal& stop) {
+            holding.set_value();
+            stop.wait(std::chrono::seconds(60));
+        });
+        ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+        holding.get_future().wait();
+    }
+    EXPECT_EQ(recorder.reports, 1);
+    EXPECT_TRUE(recorder.report.stopped);
+    EXPECT_EQ(recorder.report.finished(), 0);
+    EXPECT_EQ(listing(dir / "resized"), "");
 }
 
 }  // namespace

@@ -35,12 +35,11 @@ struct Finished {
                     if (on_progress)
                         on_progress(i, name);
                 },
-                [this](int ok_, int skipped_, const std::vector<std::string>& errors_,
-                       const std::string&) {
+                [this](const RunReport& report) {
                     std::lock_guard lock(mutex);
-                    ok = ok_;
-                    skipped = skipped_;
-                    errors = errors_;
+                    ok = report.ok;
+                    skipped = report.skipped;
+                    errors = report.errors;
                     done = true;
                     cv.notify_all();
                 }};

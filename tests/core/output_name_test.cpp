@@ -29,19 +29,32 @@ TEST(OutputName, FormsBaseSuffixAndTargetExtension) {
         const char* suffix;
         const char* format;
         const char* expected;
+        const char* extension;
     } cases[] = {
-        {"photo.JPEG", "  _web ", "keep", "photo_web.jpg"},
-        {"Photo.PNG", "", "keep", "Photo.png"},
-        {"scan.TIFF", "", "keep", "scan.tiff"},
-        {"a.png", "", "jpg", "a.jpg"},
-        {"a.jpg", "-small", "webp", "a-small.webp"},
-        {"a.gif", "", "png", "a.png"},
-        {".png", "", "keep", ".png"},  // no extension: the name is all base
-        {".png", "_x", "jpg", ".png_x.jpg"},
+        {"photo.JPEG", "  _web ", "keep", "photo_web.jpg", ".jpg"},
+        {"Photo.PNG", "", "keep", "Photo.png", ".png"},
+        {"scan.TIFF", "", "keep", "scan.tiff", ".tiff"},
+        {"a.png", "", "jpg", "a.jpg", ".jpg"},
+        {"a.jpg", "-small", "webp", "a-small.webp", ".webp"},
+        {"a.gif", "", "png", "a.png", ".png"},
+        {".png", "", "keep", ".png", ""},  // no extension: the name is all base
+        {".png", "_x", "jpg", ".png_x.jpg", ".jpg"},
+        // A suffix that looks like an extension does not choose the encoder.
+        {".png", ".gif", "keep", ".png.gif", ""},
+        {"a.png", "_v1.2", "jpg", "a_v1.2.jpg", ".jpg"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(output_file_name(c.name, c.suffix, c.format), c.expected) << c.name;
+        const OutputName out = output_name(c.name, c.suffix, c.format);
+        EXPECT_EQ(out.file, c.expected) << c.name;
+        EXPECT_EQ(out.extension, c.extension) << c.name;
     }
+}
+
+TEST(OutputName, SourcesThatCouldShareAnOutputShareAKey) {
+    EXPECT_EQ(output_collision_key("a.png"), output_collision_key("A.jpg"));
+    EXPECT_EQ(output_collision_key("Photo.webp"), output_collision_key("photo.TIFF"));
+    EXPECT_NE(output_collision_key("a.png"), output_collision_key("a.b.png"));
+    EXPECT_NE(output_collision_key("a.png"), output_collision_key("ab.png"));
 }
 
 TEST(OutputName, ChoosesSourcesByExtensionInAnyCase) {

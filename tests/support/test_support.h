@@ -1,10 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -42,6 +45,34 @@ class ScopedEnv {
 
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// Lets a test hold a worker (in a run's file hook) until the test releases it.
+class Gate {
+  public:
+    // On the worker: blocks until released, or, for a test gone wrong, until a minute has passed.
+    void hold() {
+        std::unique_lock lock(mutex_);
+        ++holding_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return released_; });
+    }
+    // On the test: blocks until a worker is held.
+    void wait_until_holding() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return holding_ > 0; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int holding_ = 0;
+    bool released_ = false;
 };
 
 // A fresh empty folder under the system's temporary folder, removed with everything in it.

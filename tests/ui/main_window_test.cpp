@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <future>
+
 namespace tolvane::testing {
 namespace {
 
@@ -247,19 +249,19 @@ TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
     TolvaneApp& a = open();
     a.set_src_dir(QString::fromStdString(src.string()));
     a.set_out_format("png");
+    // One lane, held as its second file starts until the run is stopped.
+    a.batch_run().set_lanes(1);
+    std::promise<void> second_started;
+    int started = 0;
+    a.batch_run().set_file_hook([&](const std::string&, const StopSignal& stop) {
+        if (++started == 2) {
+            second_started.set_value();
+            stop.wait(std::chrono::minutes(1));
+        }
+    });
     a.start_flow();
-    const auto whole_outputs = [&] {
-        int count = 0;
-        for (const auto& entry : fs::directory_iterator(src / "resized"))
-            count += entry.path().filename().string().rfind(".tolvane-", 0) != 0;
-        return count;
-    };
-    // The folder is watched without running the event loop: a slow first progress event (the
-    // thread sanitizer's first report lookup takes most of a second) would let the run finish.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (whole_outputs() == 0 && std::chrono::steady_clock::now() < until)
-        QThread::msleep(2);
-    root.reset();  // the window goes while its worker is converting
+    second_started.get_future().wait();
+    root.reset();  // the window goes while its run is busy
     int outputs = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
         const std::string name = entry.path().filename().string();
@@ -267,8 +269,7 @@ TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
         EXPECT_NO_THROW(vips::VImage::new_from_file(entry.path().c_str()).avg()) << name;
         ++outputs;
     }
-    EXPECT_GE(outputs, 1);
-    EXPECT_LT(outputs, 30);
+    EXPECT_EQ(outputs, 1);
     QCoreApplication::processEvents();  // posts left behind must not reach the dead window
 }
 

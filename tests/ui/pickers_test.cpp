@@ -338,35 +338,43 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
     a.set_mode("none");
     a.set_out_format("jpg");
 
-    QString first_file;
+    // One lane, held as its second file starts until the change has been made: the second file
+    // has already read its settings by then, every later one reads the change.
+    a.batch_run().set_lanes(1);
+    Gate change_made;
+    int started = 0;
+    a.batch_run().set_file_hook([&](const std::string&, const StopSignal&) {
+        if (++started == 2)
+            change_made.hold();
+    });
+    QStringList first_two;
     QObject::connect(a.progress, &QProgressBar::valueChanged, [&](int finished) {
-        if (finished == 1)
-            click(a, "b_black");
         // The status line still names the previous file while the bar moves on.
-        if (finished == 2)
-            first_file = a.status->text().section("] ", 1);
+        if (finished == 2 || finished == 3)
+            first_two << a.status->text().section("] ", 1);
+        if (finished == 1) {
+            click(a, "b_black");
+            change_made.release();
+        }
     });
     a.start_flow();
     ASSERT_TRUE(wait_for_summary());
     EXPECT_TRUE(dialogs.calls[0].text.startsWith(QString::number(count) + " image(s) processed."))
         << dialogs.calls[0].text.toStdString();
-    ASSERT_FALSE(first_file.isEmpty());
+    ASSERT_EQ(first_two.size(), 2);
 
-    int white = 0;
     int black = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
         const double mean = vips::VImage::new_from_file(entry.path().c_str()).avg();
-        const std::string name = entry.path().stem().string() + ".png";
-        if (name == first_file.toStdString()) {
-            EXPECT_GT(mean, 250) << name << " was converted before the change";
+        const QString name = QString::fromStdString(entry.path().stem().string() + ".png");
+        if (first_two.contains(name)) {
+            EXPECT_GT(mean, 250) << name.toStdString() << " started before the change";
+        } else {
+            EXPECT_LT(mean, 5) << name.toStdString() << " started after the change";
+            ++black;
         }
-        EXPECT_TRUE(mean > 250 || mean < 5) << name << " " << mean;
-        (mean > 250 ? white : black) += 1;
     }
-    EXPECT_EQ(white + black, count);
-    EXPECT_GE(white, 1);
-    // The worker is still busy with the files after the first when the change is made.
-    EXPECT_GE(black, 1);
+    EXPECT_EQ(black, count - 2);
     EXPECT_EQ(settings_file(), R"({"lang": "en", "bg_color": "#000000"})");
 }
 

@@ -84,5 +84,24 @@ TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {
     EXPECT_EQ(dialogs.of_kind("info").back().button, "Ouvrir le dossier");
 }
 
+TEST_F(WindowFeedback, AnOutputFolderThatCannotBeCreatedIsSaidInAnErrorBox) {
+    const fs::path src = scratch.path() / "src";
+    make_images(src, 1);
+    write_file(scratch.path() / "a file", "");
+    const fs::path dst = scratch.path() / "a file" / "out";
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    a.set_dst_dir(QString::fromStdString(dst.string()));
+    a.start_flow();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, "error");
+    EXPECT_EQ(dialogs.calls[0].title, "Error");
+    EXPECT_EQ(dialogs.calls[0].text,
+              QString::fromStdString("The output folder cannot be created:\n" + dst.string() +
+                                     ": Not a directory"));
+    EXPECT_TRUE(a.w.at("btn")->isEnabled());
+    EXPECT_EQ(a.status->text(), "Ready.");
+}
+
 }  // namespace
 }  // namespace tolvane::testing
