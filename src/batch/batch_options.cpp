@@ -1,20 +1,26 @@
 #include "batch_options.h"
 
+#include "core/formats.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace tolvane {
 
-const char* const BATCH_USAGE =
+namespace {
+
+// {extensions}, {formats} and {quality_formats} come from the table of formats.
+constexpr std::string_view USAGE_TEXT =
     "Usage: tolvane-batch [options] SRC [DST]\n"
-    "Converts every image directly inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST\n"
+    "Converts every image directly inside SRC ({extensions}) into DST\n"
     "(default: SRC/resized).\n"
     "\n"
     "  --mode percent|fit|pad|none  how to resize (default percent)\n"
     "  --percent N                  scale for percent mode (default 50)\n"
     "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
     "  --exact WxH                  size for pad mode (default 1080x1080)\n"
-    "  --format jpg|webp|png|keep   output format (default jpg)\n"
-    "  --quality N                  JPEG and WebP quality, 10 to 100 (default 85)\n"
+    "  --format {formats}   output format (default jpg)\n"
+    "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
     "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
     "  --suffix TEXT                added to each output name before the extension\n"
     "  --overwrite                  replace existing outputs instead of skipping them\n"
@@ -25,8 +31,6 @@ const char* const BATCH_USAGE =
     "\n"
     "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
     "2 for a bad usage, a bad source folder or no images.\n";
-
-namespace {
 
 std::pair<std::string, std::string> split_size(const std::string& option, const std::string& text) {
     const size_t x = text.find_first_of("xX");
@@ -40,15 +44,55 @@ std::pair<std::string, std::string> split_size(const std::string& option, const 
 }
 
 void require_one_of(const std::string& option, const std::string& value,
-                    std::initializer_list<const char*> allowed) {
-    for (const char* a : allowed) {
+                    const std::vector<std::string_view>& allowed) {
+    for (std::string_view a : allowed) {
         if (value == a)
             return;
     }
     throw std::invalid_argument("unknown value \"" + value + "\" for " + option);
 }
 
+// The output choices of the table of formats, and "keep".
+std::vector<std::string_view> format_values() {
+    std::vector<std::string_view> values;
+    for (const ImageFormat* format : output_choices())
+        values.push_back(format->name);
+    values.push_back("keep");
+    return values;
+}
+
+std::string joined(const std::vector<std::string_view>& words, std::string_view between,
+                   std::string_view last_between) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == words.size() ? last_between : between;
+        text += words[i];
+    }
+    return text;
+}
+
+void replace(std::string& text, std::string_view placeholder, const std::string& value) {
+    text.replace(text.find(placeholder), placeholder.size(), value);
+}
+
 }  // namespace
+
+std::string batch_usage() {
+    std::vector<std::string_view> quality_formats;
+    for (const ImageFormat* format : output_choices()) {
+        if (format->takes_quality)
+            quality_formats.push_back(format->title);
+    }
+    std::string text(USAGE_TEXT);
+    // Padded so that the option descriptions stay in one column.
+    std::string formats = joined(format_values(), "|", "|");
+    formats.resize(std::max<size_t>(formats.size(), 17), ' ');
+    replace(text, "{extensions}", joined(accepted_extensions(), " ", " "));
+    replace(text, "{formats}", formats);
+    replace(text, "{quality_formats}", joined(quality_formats, ", ", " and "));
+    return text;
+}
 
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
     BatchOptions result;
@@ -94,7 +138,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_exact_height(h);
         } else if (arg == "--format") {
             const std::string format = next();
-            require_one_of(arg, format, {"jpg", "webp", "png", "keep"});
+            require_one_of(arg, format, format_values());
             settings.set_out_format(format);
         } else if (arg == "--quality") {
             const int quality = parse_number(next());

@@ -19,6 +19,7 @@ struct BatchOptions {
 // for a bad usage.
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings);
 
-extern const char* const BATCH_USAGE;
+// The command's help: its options, with the extensions and formats of the table of formats.
+std::string batch_usage();
 
 }  // namespace tolvane

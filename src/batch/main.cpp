@@ -20,11 +20,11 @@ int run(const std::vector<std::string>& args) {
     try {
         options = parse_batch_options(args, settings);
     } catch (const std::exception& e) {
-        std::cerr << "tolvane-batch: " << e.what() << "\n" << BATCH_USAGE;
+        std::cerr << "tolvane-batch: " << e.what() << "\n" << batch_usage();
         return 2;
     }
     if (options.help) {
-        std::cout << BATCH_USAGE;
+        std::cout << batch_usage();
         return 0;
     }
 

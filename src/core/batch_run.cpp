@@ -1,5 +1,6 @@
 #include "batch_run.h"
 
+#include "core/formats.h"
 #include "core/image_conversion.h"
 #include "core/output_name.h"
 #include "core/vips_runtime.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 bool has_image_extension(const std::string& name) {
     const std::string lower = ascii_lower(name);
-    for (std::string_view ext : EXTENSIONS) {
+    for (std::string_view ext : accepted_extensions()) {
         if (lower.size() >= ext.size() &&
             lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
             return true;

@@ -3,7 +3,6 @@
 #include "core/job_settings.h"
 #include "core/stop_signal.h"
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -15,10 +14,8 @@
 
 namespace tolvane {
 
-// Source files are chosen by these endings of their lower-case names.
-inline constexpr std::array<std::string_view, 7> EXTENSIONS = {".png",  ".jpg",  ".jpeg", ".bmp",
-                                                               ".webp", ".tiff", ".gif"};
-
+// Source files are chosen by the endings of their lower-case names: the accepted extensions of the
+// table of formats (.png .jpg .jpeg .bmp .webp .tiff .gif).
 bool has_image_extension(const std::string& name);
 
 enum class StartCheck {

@@ -51,9 +51,13 @@ VImage resample(const Picture& picture, Size size) {
             ->set("vscale", vscale)
             ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
     };
-    if (nearest || !in.has_alpha())
-        return in.resize(hscale, options());
-    return in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
+    const VImage out =
+        nearest || !in.has_alpha()
+            ? in.resize(hscale, options())
+            : in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
+    // The resampler takes a scale of 0 and makes one pixel of it; the size itself goes to the
+    // library too, which refuses sides of 0 or less, so such a size fails the file.
+    return out.extract_area(0, 0, size.width, size.height);
 }
 
 // JPEG can reduce by 2, 4 or 8 while decoding, at a small cost in sharpness that Lanczos hides
@@ -126,7 +130,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
 
     const Plan plan = plan_for(settings, upright);
     picture_ = {source, info.palette, info.bilevel};
-    if (plan.resample_to && info.format == SourceFormat::jpeg) {
+    if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
         if (shrink > 1)
             source = picture_.image = open_source(path, info, shrink);

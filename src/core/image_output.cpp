@@ -1,5 +1,6 @@
 #include "image_output.h"
 
+#include "core/formats.h"
 #include "core/pixel_formats.h"
 #include "core/vips_runtime.h"
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <vector>
 
 namespace tolvane {
 namespace {
@@ -20,27 +20,6 @@ using Saver = std::function<void(const VImage&, const std::string&)>;
 
 std::runtime_error system_error(const std::string& what, int error) {
     return std::runtime_error(what + ": " + std::strerror(error));
-}
-
-void write_all(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        throw system_error("cannot write", errno);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw system_error("cannot write", error);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw system_error("cannot write", errno);
 }
 
 void flush_to_disk(const std::string& path) {
@@ -87,57 +66,13 @@ std::string no_format_message(const std::string& extension) {
 
 void write_output(const Picture& picture, const std::string& extension, int quality,
                   const std::function<Rgb()>& background, const std::filesystem::path& path) {
-    VImage img = picture.image;
-    Saver save;
-    if (extension == ".jpg") {
-        img = img.has_alpha() || picture.palette ? flatten_on(img, background()) : to_srgb8(img);
-        save = [quality](const VImage& out, const std::string& file) {
-            out.jpegsave(file.c_str(),
-                         VImage::option()->set("Q", quality)->set("optimize_coding", true));
-        };
-    } else if (extension == ".webp") {
-        img = picture.palette ? to_srgba8(img) : to_srgb8(img);
-        save = [quality](const VImage& out, const std::string& file) {
-            // Alpha at 99 keeps 248 of its 256 levels, with no visible step, and encodes about
-            // four times faster at effort 6 than exact alpha.
-            out.webpsave(file.c_str(), VImage::option()
-                                           ->set("Q", quality)
-                                           ->set("lossless", false)
-                                           ->set("effort", 6)
-                                           ->set("alpha_q", 99));
-        };
-    } else if (extension == ".png") {
-        if (picture.palette) {
-            img = to_srgba8(img);
-        } else if (img.interpretation() == VIPS_INTERPRETATION_CMYK) {
-            img = to_srgb8(img);
-        }
-        save = [](const VImage& out, const std::string& file) {
-            out.pngsave(file.c_str(), VImage::option()->set("compression", 9));
-        };
-    } else if (extension == ".tiff") {
-        save = [](const VImage& out, const std::string& file) { out.tiffsave(file.c_str()); };
-    } else if (extension == ".gif") {
-        img = to_srgb_without_profile(img);
-        save = [](const VImage& out, const std::string& file) { out.gifsave(file.c_str()); };
-    } else if (extension == ".bmp") {
-        img = to_srgb_without_profile(img);
-        // Encoded in memory and written by us: ImageMagick reads meaning into file names.
-        save = [](const VImage& out, const std::string& file) {
-            VipsBlob* blob = out.magicksave_buffer(VImage::option()->set("format", "bmp"));
-            size_t size = 0;
-            const void* data = vips_blob_get(blob, &size);
-            try {
-                write_all(file, data, size);
-            } catch (...) {
-                vips_area_unref(VIPS_AREA(blob));
-                throw;
-            }
-            vips_area_unref(VIPS_AREA(blob));
-        };
-    } else {
+    const ImageFormat* format = format_for_extension(extension);
+    if (!format)
         throw std::runtime_error(no_format_message(extension));
-    }
+    const VImage img = format->prepare(picture, background);
+    const Saver save = [format, quality](const VImage& out, const std::string& file) {
+        format->save(out, file, quality);
+    };
     save_atomically(keep_only_colour_profile(img), save, path);
 }
 

@@ -1,28 +1,35 @@
 #pragma once
 
+#include "core/formats.h"
+
 #include <vips/vips8>
 
 #include <string>
 
 namespace tolvane {
 
-enum class SourceFormat { png, jpeg, gif, webp, tiff, bmp };
-
-// What the first bytes of a file say about it: its format, and whether its pixels are palette
-// indices or bilevel, which are resampled by nearest neighbour rather than filtered.
-struct SourceInfo {
-    SourceFormat format = SourceFormat::png;
-    bool palette = false;
-    bool bilevel = false;
+// What the first bytes of a file say about it: its format, and the traits of its pixels that the
+// conversion rules depend on.
+struct SourceInfo : SourceTraits {
+    const ImageFormat* format = nullptr;
 };
 
-// Identifies a file by its content. Throws std::runtime_error for content of any format other than
-// PNG, JPEG, GIF, WebP, TIFF or BMP, and when the file cannot be read.
+// Identifies a file by its content. Throws std::runtime_error for content of any format the table
+// of formats does not hold, and when the file cannot be read.
 SourceInfo identify_source(const std::string& path);
 
 // Opens the image lazily for one sequential pass; the pixels are decoded while the result is
-// written. A truncated or damaged file fails then. jpeg_shrink (1, 2, 4 or 8) lets the JPEG
-// decoder reduce the image while decoding.
-vips::VImage open_source(const std::string& path, const SourceInfo& info, int jpeg_shrink = 1);
+// written. A truncated or damaged file fails then. shrink (1, 2, 4 or 8) lets a decoder that can
+// reduce the image while decoding do so. A colour-keyed image comes without the alpha band the
+// decoder makes of its key.
+vips::VImage open_source(const std::string& path, const SourceInfo& info, int shrink = 1);
+
+// The decoders of the table of formats.
+vips::VImage load_png(const std::string& path, int shrink);
+vips::VImage load_jpeg(const std::string& path, int shrink);
+vips::VImage load_gif(const std::string& path, int shrink);
+vips::VImage load_webp(const std::string& path, int shrink);
+vips::VImage load_tiff(const std::string& path, int shrink);
+vips::VImage load_bmp(const std::string& path, int shrink);
 
 }  // namespace tolvane

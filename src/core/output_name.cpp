@@ -1,8 +1,27 @@
 #include "output_name.h"
 
+#include "core/formats.h"
+
+#include <glib.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace tolvane {
+namespace {
+
+// GLib's blanks (Unicode spaces, tab, line and paragraph breaks) and the two it leaves out that
+// other toolkits trim too: the vertical tab and the next-line control.
+bool is_blank(gunichar c) {
+    return g_unichar_isspace(c) || c == 0x0B || c == 0x85;
+}
+
+struct GFreeDeleter {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+
+}  // namespace
 
 NameParts split_name(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -19,20 +38,45 @@ std::string ascii_lower(std::string text) {
 }
 
 std::string trim_blanks(const std::string& text) {
-    const char* blanks = " \t\n\r\f\v";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    size_t first = std::string::npos, end = 0;
+    for (size_t at = 0; at < text.size();) {
+        const gunichar c = g_utf8_get_char_validated(text.data() + at, gssize(text.size() - at));
+        const bool valid = c != gunichar(-1) && c != gunichar(-2);
+        // A byte that starts no valid character is kept, and is not a blank.
+        const size_t length =
+            valid ? size_t(g_utf8_next_char(text.data() + at) - (text.data() + at)) : 1;
+        if (!valid || !is_blank(c)) {
+            if (first == std::string::npos)
+                first = at;
+            end = at + length;
+        }
+        at += length;
+    }
+    return first == std::string::npos ? "" : text.substr(first, end - first);
+}
+
+std::string fold_case(const std::string& name) {
+    if (!g_utf8_validate(name.data(), gssize(name.size()), nullptr))
+        return ascii_lower(name);
+    // Composed and decomposed accents name the same file on some systems, so both fold alike.
+    const GText decomposed(g_utf8_normalize(name.data(), gssize(name.size()), G_NORMALIZE_NFD));
+    if (!decomposed)
+        return ascii_lower(name);
+    const GText folded(g_utf8_casefold(decomposed.get(), -1));
+    return folded.get();
 }
 
 namespace {
 
 std::string target_extension(const std::string& source_extension, const std::string& out_format) {
-    if (out_format != "keep")
-        return "." + out_format;
+    if (out_format != "keep") {
+        const ImageFormat* format = format_named(out_format);
+        return format ? std::string(format->output_extension()) : "." + out_format;
+    }
     const std::string ext = ascii_lower(source_extension);
-    return ext == ".jpeg" ? ".jpg" : ext;
+    const ImageFormat* format = format_for_extension(ext);
+    // An extension no format takes stays as it is, and the write then fails on it.
+    return format ? std::string(format->output_extension()) : ext;
 }
 
 }  // namespace
@@ -45,7 +89,7 @@ OutputName output_name(const std::string& source_name, const std::string& suffix
 }
 
 std::string output_collision_key(const std::string& source_name) {
-    return ascii_lower(split_name(source_name).base);
+    return fold_case(split_name(source_name).base);
 }
 
 }  // namespace tolvane

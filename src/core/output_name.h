@@ -19,16 +19,24 @@ struct OutputName {
 };
 
 // The one place an output name is formed: base + suffix (blanks around it removed) + the target
-// extension, which is ".jpg", ".webp" or ".png" for those formats and, for "keep", the source's
-// own in lower case with ".jpeg" written ".jpg".
+// extension, the output extension of the chosen format (".jpg", ".webp", ".png") or, for "keep",
+// that of the source's format by its extension in lower case (".jpeg" gives ".jpg"), or the
+// source extension in lower case when no format takes it.
 OutputName output_name(const std::string& source_name, const std::string& suffix,
                        const std::string& out_format);
 
 // Sources whose outputs could share a name under one suffix and any format have the same key: their
-// base, ignoring case.
+// base, ignoring case as fold_case does.
 std::string output_collision_key(const std::string& source_name);
 
+// The text without the whitespace around it: every Unicode space (no-break and ideographic
+// spaces included), tabs and line breaks.
 std::string trim_blanks(const std::string& text);
+
+// The form under which two names could denote the same file on a file system that ignores case
+// (and, on some, the difference between composed and decomposed accents): Unicode case folding
+// of the decomposed name. A name that is not valid UTF-8 has its ASCII letters lowered only.
+std::string fold_case(const std::string& name);
 
 std::string ascii_lower(std::string text);
 

@@ -1,5 +1,7 @@
 #include "vips_runtime.h"
 
+#include "core/formats.h"
+
 #include <sys/stat.h>
 #include <vips/vips.h>
 
@@ -7,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +34,16 @@ void keep_pipeline_buffers_between_files() {
 #endif
 }
 
+// A size of 0 or less handed to an operation is refused twice: the operation fails with its own
+// message, which becomes the file's failure, and GObject first prints a warning of its own on
+// stderr. The warning says nothing more, so it is dropped; GObject's other warnings still show.
+void drop_out_of_range_warnings(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                                gpointer) {
+    if (message && std::strstr(message, "out of range for property"))
+        return;
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
 }  // namespace
 
 void ensure_vips_started() {
@@ -41,18 +54,16 @@ void ensure_vips_started() {
                                      std::string(vips_error_buffer()));
         }
         keep_pipeline_buffers_between_files();
+        g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, drop_out_of_range_warnings,
+                          nullptr);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);
         // Content is identified before any decoder runs; blocking the rest as well means a file
-        // can never reach a decoder for a format we do not take. The ImageMagick bridge stays
-        // open only because BMP has no native decoder: it is called for "BM" content alone.
+        // can never reach a decoder for a format we do not take.
         vips_operation_block_set("VipsForeignLoad", TRUE);
-        for (const char* name :
-             {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadWebp",
-              "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadMagick"}) {
-            vips_operation_block_set(name, FALSE);
-        }
+        for (const ImageFormat& format : image_formats())
+            vips_operation_block_set(format.loader, FALSE);
         g_default_threads = vips_concurrency_get();
         const mode_t mask = umask(022);
         umask(mask);

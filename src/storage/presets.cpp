@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
@@ -116,94 +117,77 @@ std::optional<Presets> parse_presets(std::string_view text) {
 
 namespace {
 
-// Decodes UTF-8 into character codes; a byte that starts no valid sequence stands for itself, so
-// that a damaged name still sorts somewhere stable.
-std::u32string decode_utf8(std::string_view text) {
-    std::u32string codes;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        char32_t code = lead;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
+// The lower-case form of the whole name by Unicode's full mapping (Ș, Ț, Vietnamese and every
+// other script included); UTF-8 keeps the order of character codes, so the bytes compare as
+// the codes would. A name that is not valid UTF-8 only has its ASCII letters lowered.
+std::string sort_key(std::string_view name) {
+    if (!g_utf8_validate(name.data(), gssize(name.size()), nullptr)) {
+        std::string key(name);
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
         }
-        bool valid = length > 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        codes.push_back(valid ? code : lead);
-        i += valid ? length : 1;
+        return key;
     }
-    return codes;
-}
-
-// Lower case for the capitals of the Latin, Greek and Cyrillic alphabets, the ones preset names
-// are written in; other characters are kept as they are.
-char32_t to_lower(char32_t c) {
-    const auto in = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
-    const bool even = c % 2 == 0;
-    if (in(U'A', U'Z') || (in(0xC0, 0xDE) && c != 0xD7))
-        return c + 0x20;
-    if ((in(0x100, 0x12F) || in(0x132, 0x137) || in(0x14A, 0x177)) && even)
-        return c + 1;
-    if ((in(0x139, 0x148) || in(0x179, 0x17E)) && !even)
-        return c + 1;
-    if (c == 0x178)
-        return 0xFF;
-    if (in(0x391, 0x3AB) && c != 0x3A2)
-        return c + 0x20;
-    if (c == 0x386)
-        return 0x3AC;
-    if (in(0x388, 0x38A))
-        return c + 0x25;
-    if (c == 0x38C)
-        return 0x3CC;
-    if (in(0x38E, 0x38F))
-        return c + 0x3F;
-    if (in(0x400, 0x40F))
-        return c + 0x50;
-    if (in(0x410, 0x42F))
-        return c + 0x20;
-    if ((in(0x460, 0x481) || in(0x48A, 0x4BF)) && even)
-        return c + 1;
-    return c;
-}
-
-std::u32string sort_key(std::string_view name) {
-    std::u32string key;
-    for (const char32_t c : decode_utf8(name)) {
-        if (c == 0x130) {
-            // The dotted capital I lowers to "i" and a combining dot above.
-            key += U'i';
-            key += char32_t{0x307};
-        } else {
-            key += to_lower(c);
-        }
-    }
+    gchar* lower = g_utf8_strdown(name.data(), gssize(name.size()));
+    std::string key(lower);
+    g_free(lower);
     return key;
 }
 
 }  // namespace
 
-Presets load_presets(std::string_view lang) {
-    if (const auto text = read_whole_file(PRESETS_PATH())) {
-        if (auto presets = parse_presets(*text); presets && !presets->empty())
-            return *presets;
+PresetsRead read_presets(std::string_view lang) {
+    const std::filesystem::path path = PRESETS_PATH();
+    PresetsRead read;
+    if (const auto text = read_whole_file(path)) {
+        if (auto presets = parse_presets(*text)) {
+            read.presets = std::move(*presets);
+        } else {
+            read.unreadable = true;
+        }
+    } else {
+        // A file that is there but cannot be read; a folder in its place holds no presets.
+        std::error_code ec;
+        read.unreadable = std::filesystem::symlink_status(path, ec).type() !=
+                              std::filesystem::file_type::not_found &&
+                          !std::filesystem::is_directory(path, ec);
     }
-    const auto found = DEFAULT_PRESETS.find(lang);
-    return found != DEFAULT_PRESETS.end() ? found->second : DEFAULT_PRESETS.at("en");
+    if (read.presets.empty()) {
+        const auto found = DEFAULT_PRESETS.find(lang);
+        read.presets = found != DEFAULT_PRESETS.end() ? found->second : DEFAULT_PRESETS.at("en");
+    }
+    return read;
+}
+
+Presets load_presets(std::string_view lang) {
+    return read_presets(lang).presets;
+}
+
+std::filesystem::path keep_presets_file() {
+    namespace fs = std::filesystem;
+    const fs::path path = PRESETS_PATH();
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path kept = path;
+        kept += n == 0 ? std::string(".bak") : ".bak." + std::to_string(n);
+        if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found)
+            continue;
+        if (fs::copy_file(path, kept, fs::copy_options::none, ec))
+            return kept;
+        if (ec == std::errc::file_exists)
+            continue;
+        // What cannot be read cannot be copied either (no permission, a folder in its place):
+        // it is moved aside whole instead.
+        std::error_code moved;
+        fs::rename(path, kept, moved);
+        if (!moved)
+            return kept;
+        const std::u8string name = path.u8string();
+        throw std::runtime_error("cannot keep " + std::string(name.begin(), name.end()) + ": " +
+                                 ec.message());
+    }
+    throw std::runtime_error("cannot keep the presets file: too many earlier copies beside it");
 }
 
 std::string presets_json(const Presets& presets) {
@@ -228,7 +212,7 @@ std::string preset_label(std::string_view name, PresetSize size) {
 }
 
 std::vector<std::string> preset_display_order(const Presets& presets) {
-    std::vector<std::pair<std::u32string, std::string>> keyed;
+    std::vector<std::pair<std::string, std::string>> keyed;
     for (const auto& [name, size] : presets)
         keyed.emplace_back(sort_key(name), name);
     std::stable_sort(keyed.begin(), keyed.end(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,21 @@ extern const std::map<std::string, Presets, std::less<>> DEFAULT_PRESETS;
 // Nothing is written.
 Presets load_presets(std::string_view lang);
 
+struct PresetsRead {
+    Presets presets;
+    // PRESETS_PATH() is a file that could not be read as presets (unreadable, not JSON, one bad
+    // member), for which the built-in presets stand in: the next write would replace it.
+    bool unreadable = false;
+};
+
+// load_presets, telling also whether the file could not be read.
+PresetsRead read_presets(std::string_view lang);
+
+// Keeps the presets file as it is beside itself, as "presets.json.bak", or "presets.json.bak.1",
+// ".bak.2"... when that name is taken; returns where. A file that cannot be copied is moved.
+// Throws std::runtime_error when it can be neither copied nor moved.
+std::filesystem::path keep_presets_file();
+
 // The presets of a presets file's text in file order, by the rules of load_presets; nothing when
 // the text breaks them. "{}" gives no presets (load_presets then takes the built-in ones).
 std::optional<Presets> parse_presets(std::string_view text);
@@ -70,8 +86,8 @@ void save_presets(const Presets& presets);
 // The text of a preset's list entry: "name  (W×H px)".
 std::string preset_label(std::string_view name, PresetSize size);
 
-// The names in the order the list shows them: by lower-case form, comparing character codes;
-// names equal in lower case keep their order in `presets`.
+// The names in the order the list shows them: by the lower-case form of the whole name (Unicode's
+// mapping), comparing character codes; names equal in lower case keep their order in `presets`.
 std::vector<std::string> preset_display_order(const Presets& presets);
 
 }  // namespace tolvane

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "core/formats.h"
 
 #include "ui/desktop_identity.h"
 #include "ui/mnemonics.h"
@@ -298,14 +299,20 @@ void TolvaneApp::_build_ui() {
     format_group_ = new QButtonGroup(this);
     auto* formats = row(format_layout, 2);
     formats->setSpacing(16);
-    for (const auto& [key, label, format] :
-         {std::tuple{"fmt_jpg", "JPG", "jpg"}, std::tuple{"fmt_webp", "WebP", "webp"},
-          std::tuple{"fmt_png", "PNG", "png"}, std::tuple{"fmt_keep", "", "keep"}}) {
+    // One button per output choice of the table of formats, then "keep" (its text is a
+    // language text).
+    std::vector<std::tuple<std::string, QString, std::string>> choices;
+    for (const ImageFormat* choice : output_choices()) {
+        const std::string name(choice->name);
+        choices.emplace_back("fmt_" + name, q(std::string(choice->label)), name);
+    }
+    choices.emplace_back("fmt_keep", QString(), "keep");
+    for (const auto& [key, label, format] : choices) {
         auto* button = new QRadioButton(label, format_box);
-        button->setProperty("format", format);
+        button->setProperty("format", q(format));
         format_group_->addButton(button);
         add(formats, button, key);
-        connect(button, &QRadioButton::toggled, this, [this, value = std::string(format)](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, value = format](bool on) {
             if (on)
                 settings.set_out_format(value);
         });

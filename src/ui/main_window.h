@@ -115,6 +115,7 @@ class TolvaneApp : public QObject {
     void show_run_time();
 
     Dialogs& dialogs_;
+    bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;
     QLineEdit* dst_edit_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;

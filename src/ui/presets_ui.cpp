@@ -9,13 +9,30 @@
 #include <algorithm>
 
 namespace tolvane {
+namespace {
+
+std::string utf8_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
 
 void TolvaneApp::_load_presets() {
-    presets = load_presets(lang);
+    PresetsRead read = read_presets(lang);
+    presets = std::move(read.presets);
+    presets_file_unreadable_ = read.unreadable;
 }
 
 void TolvaneApp::_save_presets() {
     try {
+        // The user's file could not be read, and the built-in presets stood in for it: it is
+        // kept beside before the first write replaces it, and the user is told once where.
+        if (presets_file_unreadable_) {
+            const std::filesystem::path kept = keep_presets_file();
+            presets_file_unreadable_ = false;
+            dialogs_.info(root, tq("info"), tq("presets_kept", {{"path", utf8_path(kept)}}));
+        }
         save_presets(presets);
     } catch (const std::exception& e) {
         dialogs_.error(root, tq("err"), tq("preset_save_error", {{"e", e.what()}}));

@@ -63,6 +63,9 @@ const TextTable TR = {
          {"preset_select_first", "Sélectionnez d'abord un préréglage à supprimer."},
          {"preset_delete_confirm", "Supprimer le préréglage « {name} » ?"},
          {"preset_save_error", "Impossible d'enregistrer les préréglages :\n{e}"},
+         {"presets_kept",
+          "Le fichier des préréglages était illisible : les préréglages intégrés l'ont "
+          "remplacé. Avant d'écrire le nouveau fichier, l'ancien est conservé sous :\n{path}"},
          {"err_dst", "Impossible de créer le dossier de destination :\n{e}"},
          {"open_folder", "Ouvrir le dossier"},
          {"time_elapsed", "{elapsed} écoulé"},
@@ -125,6 +128,9 @@ const TextTable TR = {
          {"preset_select_first", "Select a preset to delete first."},
          {"preset_delete_confirm", "Delete preset \"{name}\"?"},
          {"preset_save_error", "Could not save presets:\n{e}"},
+         {"presets_kept",
+          "The presets file could not be read, so the built-in presets were used instead. Before "
+          "the new file is written, the old one is kept as:\n{path}"},
          {"err_dst", "The output folder cannot be created:\n{e}"},
          {"open_folder", "Open folder"},
          {"time_elapsed", "{elapsed} elapsed"},

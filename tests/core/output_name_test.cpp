@@ -50,11 +50,56 @@ TEST(OutputName, FormsBaseSuffixAndTargetExtension) {
     }
 }
 
+TEST(OutputName, TrimsEveryUnicodeBlankAroundTheText) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {" \t_web\r\n", "_web"},
+        {"\u00A0_web\u3000", "_web"},          // no-break and ideographic spaces
+        {"\u2003x\u2009y\u202F", "x\u2009y"},  // em, thin and narrow no-break spaces
+        {"\u0085\v\u2028x\u2029", "x"},        // next line, vertical tab, line and paragraph
+        {"\u3000\u00A0 ", ""},
+        {"\u200Bx", "\u200Bx"},          // a zero-width space is not a blank
+        {"\xFF a \xFE", "\xFF a \xFE"},  // bytes that are not UTF-8 stay
+        {" \xC3", "\xC3"},               // nor does a cut character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_blanks(c.text), c.trimmed) << c.text;
+    }
+}
+
+TEST(OutputName, FoldsCaseWhereNamesCouldMeet) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"Photo", "PHOTO", true},
+        {"ÉTÉ", "été", true},
+        {"e\u0301te\u0301", "\u00C9T\u00C9", true},  // decomposed and composed accents
+        {"Straße", "STRASSE", true},
+        {"Șa Ță", "șa ță", true},
+        {"ẶNH", "ặnh", true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+        {"A\xFF", "a\xFF", true},  // not UTF-8: ASCII letters still fold
+        {"a", "b", false},
+        {"été", "ete", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fold_case(c.a) == fold_case(c.b), c.same) << c.a << " / " << c.b;
+    }
+}
+
 TEST(OutputName, SourcesThatCouldShareAnOutputShareAKey) {
     EXPECT_EQ(output_collision_key("a.png"), output_collision_key("A.jpg"));
     EXPECT_EQ(output_collision_key("Photo.webp"), output_collision_key("photo.TIFF"));
     EXPECT_NE(output_collision_key("a.png"), output_collision_key("a.b.png"));
     EXPECT_NE(output_collision_key("a.png"), output_collision_key("ab.png"));
+    // Case beyond ASCII, and accents composed or not, as file systems that ignore case see them.
+    EXPECT_EQ(output_collision_key("Été.png"), output_collision_key("éTÉ.jpg"));
+    EXPECT_EQ(output_collision_key("Ștefan.png"), output_collision_key("ștefan.gif"));
+    EXPECT_EQ(output_collision_key("e\u0301.png"), output_collision_key("\u00C9.jpg"));
 }
 
 TEST(OutputName, ChoosesSourcesByExtensionInAnyCase) {

@@ -111,8 +111,35 @@ TEST_F(PresetsFile, AnyBadMemberGivesTheBuiltInSet) {
     for (const char* content : contents) {
         store("presets.json", content);
         EXPECT_EQ(load_presets("fr"), DEFAULT_PRESETS.at("fr")) << content;
+        // An empty object is a file read well that holds no presets.
+        EXPECT_EQ(read_presets("fr").unreadable, std::string(content) != "{}") << content;
         EXPECT_EQ(read_file(PRESETS_PATH()), content) << "the file was rewritten";
     }
+}
+
+TEST_F(PresetsFile, AnUnreadableFileIsKeptBesideUnderAFreeName) {
+    const std::string mine = R"({"Mine A":[111,222],"Mine B":[333],"Mine C":[5,6]})";
+    store("presets.json", mine);
+    ASSERT_TRUE(read_presets("en").unreadable);
+    EXPECT_EQ(keep_presets_file(), folder_ / "presets.json.bak");
+    save_presets({{"New", {1, 2}}});
+    store("presets.json", "not json either");
+    EXPECT_EQ(keep_presets_file(), folder_ / "presets.json.bak.1");
+    EXPECT_EQ(read_file(folder_ / "presets.json.bak"), mine);
+    EXPECT_EQ(read_file(folder_ / "presets.json.bak.1"), "not json either");
+    EXPECT_EQ(read_file(PRESETS_PATH()), "not json either");  // kept, not moved
+
+    // What cannot be copied (here a folder in the file's place, which holds no presets to keep
+    // and so is never taken for an unreadable file) is moved aside whole.
+    std::filesystem::remove(PRESETS_PATH());
+    std::filesystem::create_directories(PRESETS_PATH());
+    EXPECT_FALSE(read_presets("en").unreadable);
+    EXPECT_EQ(keep_presets_file(), folder_ / "presets.json.bak.2");
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ / "presets.json.bak.2"));
+    save_presets({{"New", {1, 2}}});
+    EXPECT_FALSE(read_presets("en").unreadable);
+    EXPECT_EQ(listing(folder_),
+              "presets.json\npresets.json.bak\npresets.json.bak.1\npresets.json.bak.2\n");
 }
 
 TEST_F(PresetsFile, WithoutAFileGivesTheBuiltInSetOfTheLanguage) {
@@ -131,6 +158,7 @@ TEST_F(PresetsFile, WithoutAFileGivesTheBuiltInSetOfTheLanguage) {
     EXPECT_EQ(load_presets("fr"), fr);
     EXPECT_EQ(load_presets("en"), en);
     EXPECT_EQ(load_presets("de"), en);
+    EXPECT_FALSE(read_presets("en").unreadable);
     EXPECT_FALSE(std::filesystem::exists(folder_));
 }
 
@@ -191,6 +219,12 @@ TEST(PresetDisplay, NamesEqualInLowerCaseKeepTheirOrder) {
          {"eau", "Zèbre", "Ébène", "écran", "Écran"}},
         {{{"Ωmega", {}}, {"ωmega", {}}, {"Яблоко", {}}, {"яблоко", {}}, {"Ÿ", {}}},
          {"Ÿ", "Ωmega", "ωmega", "Яблоко", "яблоко"}},
+        // Capitals outside the first Latin, Greek and Cyrillic blocks lower too: Romanian,
+        // Vietnamese, extended Cyrillic, Armenian, Georgian Mtavruli.
+        {{{"șa", {}}, {"Șa", {}}, {"Ța", {}}, {"ța", {}}, {"sb", {}}},
+         {"sb", "șa", "Șa", "Ța", "ța"}},
+        {{{"ặ", {}}, {"Ặ", {}}, {"ӂ", {}}, {"Ӂ", {}}, {"ա", {}}, {"Ա", {}}, {"ა", {}}, {"Ა", {}}},
+         {"ӂ", "Ӂ", "ա", "Ա", "ა", "Ა", "ặ", "Ặ"}},
         {{}, {}},
     };
     for (const auto& c : cases) {

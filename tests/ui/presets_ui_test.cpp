@@ -115,6 +115,36 @@ TEST_F(WindowPresets, WithoutAFileTheBuiltInPresetsOfTheLanguageAreListedInOrder
     }
 }
 
+TEST_F(WindowPresets, AnUnreadableFileIsKeptBesideBeforeTheFirstWriteAndTheUserToldOnce) {
+    const std::string mine = R"({"Mine A":[111,222],"Mine B":[333],"Mine C":[5,6]})";
+    store_presets(mine);
+    write_file(settings_folder / "presets.json.bak", "an older copy");
+    TolvaneApp& a = open();
+    EXPECT_EQ(labels(a), english_labels);
+    EXPECT_TRUE(dialogs.calls.empty());  // nothing is said until a write would replace it
+
+    dialogs.texts = {QString("New"), QString("Newer")};
+    click(a, "b_add_preset");
+    const fs::path kept = settings_folder / "presets.json.bak.1";
+    ASSERT_EQ(dialogs.of_kind("info").size(), 1u);
+    EXPECT_EQ(dialogs.of_kind("info")[0].text,
+              QString::fromStdString("The presets file could not be read, so the built-in presets "
+                                     "were used instead. Before the new file is written, the old "
+                                     "one is kept as:\n" +
+                                     kept.string()));
+    EXPECT_EQ(read_file(kept), mine);
+    EXPECT_EQ(read_file(settings_folder / "presets.json.bak"), "an older copy");
+    Members expected = english_members;
+    expected.push_back({"New", {1080, 1080}});
+    EXPECT_EQ(stored(), expected);
+
+    click(a, "b_add_preset");  // the new file is the program's own: no second copy, no word
+    EXPECT_EQ(dialogs.of_kind("info").size(), 1u);
+    EXPECT_FALSE(fs::exists(settings_folder / "presets.json.bak.2"));
+    expected.push_back({"Newer", {1080, 1080}});
+    EXPECT_EQ(stored(), expected);
+}
+
 TEST_F(WindowPresets, ChoosingAPresetFillsTheExactSizeAndSelectsPadFromAnyMode) {
     store_presets(R"({"Poster": [600, 900], "Strip": [2000, 100]})");
     TolvaneApp& a = open();

@@ -1,0 +1,84 @@
+#pragma once
+
+// Everything the program knows about each image format, one row per format: the listing of a
+// folder, the identification of a file, the decoders allowed to run, the output choices of the
+// window and of the command, the output name and the writer all read this table, so that a new
+// format is one more row. Free of libvips and Qt headers, so that any layer may include it.
+
+#include "core/job_settings.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vips {
+class VImage;
+}
+
+namespace tolvane {
+
+struct Picture;
+
+// The first bytes of a file, and a reader for further bytes of it (up to n from offset, fewer at
+// the end of the file) for formats whose traits lie deeper.
+using Bytes = std::vector<unsigned char>;
+using ReadAt = std::function<Bytes(uint64_t offset, size_t n)>;
+
+// What a source's header says beyond its format.
+struct SourceTraits {
+    bool palette = false;  // palette indices: nearest-neighbour resampling, true colour on output
+    bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
+    // A colour key (PNG tRNS on grey or true colour): the decoder turns it into an alpha band, but
+    // such an image counts as opaque, so the band is dropped again.
+    bool keyed = false;
+};
+
+struct ImageFormat {
+    std::string_view name = {};   // the output format value that chooses it ("jpg")
+    std::string_view title = {};  // its usual name in messages ("JPEG")
+    // The window's button and the command's choice ("JPG"); empty when only "keep" reaches it.
+    std::string_view label = {};
+    int choice = 0;  // place among the output choices, from 1; 0 when only "keep" reaches it
+    // Accepted source name endings, lower case; the first one is the output's.
+    std::vector<std::string_view> extensions = {};
+
+    bool (*signature)(const Bytes& head) = nullptr;
+    SourceTraits (*traits)(const Bytes& head,
+                           const ReadAt& read) = nullptr;  // null: nothing to tell
+    const char* loader = nullptr;  // the libvips loader class that may decode it
+    // Opens the file for one sequential pass. shrink (1, 2, 4 or 8) is a reduction the decoder
+    // may apply while decoding, used only where shrinks_on_load holds.
+    vips::VImage (*load)(const std::string& path, int shrink) = nullptr;
+    bool shrinks_on_load = false;
+
+    // The pixels as the writer takes them. The background colour is asked for only when
+    // transparency or a palette is flattened.
+    vips::VImage (*prepare)(const Picture& picture,
+                            const std::function<Rgb()>& background) = nullptr;
+    // Writes the prepared pixels, with the encoder's options for the smallest output.
+    void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
+    bool takes_quality = false;
+
+    std::string_view output_extension() const { return extensions.front(); }
+};
+
+// Every format, in the order of the accepted extensions (.png .jpg .jpeg .bmp .webp .tiff .gif).
+const std::vector<ImageFormat>& image_formats();
+
+// The formats offered as output choices, in their order (JPG, WebP, PNG).
+std::vector<const ImageFormat*> output_choices();
+
+// The accepted source extensions, in table order.
+const std::vector<std::string_view>& accepted_extensions();
+
+// Lookups; null when no row matches. extension is matched as given (lower case, with its dot).
+const ImageFormat* format_named(std::string_view name);
+const ImageFormat* format_for_extension(std::string_view extension);
+const ImageFormat* format_of_content(const Bytes& head);
+
+// "PNG, JPEG, BMP, WebP, TIFF or GIF".
+std::string format_titles();
+
+}  // namespace tolvane

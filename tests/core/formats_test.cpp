@@ -1,0 +1,88 @@
+// The table of formats: each row is complete, and identification reads the header traits the
+// conversion rules depend on.
+#include "core/formats.h"
+
+#include "core/format_writers.h"
+#include "core/image_source.h"
+#include "fixtures.h"
+#include "handmade_files.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane {
+namespace {
+
+using namespace tolvane::testing;
+
+TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
+    const TempDir dir;
+    const Picture picture{gradient(24, 16), false, false};
+    for (const ImageFormat& format : image_formats()) {
+        const std::string path = (dir / ("x" + std::string(format.output_extension()))).string();
+        format.save(format.prepare(picture, [] { return Rgb{}; }), path, 80);
+        const SourceInfo info = identify_source(path);
+        EXPECT_EQ(info.format, &format) << format.name;
+        // Decodes through the loader the table allows, all others being blocked.
+        EXPECT_EQ(open_source(path, info).copy_memory().width(), 24) << format.name;
+    }
+}
+
+TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
+    std::vector<std::string_view> labels;
+    for (const ImageFormat* format : output_choices())
+        labels.push_back(format->label);
+    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG"}));
+    EXPECT_EQ(accepted_extensions(), (std::vector<std::string_view>{".png", ".jpg", ".jpeg", ".bmp",
+                                                                    ".webp", ".tiff", ".gif"}));
+    const struct {
+        const char* extension;
+        const char* name;
+        const char* output;
+    } cases[] = {{".jpeg", "jpg", ".jpg"}, {".jpg", "jpg", ".jpg"}, {".tiff", "tiff", ".tiff"}};
+    for (const auto& c : cases) {
+        const ImageFormat* format = format_for_extension(c.extension);
+        ASSERT_NE(format, nullptr) << c.extension;
+        EXPECT_EQ(format->name, c.name);
+        EXPECT_EQ(format->output_extension(), c.output);
+    }
+    EXPECT_EQ(format_for_extension(".tif"), nullptr);
+    EXPECT_EQ(format_titles(), "PNG, JPEG, BMP, WebP, TIFF or GIF");
+}
+
+TEST(SourceTraits, ReadFromTheHeader) {
+    const TempDir dir;
+    const std::string rgb_row = std::string("\xFF\0\0\0\xFF\0", 6);
+    const std::vector<std::string> rgb_rows = {rgb_row, rgb_row};
+    const std::vector<std::string> grey_rows = {std::string("\0\xFF", 2), std::string("\0\xFF", 2)};
+    const std::vector<std::string> index_rows = {std::string("\0\1", 2), std::string("\0\1", 2)};
+    const PngChunk palette{"PLTE", std::string("\xFF\0\0\0\xFF\0", 6)};
+    const std::vector<std::string> bit_rows = {"\xAA", "\x55"};
+    gradient(8, 8).gifsave((dir / "ramp.gif").c_str());
+    write_file(dir / "key_rgb.png", png_file(2, 2, 2, rgb_rows, {{"tRNS", std::string(6, '\0')}}));
+    write_file(dir / "key_grey.png",
+               png_file(2, 2, 0, grey_rows, {{"tRNS", std::string(2, '\0')}}));
+    write_file(dir / "plain_rgb.png", png_file(2, 2, 2, rgb_rows));
+    write_file(dir / "palette_trns.png",
+               png_file(2, 2, 3, index_rows, {palette, {"tRNS", std::string(1, '\0')}}));
+    write_file(dir / "untagged.tiff", grey_tiff_file(8, 2, 0, bit_rows));
+    write_file(dir / "one_bit.tiff", grey_tiff_file(8, 2, 1, bit_rows));
+    write_file(dir / "grey8.tiff", grey_tiff_file(2, 2, 8, grey_rows));
+    const struct {
+        const char* name;
+        bool palette, bilevel, keyed;
+    } cases[] = {
+        {"key_rgb.png", false, false, true},    {"key_grey.png", false, false, true},
+        {"plain_rgb.png", false, false, false}, {"palette_trns.png", true, false, false},
+        {"untagged.tiff", false, true, false},  {"one_bit.tiff", false, true, false},
+        {"grey8.tiff", false, false, false},    {"ramp.gif", true, false, false},
+    };
+    for (const auto& c : cases) {
+        const SourceInfo info = identify_source((dir / c.name).string());
+        EXPECT_EQ(info.palette, c.palette) << c.name;
+        EXPECT_EQ(info.bilevel, c.bilevel) << c.name;
+        EXPECT_EQ(info.keyed, c.keyed) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
