@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    libvips-dev libexiv2-dev nlohmann-json3-dev
+    libvips-dev libexiv2-dev zlib1g-dev nlohmann-json3-dev
     qt6-base-dev qt6-translations-l10n fonts-dejavu-core
     libgtest-dev
 )

@@ -3,7 +3,7 @@
 // could not repaint or take input. Also reports the run's time and the process's peak memory.
 //
 //   tolvane-stall-bench [FILES]   (default 5000 small images, made in a temporary folder)
-#include "ui/dialogs.h"
+#include "../unattended_dialogs.h"
 #include "ui/main_window.h"
 
 #include <vips/vips8>
@@ -21,33 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// Every box is answered at once; the summary ends the measurement.
-class Unattended : public tolvane::Dialogs {
-  public:
-    QString summary;
-    void error(QWidget*, const QString&, const QString& message) override {
-        summary = message;
-        QApplication::quit();
-    }
-    void info(QWidget*, const QString&, const QString& message) override {
-        summary = message;
-        QApplication::quit();
-    }
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
-    std::optional<QString> ask_text(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
-        return std::nullopt;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -70,7 +44,7 @@ int main(int argc, char** argv) {
     }
 
     QWidget root;
-    Unattended dialogs;
+    tolvane::bench::UnattendedDialogs dialogs;
     auto* window = new tolvane::TolvaneApp(&root, dialogs, true);
     root.show();
     window->set_src_dir(QString::fromStdString(src.string()));
@@ -103,7 +77,7 @@ int main(int argc, char** argv) {
     std::printf("event loop gap: median %.2f ms, p99 %.2f ms, longest %.2f ms\n", at(0.5), at(0.99),
                 gaps.empty() ? 0.0 : gaps.back());
     std::printf("peak memory %.0f MiB\n", usage.ru_maxrss / 1024.0);
-    std::printf("summary: %s\n", dialogs.summary.section('\n', 0, 0).toStdString().c_str());
+    std::printf("summary: %s\n", dialogs.text.section('\n', 0, 0).toStdString().c_str());
     fs::remove_all(folder);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "batch_options.h"
 
 #include "core/formats.h"
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,38 +10,37 @@ namespace tolvane {
 
 namespace {
 
-// {extensions}, {formats} and {quality_formats} come from the table of formats.
-constexpr std::string_view USAGE_TEXT =
-    "Usage: tolvane-batch [options] SRC [DST]\n"
-    "Converts every image directly inside SRC ({extensions}) into DST\n"
-    "(default: SRC/resized).\n"
-    "\n"
-    "  --mode percent|fit|pad|none  how to resize (default percent)\n"
-    "  --percent N                  scale for percent mode (default 50)\n"
-    "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
-    "  --exact WxH                  size for pad mode (default 1080x1080)\n"
-    "  --format {formats}   output format (default jpg)\n"
-    "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
-    "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
-    "  --suffix TEXT                added to each output name before the extension\n"
-    "  --overwrite                  replace existing outputs instead of skipping them\n"
-    "  --jobs N                     files converted at once (default: one per core)\n"
-    "  --threads N                  worker threads per image (default: 1 when several files\n"
-    "                               convert at once, else one per core)\n"
-    "  --help                       show this help\n"
-    "\n"
-    "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
-    "2 for a bad usage, a bad source folder or no images.\n";
+// A usage error, in the current language.
+std::invalid_argument usage_error(std::string_view key, const TextValues& values) {
+    return std::invalid_argument(t(key, values));
+}
+
+int number_of(const std::string& option, const std::string& text) {
+    try {
+        return parse_number(text);
+    } catch (const std::invalid_argument&) {
+        throw usage_error("batch_not_number", {{"option", option}, {"value", text}});
+    }
+}
 
 std::pair<std::string, std::string> split_size(const std::string& option, const std::string& text) {
     const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) {
-        throw std::invalid_argument(option + " expects WIDTHxHEIGHT, got \"" + text + "\"");
+    std::string width = text.substr(0, x),
+                height = x == std::string::npos ? "" : text.substr(x + 1);
+    try {
+        parse_number(width);
+        parse_number(height);
+    } catch (const std::invalid_argument&) {
+        throw usage_error("batch_bad_size", {{"option", option}, {"value", text}});
     }
-    std::string width = text.substr(0, x), height = text.substr(x + 1);
-    parse_number(width);
-    parse_number(height);
     return {width, height};
+}
+
+int at_least_one(const std::string& option, const std::string& text) {
+    const int n = number_of(option, text);
+    if (n < 1)
+        throw usage_error("batch_at_least", {{"option", option}, {"min", "1"}});
+    return n;
 }
 
 void require_one_of(const std::string& option, const std::string& value,
@@ -49,7 +49,7 @@ void require_one_of(const std::string& option, const std::string& value,
         if (value == a)
             return;
     }
-    throw std::invalid_argument("unknown value \"" + value + "\" for " + option);
+    throw usage_error("batch_bad_value", {{"option", option}, {"value", value}});
 }
 
 // The output choices of the table of formats, and "keep".
@@ -72,10 +72,6 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
     return text;
 }
 
-void replace(std::string& text, std::string_view placeholder, const std::string& value) {
-    text.replace(text.find(placeholder), placeholder.size(), value);
-}
-
 }  // namespace
 
 std::string batch_usage() {
@@ -84,14 +80,12 @@ std::string batch_usage() {
         if (format->takes_quality)
             quality_formats.push_back(format->title);
     }
-    std::string text(USAGE_TEXT);
     // Padded so that the option descriptions stay in one column.
     std::string formats = joined(format_values(), "|", "|");
     formats.resize(std::max<size_t>(formats.size(), 17), ' ');
-    replace(text, "{extensions}", joined(accepted_extensions(), " ", " "));
-    replace(text, "{formats}", formats);
-    replace(text, "{quality_formats}", joined(quality_formats, ", ", " and "));
-    return text;
+    return t("batch_usage", {{"extensions", joined(accepted_extensions(), " ", " ")},
+                             {"formats", formats},
+                             {"quality_formats", joined(quality_formats, ", ", t("batch_and"))}});
 }
 
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
@@ -110,7 +104,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             if (has_value)
                 return value;
             if (i + 1 >= args.size())
-                throw std::invalid_argument(arg + " needs a value");
+                throw usage_error("batch_needs_value", {{"option", arg}});
             return args[++i];
         };
         if (arg == "--" && !has_value) {
@@ -126,7 +120,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_mode(mode);
         } else if (arg == "--percent") {
             const std::string percent = next();
-            parse_number(percent);
+            number_of(arg, percent);
             settings.set_percent(percent);
         } else if (arg == "--max") {
             const auto [w, h] = split_size(arg, next());
@@ -141,32 +135,33 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             require_one_of(arg, format, format_values());
             settings.set_out_format(format);
         } else if (arg == "--quality") {
-            const int quality = parse_number(next());
-            if (quality < 10 || quality > 100) {
-                throw std::invalid_argument("--quality must be between 10 and 100");
-            }
+            const int quality = number_of(arg, next());
+            if (quality < 10 || quality > 100)
+                throw usage_error("batch_range", {{"option", arg}, {"min", "10"}, {"max", "100"}});
             settings.set_quality(quality);
         } else if (arg == "--background") {
             const std::string colour = next();
-            if (colour.size() != 7 || colour[0] != '#') {
-                throw std::invalid_argument("--background expects #RRGGBB, got \"" + colour + "\"");
+            const auto bad_colour = [&] {
+                return usage_error("batch_bad_colour", {{"option", arg}, {"value", colour}});
+            };
+            if (colour.size() != 7 || colour[0] != '#')
+                throw bad_colour();
+            try {
+                _hex_to_rgb(colour);
+            } catch (const std::invalid_argument&) {
+                throw bad_colour();
             }
-            _hex_to_rgb(colour);
             settings.set_bg_color(colour);
         } else if (arg == "--suffix") {
             settings.set_suffix(next());
         } else if (arg == "--jobs") {
-            result.jobs = parse_number(next());
-            if (result.jobs < 1)
-                throw std::invalid_argument("--jobs must be at least 1");
+            result.jobs = at_least_one(arg, next());
         } else if (arg == "--threads") {
-            result.threads = parse_number(next());
-            if (result.threads < 1)
-                throw std::invalid_argument("--threads must be at least 1");
+            result.threads = at_least_one(arg, next());
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw std::invalid_argument("unknown option " + arg);
+            throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {
             positional.push_back(arg);
         }
@@ -174,7 +169,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
     if (result.help)
         return result;
     if (positional.empty() || positional.size() > 2) {
-        throw std::invalid_argument("expected SRC [DST]");
+        throw usage_error("batch_folders", {});
     }
     result.src = positional[0];
     if (positional.size() == 2)

@@ -16,10 +16,11 @@ struct BatchOptions {
 };
 
 // Reads the command line into the settings; throws std::invalid_argument with a one-line message
-// for a bad usage.
+// in the current language for a bad usage.
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings);
 
-// The command's help: its options, with the extensions and formats of the table of formats.
+// The command's help in the current language: its options, with the extensions and formats of the
+// table of formats.
 std::string batch_usage();
 
 }  // namespace tolvane

@@ -2,18 +2,80 @@
 // benchmarks, with the same rules as the window.
 #include "batch/batch_options.h"
 #include "core/batch_run.h"
-#include "ui/texts.h"
+#include "texts/summary.h"
+#include "texts/texts.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 using namespace tolvane;
 
-int run(const std::vector<std::string>& args) {
+// SIGINT and SIGTERM stop the run as the window's Stop button does: the files in progress are
+// abandoned, leaving nothing behind, and the summary of what was done is printed. The signals are
+// blocked in every thread, from the start of main on, and taken by one watcher thread during the
+// run, so nothing is interrupted at an awkward point. A SIGINT the command was started with
+// ignored (a background job of a non-interactive shell) stays ignored.
+class BlockedSignals {
+  public:
+    BlockedSignals() {
+        sigemptyset(&set_);
+        struct sigaction current {};
+        if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+            sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGUSR1);  // from ourselves: the run is over
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    }
+    const sigset_t& set() const { return set_; }
+
+  private:
+    sigset_t set_;
+};
+
+class StopOnSignals {
+  public:
+    StopOnSignals(const BlockedSignals& signals, BatchRun& run)
+        : watcher_([this, &signals, &run] {
+              while (!over_) {
+                  int signal = 0;
+                  if (sigwait(&signals.set(), &signal) != 0 || signal == SIGUSR1)
+                      continue;
+                  if (received_.exchange(signal) == 0) {
+                      run.stop();
+                      // Through stdio: std::cerr would first flush std::cout, which may be a
+                      // pipe that is full for now.
+                      std::fprintf(stderr, "tolvane-batch: %s\n", t("stopping").c_str());
+                  }
+              }
+          }) {}
+    ~StopOnSignals() {
+        over_ = true;
+        pthread_kill(watcher_.native_handle(), SIGUSR1);
+        watcher_.join();
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    // The signal that stopped the run, or 0.
+    int received() const { return received_; }
+
+  private:
+    std::atomic<bool> over_{false};
+    std::atomic<int> received_{0};
+    std::thread watcher_;  // last, so it starts once the flags exist
+};
+
+int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     set_lang(detect_lang());
     JobSettings settings;
     BatchOptions options;
@@ -36,19 +98,14 @@ int run(const std::vector<std::string>& args) {
     RunEvents events;
     events.progress = [&](int i, const std::string& name) {
         std::lock_guard lock(mutex);
-        std::cout << "[" << i << "/" << total << "] " << name << "\n";
+        // Flushed line by line, so a pipe or a file shows every finished file at once.
+        std::cout << "[" << i << "/" << total << "] " << name << std::endl;
     };
     events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << t("done_status",
-                       {{"ok", std::to_string(report.ok)}, {"sk", std::to_string(report.skipped)}})
-                  << "\n";
-        if (!report.errors.empty()) {
-            std::cout << t("errors") << "\n";
-            for (const auto& line : report.errors)
-                std::cout << line << "\n";
-        }
-        std::cout.flush();
+        std::cout << run_summary({report.ok, report.skipped, report.errors, report.dst,
+                                  report.stopped, report.total})
+                  << std::endl;
         failures = static_cast<int>(report.errors.size());
         done = true;
         finished.notify_one();
@@ -64,28 +121,38 @@ int run(const std::vector<std::string>& args) {
         start = batch._start(options.src, options.dst);
         total = start.count;
     }
-    if (start.check == StartCheck::bad_source) {
-        std::cerr << "tolvane-batch: " << t("err_src") << "\n";
-        return 2;
+    switch (start.check) {
+        case StartCheck::started:
+            break;
+        case StartCheck::bad_source:
+            std::cerr << "tolvane-batch: " << t("err_src")
+                      << (start.message.empty() ? "" : " (" + start.message + ")") << "\n";
+            return 2;
+        case StartCheck::no_images:
+            std::cerr << "tolvane-batch: " << t("no_images") << "\n";
+            return 2;
+        case StartCheck::bad_destination:
+            std::cerr << "tolvane-batch: "
+                      << t("err_dst", {{"e", start.dst + ": " + start.message}}) << "\n";
+            return 2;
+        case StartCheck::busy:
+            return 2;
     }
-    if (start.check == StartCheck::bad_destination) {
-        std::cerr << "tolvane-batch: " << start.dst << ": " << start.message << "\n";
-        return 2;
-    }
-    if (start.check == StartCheck::no_images) {
-        std::cerr << "tolvane-batch: " << t("no_images") << "\n";
-        return 2;
-    }
+    const StopOnSignals watch(signals, batch);
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
+    if (watch.received() != 0)
+        return 128 + watch.received();
     return failures > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    const BlockedSignals signals;
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(std::vector<std::string>(argv + 1, argv + argc), signals);
     } catch (const std::exception& e) {
         std::cerr << "tolvane-batch: " << e.what() << "\n";
         return 2;

@@ -118,6 +118,7 @@ const ImageFormat* format_for_extension(std::string_view extension) {
 }
 
 const ImageFormat* format_of_content(const Bytes& head) {
+    // The signatures are fixed prefixes no two formats share, so the order of the rows is free.
     for (const ImageFormat& format : image_formats()) {
         if (format.signature(head))
             return &format;

@@ -119,7 +119,8 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop) {
+Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop)
+    : stop_(stop) {
     const SourceInfo info = identify_source(path);
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(path, info);
@@ -178,7 +179,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     rendering.compute([&] {
         write_output(
             rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path);
+            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, rendering.stop_signal());
     });
     return Outcome::ok;
 }

@@ -66,6 +66,9 @@ class Rendering {
     // Reads the source through, so that damage is reported even when nothing is written.
     void check_source();
 
+    // The stop this rendering watches for, if any.
+    const StopSignal* stop_signal() const { return stop_; }
+
   private:
     class Unlocked {
       public:
@@ -78,6 +81,7 @@ class Rendering {
         std::unique_lock<std::mutex>& lock_;
     };
 
+    StopSignal* stop_;
     // In this order, so that the watches end first and every image goes before the turn.
     std::unique_lock<std::mutex> setup_;
     vips::VImage source_;

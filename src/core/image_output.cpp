@@ -32,7 +32,8 @@ void flush_to_disk(const std::string& path) {
 
 // The encoder writes a temporary file beside the output, which is renamed over the output once
 // complete, so a reader never sees half a file and a replaced source stays whole until then.
-void save_atomically(const VImage& img, const Saver& save, const std::filesystem::path& path) {
+void save_atomically(const VImage& img, const Saver& save, const std::filesystem::path& path,
+                     const StopSignal* stop) {
     std::string temp = (path.parent_path() / ".tolvane-XXXXXX").string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -40,6 +41,10 @@ void save_atomically(const VImage& img, const Saver& save, const std::filesystem
     ::close(fd);
     try {
         save(img, temp);
+        // A stop kills the pipeline, but where libvips meets the kill inside one of its caches it
+        // only warns and fills the tile with black: what was encoded then cannot be trusted.
+        if (stop && stop->raised())
+            throw std::runtime_error("stopped");
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
@@ -65,7 +70,8 @@ std::string no_format_message(const std::string& extension) {
 }  // namespace
 
 void write_output(const Picture& picture, const std::string& extension, int quality,
-                  const std::function<Rgb()>& background, const std::filesystem::path& path) {
+                  const std::function<Rgb()>& background, const std::filesystem::path& path,
+                  const StopSignal* stop) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
         throw std::runtime_error(no_format_message(extension));
@@ -73,7 +79,7 @@ void write_output(const Picture& picture, const std::string& extension, int qual
     const Saver save = [format, quality](const VImage& out, const std::string& file) {
         format->save(out, file, quality);
     };
-    save_atomically(keep_only_colour_profile(img), save, path);
+    save_atomically(keep_only_colour_profile(img), save, path, stop);
 }
 
 }  // namespace tolvane

@@ -13,7 +13,9 @@ namespace tolvane {
 // A run's stop, shared with the conversions in progress. Raising it kills every image a
 // conversion has put under watch: libvips then fails the pipeline reading that image within a
 // fraction of a second, even in the middle of a very large file, and the failed write removes
-// what it had begun. Raised from any thread.
+// what it had begun. Where the kill is met inside one of libvips' caches, though, the library only
+// warns and carries on with a black tile: a writer must check raised() before it puts a file in
+// place. Raised from any thread.
 class StopSignal {
   public:
     // Keeps one image under watch while it lives; an image watched after the stop is killed at

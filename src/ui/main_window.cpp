@@ -1,11 +1,12 @@
 #include "main_window.h"
 #include "core/formats.h"
 
+#include "texts/summary.h"
+#include "texts/texts.h"
 #include "ui/desktop_identity.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/run_time_text.h"
-#include "ui/texts.h"
 #include "ui/window_texts.h"
 
 #include <QApplication>
@@ -398,19 +399,26 @@ void TolvaneApp::_build_ui() {
     progress_area->addWidget(status);
     main->addLayout(progress_area);
 
-    // The start button, centred.
+    // The start button, centred, and beside it the stop button, usable during a run only.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 8, 0, 0);
     auto* btn = new QPushButton(root);
     btn->setObjectName("btn");
     btn->setFont(accent_font(13));
+    auto* btn_stop = new QPushButton(root);
+    btn_stop->setEnabled(false);
     bottom->addStretch();
     bottom->addWidget(btn);
+    bottom->addWidget(btn_stop);
     bottom->addStretch();
     w["btn"] = btn;
+    w["btn_stop"] = btn_stop;
     main->addLayout(bottom);
     main->addStretch();
     connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
+    connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
+    connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
+            [this] { stop_flow(); });
 
     QList<QKeySequence> keys = {
         QKeySequence(Qt::CTRL | Qt::Key_Return),
@@ -455,6 +463,7 @@ void TolvaneApp::_apply_language() {
     control<QLabel>("lb_suffix")->setText(tq("suffix"));
     control<QCheckBox>("cb_over")->setText(literal(tq("overwrite")));
     control<QPushButton>("btn")->setText(literal(tq("run")));
+    control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
     assign_mnemonics(root->findChildren<QAbstractButton*>());
@@ -486,6 +495,7 @@ void TolvaneApp::start_flow() {
         case StartCheck::started:
             running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
+            control<QPushButton>("btn_stop")->setEnabled(true);
             progress->setMaximum(start.count);
             progress->setValue(0);
             // Under way from here, though the first file may take a while.
@@ -497,6 +507,14 @@ void TolvaneApp::start_flow() {
         case StartCheck::busy:
             break;
     }
+}
+
+void TolvaneApp::stop_flow() {
+    if (!running_)
+        return;
+    // The report follows within a fraction of a second and ends the run as usual.
+    run_.stop();
+    control<QPushButton>("btn_stop")->setEnabled(false);
 }
 
 void TolvaneApp::_update_progress(int i, const QString& name) {
@@ -513,25 +531,18 @@ void TolvaneApp::show_run_time() {
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst, bool /*stopped*/) {
+                       const std::string& dst, bool stopped) {
     running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
+    control<QPushButton>("btn_stop")->setEnabled(false);
     run_tick_->stop();
     show_run_time();
     run_clock_.invalidate();
-    const TextValues counts = {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}};
-    status->setText(tq("done_status", counts));
-    QString summary = tq("done_msg", counts);
-    if (skipped > 0)
-        summary += "\n" + tq("done_skip", counts);
-    summary += "\n" + tq("dest", {{"dst", dst}});
-    if (!errors.empty()) {
-        summary += "\n\n" + tq("errors") + "\n";
-        QStringList shown;
-        for (size_t i = 0; i < errors.size() && i < 10; ++i)
-            shown << q(errors[i]);
-        summary += shown.join("\n");
-    }
+    status->setText(
+        tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}}));
+    // The box shows the first ten error lines; its details hold them all.
+    const QString summary =
+        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum()}, 10));
     show_summary(summary, errors, dst);
 }
 

@@ -54,6 +54,8 @@ class TolvaneApp : public QObject {
 
     // The start button and the start shortcuts.
     void start_flow();
+    // The stop button and Escape: the run in progress ends at once, its finished files kept.
+    void stop_flow();
     void _update_progress(int i, const QString& name);
     // The end of a run; a stopped run counts its finished files against the progress bar's total.
     void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,

@@ -1,6 +1,6 @@
 // Filling the folders and the background colour without typing: choosers, colour buttons and drops.
+#include "texts/texts.h"
 #include "ui/main_window.h"
-#include "ui/texts.h"
 #include "ui/window_texts.h"
 
 #include <QDir>

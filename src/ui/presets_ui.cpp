@@ -1,7 +1,7 @@
 // The preset row of the main window: choosing, adding, replacing and deleting named exact sizes.
+#include "texts/texts.h"
 #include "ui/main_window.h"
 #include "ui/number_field.h"
-#include "ui/texts.h"
 #include "ui/window_texts.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 #include <QString>
 

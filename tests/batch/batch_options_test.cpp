@@ -1,4 +1,5 @@
 #include "batch/batch_options.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,48 @@ TEST(BatchOptions, RefusesBadUsage) {
         EXPECT_THROW(parse_batch_options(args, s), std::invalid_argument)
             << (args.empty() ? "(none)" : args.front());
     }
+}
+
+TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
+    const std::string saved = current_lang();
+    const struct {
+        std::vector<std::string> args;
+        const char* en;
+        const char* fr;
+    } cases[] = {
+        {{"--frobnicate", "a"}, "unknown option --frobnicate", "option inconnue --frobnicate"},
+        {{"--suffix"}, "--suffix needs a value", "--suffix attend une valeur"},
+        {{"--percent", "abc", "a"},
+         "--percent expects a number, got \"abc\"",
+         "--percent attend un nombre, reçu « abc »"},
+        {{"--max", "800", "a"},
+         "--max expects WIDTHxHEIGHT, got \"800\"",
+         "--max attend LARGEURxHAUTEUR, reçu « 800 »"},
+        {{"--quality", "5", "a"},
+         "--quality must be between 10 and 100",
+         "--quality doit être compris entre 10 et 100"},
+        {{"--jobs=0", "a"}, "--jobs must be at least 1", "--jobs doit valoir au moins 1"},
+        {{"--format", "tiff", "a"},
+         "unknown value \"tiff\" for --format",
+         "valeur « tiff » inconnue pour --format"},
+        {{"--background", "#12345", "a"},
+         "--background expects #RRGGBB, got \"#12345\"",
+         "--background attend #RRVVBB, reçu « #12345 »"},
+        {{}, "expected SRC [DST]", "attendu : SRC [DST]"},
+    };
+    for (const char* lang : {"en", "fr"}) {
+        set_lang(lang);
+        for (const auto& c : cases) {
+            JobSettings s;
+            try {
+                parse_batch_options(c.args, s);
+                ADD_FAILURE() << c.en << ": accepted";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(e.what(), std::string(lang == std::string("en") ? c.en : c.fr));
+            }
+        }
+    }
+    set_lang(saved);
 }
 
 TEST(BatchOptions, TheHelpListsTheExtensionsAndFormatsOfTheTable) {

@@ -1,5 +1,5 @@
+#include "texts/texts.h"
 #include "ui/mnemonics.h"
-#include "ui/texts.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
+#include "texts/texts.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
-#include "ui/texts.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
@@ -15,7 +15,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include <future>
+#include <memory>
 
 namespace tolvane::testing {
 namespace {
@@ -108,6 +108,7 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"lb_suffix", "suffix"},
         {"cb_over", "overwrite"},
         {"btn", "run"},
+        {"btn_stop", "stop"},
     };
     TolvaneApp& a = open();
     auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
@@ -243,24 +244,69 @@ TEST_F(WindowRun, TheShortcutStartsARunAndStartsNothingDuringOne) {
     EXPECT_TRUE(dialogs.calls[1].text.contains("6 skipped"));
 }
 
+// One lane, held as its second file starts until the run is stopped: the stop lands mid-run on
+// any machine.
+void hold_second_file_until_stopped(TolvaneApp& a) {
+    a.batch_run().set_lanes(1);
+    auto started = std::make_shared<int>(0);
+    a.batch_run().set_file_hook([started](const std::string&, const StopSignal& stop) {
+        if (++*started == 2)
+            stop.wait(std::chrono::minutes(1));
+    });
+}
+
+TEST_F(WindowRun, TheStopButtonAndEscapeEndARunWhichSaysItWasStopped) {
+    const fs::path src = scratch.path() / "three";
+    make_images(src, 3);
+    TolvaneApp& a = open();
+    a.set_src_dir(QString::fromStdString(src.string()));
+    a.root->show();
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root));
+    auto* stop = static_cast<QPushButton*>(a.w.at("btn_stop"));
+    const QString dst = QString::fromStdString((src / "resized").string());
+    for (const bool by_escape : {false, true}) {
+        fs::remove_all(src / "resized");
+        dialogs.calls.clear();
+        EXPECT_FALSE(stop->isEnabled());
+        hold_second_file_until_stopped(a);
+        a.start_flow();
+        EXPECT_TRUE(stop->isEnabled());
+        ASSERT_TRUE(wait_until([&] { return a.progress->value() == 1; }));
+        if (by_escape) {
+            QTest::keyClick(a.root, Qt::Key_Escape);
+        } else {
+            stop->click();
+        }
+        ASSERT_TRUE(wait_for_summary());
+        EXPECT_EQ(dialogs.of_kind("info").at(0).text,
+                  "Stopped after 1 of 3 image(s).\n1 image(s) processed.\nOutput: " + dst)
+            << by_escape;
+        EXPECT_FALSE(stop->isEnabled());
+        EXPECT_TRUE(a.w.at("btn")->isEnabled());
+        EXPECT_EQ(a.status->text(), "Done: 1 processed, 0 skipped.");
+        EXPECT_EQ(std::distance(fs::directory_iterator(src / "resized"), {}), 1) << by_escape;
+    }
+    // Escape while idle does nothing; the next run goes through whole.
+    QTest::keyClick(a.root, Qt::Key_Escape);
+    a.batch_run().set_file_hook(nullptr);
+    dialogs.calls.clear();
+    a.start_flow();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_EQ(dialogs.of_kind("info").at(0).text,
+              "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: " +
+                  dst);
+}
+
 TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
     const fs::path src = scratch.path() / "big";
     make_images(src, 30, 600, 400);
     TolvaneApp& a = open();
     a.set_src_dir(QString::fromStdString(src.string()));
     a.set_out_format("png");
-    // One lane, held as its second file starts until the run is stopped.
-    a.batch_run().set_lanes(1);
-    std::promise<void> second_started;
-    int started = 0;
-    a.batch_run().set_file_hook([&](const std::string&, const StopSignal& stop) {
-        if (++started == 2) {
-            second_started.set_value();
-            stop.wait(std::chrono::minutes(1));
-        }
-    });
+    hold_second_file_until_stopped(a);
     a.start_flow();
-    second_started.get_future().wait();
+    ASSERT_TRUE(wait_until([&] { return a.progress->value() == 1; }));
     root.reset();  // the window goes while its run is busy
     int outputs = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {

@@ -1,5 +1,5 @@
+#include "texts/texts.h"
 #include "ui/run_time_text.h"
-#include "ui/texts.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>

@@ -1,4 +1,4 @@
-#include "ui/texts.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ std::set<std::string> keys_of(const std::string& lang) {
 TEST(TextTable, BothLanguagesHoldTheSameKeys) {
     ASSERT_EQ(TR.size(), 2u);
     EXPECT_EQ(keys_of("fr"), keys_of("en"));
-    EXPECT_EQ(keys_of("fr").size(), 60u);
+    EXPECT_EQ(keys_of("fr").size(), 74u);
 }
 
 TEST(TextTable, UsesOrdinaryBlanksOnly) {
@@ -87,6 +87,8 @@ TEST(TextTable, HoldsTheTextsAsWritten) {
         {"en", "preset_save_error", "Could not save presets:\n{e}"},
         {"en", "pick_color", "Pick colour..."},
         {"en", "run", "START PROCESSING"},
+        {"fr", "stopped_msg", "Arrêté après {n} image(s) sur {total}."},
+        {"en", "stopped_msg", "Stopped after {n} of {total} image(s)."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TR.at(c.lang).at(c.key), c.text) << c.lang << " " << c.key;

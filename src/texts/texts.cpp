@@ -77,6 +77,43 @@ const TextTable TR = {
          {"acc_exact_height", "Hauteur exacte"},
          {"acc_quality", "Qualité"},
          {"acc_bg_color", "Couleur de fond"},
+         {"stop", "Arrêter"},
+         {"stopping", "Arrêt en cours..."},
+         {"stopped_msg", "Arrêté après {n} image(s) sur {total}."},
+         {"batch_usage",
+          "Usage : tolvane-batch [options] SRC [DST]\n"
+          "Convertit chaque image placée directement dans SRC ({extensions})\n"
+          "dans DST (par défaut : SRC/resized).\n"
+          "\n"
+          "  --mode percent|fit|pad|none  redimensionnement (par défaut percent)\n"
+          "  --percent N                  échelle du mode percent (par défaut 50)\n"
+          "  --max LxH                    cadre du mode fit, sans agrandir (par défaut 1920x1080)\n"
+          "  --exact LxH                  taille du mode pad (par défaut 1080x1080)\n"
+          "  --format {formats}   format de sortie (par défaut jpg)\n"
+          "  --quality N                  qualité {quality_formats}, de 10 à 100 (par défaut 85)\n"
+          "  --background \"#RRVVBB\"       couleur de fond et d'aplatissement (par défaut "
+          "#FFFFFF)\n"
+          "  --suffix TEXTE               ajouté au nom de chaque sortie avant l'extension\n"
+          "  --overwrite                  remplacer les sorties existantes au lieu de les ignorer\n"
+          "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
+          "  --threads N                  fils de calcul par image (par défaut : 1 quand "
+          "plusieurs\n"
+          "                               fichiers sont convertis à la fois, sinon un par cœur)\n"
+          "  --help                       afficher cette aide\n"
+          "\n"
+          "Code de sortie : 0 quand chaque fichier a été écrit ou ignoré, 1 quand un fichier a\n"
+          "échoué, 2 pour un mauvais usage, un dossier source invalide ou aucune image, 130 ou\n"
+          "143 quand la conversion a été arrêtée par SIGINT (Ctrl+C) ou SIGTERM.\n"},
+         {"batch_needs_value", "{option} attend une valeur"},
+         {"batch_unknown_option", "option inconnue {option}"},
+         {"batch_bad_value", "valeur « {value} » inconnue pour {option}"},
+         {"batch_not_number", "{option} attend un nombre, reçu « {value} »"},
+         {"batch_bad_size", "{option} attend LARGEURxHAUTEUR, reçu « {value} »"},
+         {"batch_bad_colour", "{option} attend #RRVVBB, reçu « {value} »"},
+         {"batch_range", "{option} doit être compris entre {min} et {max}"},
+         {"batch_at_least", "{option} doit valoir au moins {min}"},
+         {"batch_folders", "attendu : SRC [DST]"},
+         {"batch_and", " et "},
      }},
     {"en",
      {
@@ -142,6 +179,41 @@ const TextTable TR = {
          {"acc_exact_height", "Exact height"},
          {"acc_quality", "Quality"},
          {"acc_bg_color", "Background colour"},
+         {"stop", "Stop"},
+         {"stopping", "Stopping..."},
+         {"stopped_msg", "Stopped after {n} of {total} image(s)."},
+         {"batch_usage",
+          "Usage: tolvane-batch [options] SRC [DST]\n"
+          "Converts every image directly inside SRC ({extensions}) into DST\n"
+          "(default: SRC/resized).\n"
+          "\n"
+          "  --mode percent|fit|pad|none  how to resize (default percent)\n"
+          "  --percent N                  scale for percent mode (default 50)\n"
+          "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
+          "  --exact WxH                  size for pad mode (default 1080x1080)\n"
+          "  --format {formats}   output format (default jpg)\n"
+          "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
+          "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
+          "  --suffix TEXT                added to each output name before the extension\n"
+          "  --overwrite                  replace existing outputs instead of skipping them\n"
+          "  --jobs N                     files converted at once (default: one per core)\n"
+          "  --threads N                  worker threads per image (default: 1 when several files\n"
+          "                               convert at once, else one per core)\n"
+          "  --help                       show this help\n"
+          "\n"
+          "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
+          "2 for a bad usage, a bad source folder or no images, 130 or 143 when the run was\n"
+          "stopped by SIGINT (Control+C) or SIGTERM.\n"},
+         {"batch_needs_value", "{option} needs a value"},
+         {"batch_unknown_option", "unknown option {option}"},
+         {"batch_bad_value", "unknown value \"{value}\" for {option}"},
+         {"batch_not_number", "{option} expects a number, got \"{value}\""},
+         {"batch_bad_size", "{option} expects WIDTHxHEIGHT, got \"{value}\""},
+         {"batch_bad_colour", "{option} expects #RRGGBB, got \"{value}\""},
+         {"batch_range", "{option} must be between {min} and {max}"},
+         {"batch_at_least", "{option} must be at least {min}"},
+         {"batch_folders", "expected SRC [DST]"},
+         {"batch_and", " and "},
      }},
 };
 

@@ -1,0 +1,61 @@
+#include "texts/summary.h"
+#include "texts/texts.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane {
+namespace {
+
+class Summary : public ::testing::Test {
+  protected:
+    ~Summary() override { set_lang(saved_); }
+    std::string saved_ = current_lang();
+};
+
+TEST_F(Summary, TellsTheCountsTheDestinationAndTheErrorsInEitherLanguage) {
+    const RunFigures figures{2, 1, {"a.png : bad", "b.png : worse"}, "/out", false, 5};
+    const struct {
+        const char* lang;
+        const char* text;
+    } cases[] = {
+        {"en",
+         "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: /out\n\n"
+         "Errors:\na.png : bad\nb.png : worse"},
+        {"fr",
+         "2 image(s) traitée(s).\n1 ignorée(s) (déjà existantes, option écraser désactivée).\n"
+         "Destination : /out\n\nErreurs :\na.png : bad\nb.png : worse"},
+    };
+    for (const auto& c : cases) {
+        set_lang(c.lang);
+        EXPECT_EQ(run_summary(figures), c.text) << c.lang;
+    }
+}
+
+TEST_F(Summary, LeavesOutWhatDidNotHappenAndCutsTheErrorLinesWhenAsked) {
+    set_lang("en");
+    EXPECT_EQ(run_summary({3, 0, {}, "/out", false, 3}), "3 image(s) processed.\nOutput: /out");
+    RunFigures many{0, 0, {}, "/out", false, 12};
+    for (int i = 1; i <= 12; ++i)
+        many.errors.push_back("f" + std::to_string(i) + ".png : bad");
+    const std::string cut = run_summary(many, 10);
+    EXPECT_NE(cut.find("\nf10.png : bad"), std::string::npos);
+    EXPECT_EQ(cut.find("f11.png"), std::string::npos);
+    EXPECT_NE(run_summary(many).find("\nf12.png : bad"), std::string::npos);
+}
+
+TEST_F(Summary, AStoppedRunOpensWithHowFarItGot) {
+    // Finished files are those written, skipped or failed.
+    const RunFigures figures{2, 1, {"c.png : bad"}, "/out", true, 9};
+    set_lang("en");
+    EXPECT_EQ(run_summary(figures).substr(0, run_summary(figures).find('\n')),
+              "Stopped after 4 of 9 image(s).");
+    EXPECT_EQ(run_summary(figures).substr(run_summary(figures).find('\n') + 1),
+              run_summary({2, 1, {"c.png : bad"}, "/out", false, 9}));
+    set_lang("fr");
+    EXPECT_EQ(
+        run_summary(figures).rfind("Arrêté après 4 image(s) sur 9.\n2 image(s) traitée(s).", 0),
+        0u);
+}
+
+}  // namespace
+}  // namespace tolvane
