@@ -43,6 +43,18 @@ int at_least_one(const std::string& option, const std::string& text) {
     return n;
 }
 
+// A whole number of at least 1, as large as the option needs (a pixel count passes 2^31).
+uint64_t count_of(const std::string& option, const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 19 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits)
+        throw usage_error("batch_not_number", {{"option", option}, {"value", text}});
+    const uint64_t n = std::stoull(text);
+    if (n < 1)
+        throw usage_error("batch_at_least", {{"option", option}, {"min", "1"}});
+    return n;
+}
+
 void require_one_of(const std::string& option, const std::string& value,
                     const std::vector<std::string_view>& allowed) {
     for (std::string_view a : allowed) {
@@ -158,6 +170,14 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.jobs = at_least_one(arg, next());
         } else if (arg == "--threads") {
             result.threads = at_least_one(arg, next());
+        } else if (arg == "--memory-limit") {
+            const uint64_t mib = count_of(arg, next());
+            if (mib > (uint64_t(1) << 40))
+                throw usage_error("batch_range",
+                                  {{"option", arg}, {"min", "1"}, {"max", "1099511627776"}});
+            result.memory_limit = mib << 20;
+        } else if (arg == "--max-pixels") {
+            result.max_pixels = count_of(arg, next());
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -2,6 +2,7 @@
 
 #include "core/job_settings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ struct BatchOptions {
     bool help = false;
     std::string src;
     std::string dst;
-    int jobs = 0;     // files converted at once; 0 means one per core
-    int threads = 0;  // worker threads per image; 0 means the run's own choice
+    int jobs = 0;               // files converted at once; 0 means one per core
+    int threads = 0;            // worker threads per image; 0 means the run's own choice
+    uint64_t memory_limit = 0;  // bytes; 0 means the run's default
+    uint64_t max_pixels = 0;    // 0 means the run's default
 };
 
 // Reads the command line into the settings; throws std::invalid_argument with a one-line message

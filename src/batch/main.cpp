@@ -114,6 +114,10 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     BatchRun batch(settings, events);
     batch.set_lanes(options.jobs);
     batch.set_image_threads(options.threads);
+    if (options.memory_limit > 0)
+        batch.set_memory_limit(options.memory_limit);
+    if (options.max_pixels > 0)
+        batch.set_max_pixels(options.max_pixels);
     StartResult start;
     {
         // Held until the count is known, so no progress line can print a total of 0.

@@ -37,6 +37,9 @@ BatchRun::~BatchRun() {
 
 void BatchRun::stop() {
     stop_.raise();
+    const std::lock_guard lock(budget_mutex_);
+    if (budget_)
+        budget_->wake_all();
 }
 
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
@@ -97,6 +100,27 @@ struct BatchRun::Tally {
 
 namespace {
 
+// A control character (a newline in a file name) as an escape, so that each error stays one line.
+std::string escape_controls(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Files whose outputs could coincide, in list order; groups in the order of their first file.
 std::vector<std::vector<size_t>> groups_by_output(const std::vector<std::string>& files) {
     std::vector<std::vector<size_t>> groups;
@@ -122,7 +146,8 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
 }
 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                            const std::vector<std::string>& files, size_t index, bool alone) {
+                            const std::vector<std::string>& files, size_t index, bool alone,
+                            const FileGuards& limits) {
     const std::string& name = files[index];
     // The settings as they stand when the file starts, for every attempt at it.
     const JobSettings settings = settings_.snapshot();
@@ -132,17 +157,18 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     std::string error;
     try {
         if (alone) {
-            outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_);
+            outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
         } else {
             try {
                 std::shared_lock lanes(library_);
-                outcome = _process_one(settings, src, dst, name, ErrorText::shared, &stop_);
+                outcome =
+                    _process_one(settings, src, dst, name, ErrorText::shared, &stop_, &limits);
             } catch (const LibraryError&) {
                 if (stop_.raised())
                     throw;
                 // Converted again with the other lanes paused, so the message is this file's own.
                 std::unique_lock only_this(library_);
-                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_);
+                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
             }
         }
     } catch (const std::exception& e) {
@@ -155,7 +181,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         return;
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
-        tally.errors[index] = name + " : " + error;
+        tally.errors[index] = escape_controls(name) + " : " + escape_controls(error);
     } else if (*outcome == Outcome::skipped) {
         ++tally.skipped;
     } else {
@@ -174,13 +200,20 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
+    MemoryBudget budget(memory_limit_ > 0 ? memory_limit_.load() : default_memory_limit());
+    {
+        const std::lock_guard lock(budget_mutex_);
+        budget_ = &budget;
+    }
+    const RunSources sources(src, files);
+    const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
         for (size_t g = next_group++; g < groups.size(); g = next_group++) {
             for (size_t index : groups[g]) {
                 if (stop_.raised())
                     return;
-                convert_into(tally, src, dst, files, index, lanes == 1);
+                convert_into(tally, src, dst, files, index, lanes == 1, limits);
             }
         }
     };
@@ -190,6 +223,10 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     lane();
     for (auto& thread : others)
         thread.join();
+    {
+        const std::lock_guard lock(budget_mutex_);
+        budget_ = nullptr;
+    }
     release_spare_memory();
 
     RunReport report;

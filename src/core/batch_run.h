@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/image_conversion.h"
 #include "core/job_settings.h"
+#include "core/memory_budget.h"
 #include "core/stop_signal.h"
 
 #include <atomic>
@@ -91,6 +93,11 @@ class BatchRun {
     // Worker threads per image pipeline; 0 (the default) means one when several lanes run and
     // the library's own count otherwise.
     void set_image_threads(int threads) { threads_per_image_ = threads; }
+    // The memory the files converted at once may need together, in bytes; 0 (the default) means
+    // default_memory_limit(). A file needing more fails; files together over it take turns.
+    void set_memory_limit(uint64_t bytes) { memory_limit_ = bytes; }
+    // The largest image, width times height, a file may declare (default 1 gigapixel).
+    void set_max_pixels(uint64_t pixels) { max_pixels_ = pixels; }
 
     // For tests: called on a lane's thread as each file starts, after its settings were read and
     // before it is converted, so a test can hold a lane until it releases it, or until the run is
@@ -104,7 +111,8 @@ class BatchRun {
                   const std::vector<std::string>& files);
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                      const std::vector<std::string>& files, size_t index, bool alone);
+                      const std::vector<std::string>& files, size_t index, bool alone,
+                      const FileGuards& limits);
 
     const JobSettings& settings_;
     RunEvents events_;
@@ -113,6 +121,11 @@ class BatchRun {
     StopSignal stop_;
     std::atomic<int> lanes_{0};
     std::atomic<int> threads_per_image_{0};
+    std::atomic<uint64_t> memory_limit_{0};
+    std::atomic<uint64_t> max_pixels_{DEFAULT_MAX_PIXELS};
+    // The run's budget while it runs, so that a stop reaches the lanes waiting for memory.
+    std::mutex budget_mutex_;
+    MemoryBudget* budget_ = nullptr;
     // Lanes convert under the shared side; a file that must learn its own error text is converted
     // again under the exclusive side.
     std::shared_mutex library_;

@@ -20,6 +20,7 @@ class VImage;
 namespace tolvane {
 
 struct Picture;
+class SourceFile;
 
 // The first bytes of a file, and a reader for further bytes of it (up to n from offset, fewer at
 // the end of the file) for formats whose traits lie deeper.
@@ -48,9 +49,9 @@ struct ImageFormat {
     SourceTraits (*traits)(const Bytes& head,
                            const ReadAt& read) = nullptr;  // null: nothing to tell
     const char* loader = nullptr;  // the libvips loader class that may decode it
-    // Opens the file for one sequential pass. shrink (1, 2, 4 or 8) is a reduction the decoder
-    // may apply while decoding, used only where shrinks_on_load holds.
-    vips::VImage (*load)(const std::string& path, int shrink) = nullptr;
+    // Opens the file for one sequential pass, reading from its descriptor. shrink (1, 2, 4 or 8)
+    // is a reduction the decoder may apply while decoding, used only where shrinks_on_load holds.
+    vips::VImage (*load)(const SourceFile& file, int shrink) = nullptr;
     bool shrinks_on_load = false;
 
     // The pixels as the writer takes them. The background colour is asked for only when

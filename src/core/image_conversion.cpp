@@ -4,6 +4,8 @@
 #include "core/image_source.h"
 #include "core/output_name.h"
 #include "core/pixel_formats.h"
+#include "core/source_file.h"
+#include "core/source_header.h"
 #include "core/vips_runtime.h"
 
 #include <algorithm>
@@ -104,6 +106,60 @@ Plan plan_for(const JobSettings& settings, Size upright) {
     return {};
 }
 
+// What the conversion of a file with that header will do, as its memory goes: the same plan as the
+// conversion's own, from the header's size and orientation.
+ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings,
+                         const ImageFormat& format) {
+    const bool turned = header.orientation >= 5;
+    const Size stored{int(header.width), int(header.height)};
+    const Size upright = turned ? swapped(stored) : stored;
+    const Plan plan = plan_for(settings, upright);
+    ConversionShape shape;
+    shape.decoded = stored;
+    if (plan.resample_to && format.shrinks_on_load) {
+        const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
+        shape.decoded = {(stored.width + shrink - 1) / shrink,
+                         (stored.height + shrink - 1) / shrink};
+    }
+    shape.resampled = plan.resample_to.value_or(upright);
+    shape.written = plan.canvas.value_or(shape.resampled);
+    shape.turned = header.orientation != 1;
+    const OutputName output = output_name("x" + std::string(format.output_extension()),
+                                          settings.suffix(), settings.out_format());
+    shape.extension = output.extension;
+    shape.quality = settings.quality();
+    return shape;
+}
+
+// The pixel formats go up to CMYK with alpha; beyond, the colour conversions have no meaning
+// (and failed with a message about vector sizes).
+constexpr int MAX_CHANNELS = 5;
+
+void check_channels(int channels) {
+    if (channels > MAX_CHANNELS)
+        throw std::runtime_error("unsupported number of channels (" + std::to_string(channels) +
+                                 ")");
+}
+
+// Checks the header against the limits before any decoder reads the file, and waits for the memory
+// its conversion needs. A file that cannot fit in the whole budget fails at once.
+MemoryBudget::Reservation hold_memory(const JobSettings& settings, const SourceHeader& header,
+                                      const SourceInfo& info, const FileGuards& limits,
+                                      StopSignal* stop) {
+    check_pixel_count(header.width, header.height, limits.max_pixels);
+    // A header this reader could not follow: the decoder reports the damage.
+    if (!limits.memory || header.width == 0 || header.height == 0)
+        return {};
+    const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format));
+    if (needed > limits.memory->limit())
+        throw std::runtime_error(over_budget_message(needed, limits.memory->limit()));
+    MemoryBudget::Reservation held =
+        limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
+    if (held.bytes() == 0)
+        throw std::runtime_error("stopped");
+    return held;
+}
+
 struct VipsErrorsCleared {
     VipsErrorsCleared() { clear_vips_errors(); }
     ~VipsErrorsCleared() { clear_vips_errors(); }
@@ -119,11 +175,20 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop)
+Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
+                     const FileGuards* limits)
     : stop_(stop) {
-    const SourceInfo info = identify_source(path);
+    const SourceFile file(path);
+    const SourceInfo info = identify_source(file);
+    const SourceHeader header = read_source_header(file, *info.format);
+    check_channels(header.channels);
+    if (limits)
+        memory_ = hold_memory(settings, header, info, *limits, stop);
     setup_ = std::unique_lock(g_pipeline_setup);
-    VImage source = open_source(path, info);
+    VImage source = open_source(file, info);
+    check_channels(source.bands());
+    if (limits)
+        check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
     const int orientation = orientation_of(source);
     const bool turned = orientation >= 5;
     const Size stored{source.width(), source.height()};
@@ -134,7 +199,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
         if (shrink > 1)
-            source = picture_.image = open_source(path, info, shrink);
+            source = picture_.image = open_source(file, info, shrink);
     }
     source_ = source;
     if (stop)
@@ -166,7 +231,7 @@ void Rendering::check_source() {
 }
 
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
-                        const std::string& name) {
+                        const std::string& name, const RunSources* sources) {
     const OutputName output = output_name(name, settings.suffix(), settings.out_format());
     const fs::path out_path = fs::path(dst) / output.file;
     std::error_code ec;
@@ -175,22 +240,29 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         rendering.check_source();
         return Outcome::skipped;
     }
+    if (sources)
+        sources->check_output(out_path, name);
     const int quality = settings.quality();
+    const bool replace = settings.overwrite();
+    Placement placed = Placement::placed;
     rendering.compute([&] {
-        write_output(
+        placed = write_output(
             rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, rendering.stop_signal());
+            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
+            rendering.stop_signal());
     });
-    return Outcome::ok;
+    // Without overwriting, a file that took the name during the encode is left alone.
+    return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
-                     const std::string& name, ErrorText error_text, StopSignal* stop) {
+                     const std::string& name, ErrorText error_text, StopSignal* stop,
+                     const FileGuards* limits) {
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
-        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop);
-        return write_rendering(rendering, snapshot, dst, name);
+        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop, limits);
+        return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {
         try {

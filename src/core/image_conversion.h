@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/job_settings.h"
+#include "core/memory_budget.h"
+#include "core/memory_estimate.h"
+#include "core/run_sources.h"
 #include "core/size_rules.h"
 #include "core/stop_signal.h"
 
@@ -33,6 +36,16 @@ struct Picture {
     bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
 };
 
+// What guards each file of a run: the limits its header is checked against before anything decodes
+// it, and the run's other sources, which its output must not replace.
+struct FileGuards {
+    uint64_t max_pixels = DEFAULT_MAX_PIXELS;
+    // Shared with the other lanes of the run; null for no limit. A file whose estimate exceeds the
+    // whole budget fails; one that fits waits for its share.
+    MemoryBudget* memory = nullptr;
+    const RunSources* sources = nullptr;  // null: no check
+};
+
 // The first half of a conversion: a source file decoded, turned upright, resampled and padded by
 // the settings, which is what the output will show before any format applies. The pixels are
 // computed in one sequential pass when the picture is written or read (see compute).
@@ -46,9 +59,12 @@ struct Picture {
 class Rendering {
   public:
     // Opens the file at `path` and plans its pixels; throws with the failure's message (content of
-    // another format, a setting that is not a number, a colour that does not parse...). With a
-    // stop signal, raising it makes the pixel work fail within a fraction of a second.
-    Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr);
+    // another format, a setting that is not a number, a colour that does not parse, an image over
+    // the limits...). With a stop signal, raising it makes the pixel work fail within a fraction
+    // of a second. With limits, the header is checked against them before any decoder reads it,
+    // and the memory the file needs is held from the budget until the Rendering ends.
+    Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr,
+              const FileGuards* limits = nullptr);
     ~Rendering() = default;
     Rendering(const Rendering&) = delete;
     Rendering& operator=(const Rendering&) = delete;
@@ -82,7 +98,9 @@ class Rendering {
     };
 
     StopSignal* stop_;
-    // In this order, so that the watches end first and every image goes before the turn.
+    // In this order, so that the watches end first, every image goes before the turn and the
+    // memory is given back last.
+    MemoryBudget::Reservation memory_;
     std::unique_lock<std::mutex> setup_;
     vips::VImage source_;
     Picture picture_;
@@ -95,14 +113,14 @@ class Rendering {
 // something is there and overwriting is off, else encodes the picture for the format and puts the
 // file in place whole.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
-                        const std::string& name);
+                        const std::string& name, const RunSources* sources = nullptr);
 
 // Converts the file `name` of the folder `src` into the folder `dst` by one snapshot of the
 // settings, taken as it starts. Returns ok or skipped; every failure throws with its message. A
 // raised stop signal aborts it with a failure, and the file it was writing is not left behind.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text = ErrorText::own,
-                     StopSignal* stop = nullptr);
+                     StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
 
 // The image scaled to fit inside target_w x target_h (enlarging if needed) and centred on a canvas
 // of that exact size in the background colour; the result is opaque 8-bit sRGB.

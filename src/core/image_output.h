@@ -2,6 +2,7 @@
 
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
+#include "core/output_placement.h"
 #include "core/stop_signal.h"
 
 #include <filesystem>
@@ -12,11 +13,12 @@ namespace tolvane {
 
 // Prepares the pixels for the format that `extension` names and writes them to `path`. The
 // background colour is asked for only when transparency or a palette must be flattened. The file
-// appears under its name only once complete: a failed write leaves nothing behind and never
-// damages a file already there. Nor does a write during which `stop` was raised: its pixels may
-// be incomplete.
-void write_output(const Picture& picture, const std::string& extension, int quality,
-                  const std::function<Rgb()>& background, const std::filesystem::path& path,
-                  const StopSignal* stop = nullptr);
+// appears under its name only once complete (see place_output): a failed write leaves nothing
+// behind and never damages a file already there; without `replace`, a name taken meanwhile is
+// left alone and name_taken returned. Failures name the output, never a temporary file. Nor is a
+// file placed when `stop` was raised during the write: its pixels may be incomplete.
+Placement write_output(const Picture& picture, const std::string& extension, int quality,
+                       const std::function<Rgb()>& background, const std::filesystem::path& path,
+                       bool replace, const StopSignal* stop = nullptr);
 
 }  // namespace tolvane

@@ -34,6 +34,12 @@ void keep_pipeline_buffers_between_files() {
 #endif
 }
 
+// libvips warns on standard error, from its worker threads, about damage it works around (several
+// lines per damaged file). A damaged file that fails already has its error line, and one that
+// converts needs no words, so the warnings are dropped rather than left to pile up under the
+// progress lines.
+void drop_warning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 // A size of 0 or less handed to an operation is refused twice: the operation fails with its own
 // message, which becomes the file's failure, and GObject first prints a warning of its own on
 // stderr. The warning says nothing more, so it is dropped; GObject's other warnings still show.
@@ -54,8 +60,11 @@ void ensure_vips_started() {
                                      std::string(vips_error_buffer()));
         }
         keep_pipeline_buffers_between_files();
-        g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, drop_out_of_range_warnings,
-                          nullptr);
+        g_log_set_handler("VIPS",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                      G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                          drop_warning, nullptr);
+        g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, drop_out_of_range_warnings, nullptr);
         vips_cache_set_max(0);
         vips_cache_set_max_mem(0);
         vips_cache_set_max_files(0);

@@ -155,8 +155,14 @@ TEST(BatchFaults, AFullDiskFailsTheFilesThatDoNotFitAndKeepsTheOthersWhole) {
     EXPECT_EQ(r.status, 1) << r.output;
     const auto errors = lines_after(r.output, "Errors:");
     ASSERT_FALSE(errors.empty()) << r.output;
-    for (const auto& line : errors)
+    for (const auto& line : errors) {
         EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        // The output is named, never the file it was written in.
+        const std::string name = line.substr(0, line.find(" : "));
+        EXPECT_NE(line.find((dst / name).string()), std::string::npos) << line;
+        EXPECT_EQ(line.find(".tolvane-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/proc/"), std::string::npos) << line;
+    }
     EXPECT_FALSE(has_temporary_files(dst.path()));
     const auto written = dst.names();
     EXPECT_EQ(written.size() + errors.size(), 5u);
@@ -165,7 +171,19 @@ TEST(BatchFaults, AFullDiskFailsTheFilesThatDoNotFitAndKeepsTheOthersWhole) {
     }
 }
 
-TEST(BatchFaults, KilledMidWriteLeavesNoOutputAndASecondRunCompletes) {
+// Whether the process has a file open for writing in `folder`, named or not (an unnamed file shows
+// as "folder/#123 (deleted)").
+bool writing_into(pid_t pid, const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        if (!ec && target.parent_path() == folder)
+            return true;
+    }
+    return false;
+}
+
+TEST(BatchFaults, KilledMidWriteLeavesNothingAndASecondRunCompletes) {
     TempDir src, dst;
     noise(3000, 3000).pngsave((src / "big.png").c_str());
     const std::string command = quoted(TOLVANE_BATCH) + " --mode none --format png " +
@@ -176,15 +194,15 @@ TEST(BatchFaults, KilledMidWriteLeavesNoOutputAndASecondRunCompletes) {
         execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Kill it while the encoder is writing its temporary file.
+    // Kill it while the encoder is writing.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!has_temporary_files(dst.path()) && std::chrono::steady_clock::now() < give_up) {
+    while (!writing_into(child, dst.path()) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(has_temporary_files(dst.path())) << "the write was never seen";
+    ASSERT_TRUE(writing_into(child, dst.path())) << "the write was never seen";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_FALSE(fs::exists(dst / "big.png"));
+    EXPECT_EQ(listing(dst.path()), "");
 
     const Result again = run_batch({"--mode", "none", "--format", "png", src.str(), dst.str()});
     EXPECT_EQ(again.status, 0) << again.output;

@@ -11,15 +11,18 @@ namespace {
 TEST(BatchOptions, MirrorTheJobSettings) {
     JobSettings s;
     const BatchOptions o = parse_batch_options(
-        {"--mode",    "pad",      "--percent=20", "--max",       "800x600", "--exact",
-         "1080X1920", "--format", "webp",         "--quality",   "70",      "--background",
-         "#112233",   "--suffix", " _web",        "--overwrite", "--jobs",  "3",
-         "--threads", "2",        "in",           "out"},
+        {"--mode",    "pad",      "--percent=20",   "--max",       "800x600",      "--exact",
+         "1080X1920", "--format", "webp",           "--quality",   "70",           "--background",
+         "#112233",   "--suffix", " _web",          "--overwrite", "--jobs",       "3",
+         "--threads", "2",        "--memory-limit", "1024",        "--max-pixels", "4000000000",
+         "in",        "out"},
         s);
     EXPECT_EQ(o.src, "in");
     EXPECT_EQ(o.dst, "out");
     EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.threads, 2);
+    EXPECT_EQ(o.memory_limit, uint64_t(1024) << 20);
+    EXPECT_EQ(o.max_pixels, 4000000000u);
     EXPECT_EQ(s.mode(), "pad");
     EXPECT_EQ(s.percent(), 20);
     EXPECT_EQ(s.max_width(), 800);
@@ -39,6 +42,8 @@ TEST(BatchOptions, DefaultsAndHelp) {
     EXPECT_EQ(o.src, "photos");
     EXPECT_EQ(o.dst, "");
     EXPECT_EQ(s.mode(), "percent");
+    EXPECT_EQ(o.memory_limit, 0u);  // the run's own defaults
+    EXPECT_EQ(o.max_pixels, 0u);
     EXPECT_TRUE(parse_batch_options({"--help"}, s).help);
     EXPECT_EQ(parse_batch_options({"--", "--odd-name"}, s).src, "--odd-name");
 }
@@ -59,6 +64,11 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--frobnicate", "a"},
         {"--jobs", "0", "a"},
         {"--threads", "-1", "a"},
+        {"--memory-limit", "0", "a"},
+        {"--memory-limit", "1.5", "a"},
+        {"--memory-limit", "99999999999999999999", "a"},
+        {"--max-pixels", "-5", "a"},
+        {"--max-pixels", "1e9", "a"},
     };
     for (const auto& args : cases) {
         JobSettings s;

@@ -1,0 +1,92 @@
+#include "memory_budget.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace tolvane {
+
+uint64_t default_memory_limit() {
+    constexpr uint64_t cap = uint64_t(4) << 30;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0)
+        return cap / 4;
+    return std::min(cap, uint64_t(pages) * uint64_t(page_size) / 4);
+}
+
+MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
+    : budget_(other.budget_), bytes_(other.bytes_) {
+    other.budget_ = nullptr;
+    other.bytes_ = 0;
+}
+
+MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& other) noexcept {
+    if (this != &other) {
+        if (budget_ != nullptr)
+            budget_->release(bytes_);
+        budget_ = other.budget_;
+        bytes_ = other.bytes_;
+        other.budget_ = nullptr;
+        other.bytes_ = 0;
+    }
+    return *this;
+}
+
+MemoryBudget::Reservation::~Reservation() {
+    if (budget_ != nullptr)
+        budget_->release(bytes_);
+}
+
+MemoryBudget::Reservation MemoryBudget::reserve(uint64_t bytes,
+                                                const std::function<bool()>& give_up) {
+    bytes = std::min(bytes, limit_);
+    std::unique_lock lock(mutex_);
+    const uint64_t ticket = next_ticket_++;
+    bool granted = false;
+    changed_.wait(lock, [&] {
+        if (ticket == serving_ && reserved_ + bytes <= limit_) {
+            granted = true;
+            return true;
+        }
+        return give_up && give_up();
+    });
+    if (!granted) {
+        // Leaving the queue: the tickets behind this one are served in its place.
+        abandoned_.push_back(ticket);
+        advance();
+        changed_.notify_all();
+        return {};
+    }
+    reserved_ += bytes;
+    ++serving_;
+    advance();
+    changed_.notify_all();
+    return {this, bytes};
+}
+
+void MemoryBudget::advance() {
+    for (auto at = std::find(abandoned_.begin(), abandoned_.end(), serving_);
+         at != abandoned_.end(); at = std::find(abandoned_.begin(), abandoned_.end(), serving_)) {
+        abandoned_.erase(at);
+        ++serving_;
+    }
+}
+
+void MemoryBudget::wake_all() {
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+}
+
+uint64_t MemoryBudget::reserved() const {
+    const std::lock_guard lock(mutex_);
+    return reserved_;
+}
+
+void MemoryBudget::release(uint64_t bytes) {
+    const std::lock_guard lock(mutex_);
+    reserved_ -= bytes;
+    changed_.notify_all();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace tolvane {
+
+// A quarter of the machine's physical memory, at most 4 GiB: room for a run beside everything
+// else the user has open.
+uint64_t default_memory_limit();
+
+// The memory a run may give its conversions at once. Each lane reserves its file's estimate before
+// decoding and gives it back when done, so files that together exceed the limit never run side by
+// side; a file that fits alone waits for the others. Reservations are granted in the order they
+// were asked for, so a large file is not overtaken forever by small ones.
+class MemoryBudget {
+  public:
+    explicit MemoryBudget(uint64_t limit) : limit_(limit) {}
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    uint64_t limit() const { return limit_; }
+
+    // Holds part of the budget until destroyed.
+    class Reservation {
+      public:
+        Reservation() = default;
+        Reservation(Reservation&& other) noexcept;
+        Reservation& operator=(Reservation&& other) noexcept;
+        ~Reservation();
+        uint64_t bytes() const { return bytes_; }
+
+      private:
+        friend class MemoryBudget;
+        Reservation(MemoryBudget* budget, uint64_t bytes) : budget_(budget), bytes_(bytes) {}
+        MemoryBudget* budget_ = nullptr;
+        uint64_t bytes_ = 0;
+    };
+
+    // Waits until `bytes` (at most the limit) fit beside what is reserved. Returns an empty
+    // reservation, without waiting further, once `give_up` answers true; it is asked whenever the
+    // budget changes and after wake_all().
+    Reservation reserve(uint64_t bytes, const std::function<bool()>& give_up = {});
+
+    // Makes every waiting reserve() ask its give_up again (for a run being stopped).
+    void wake_all();
+
+    uint64_t reserved() const;
+
+  private:
+    void release(uint64_t bytes);
+    void advance();  // skips the tickets of callers that gave up
+
+    const uint64_t limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t reserved_ = 0;
+    uint64_t next_ticket_ = 0;
+    uint64_t serving_ = 0;
+    std::vector<uint64_t> abandoned_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,295 @@
+// Files that declare huge images, or that are not what the listing saw, and runs that could
+// destroy a file they should not: each problem is one clear error line, refused before any
+// decoder allocates what the header asks for, and the run goes on.
+#include "core/batch_run.h"
+#include "core/image_source.h"
+#include "core/output_placement.h"
+#include "core/source_header.h"
+
+#include "fixtures.h"
+#include "hostile_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <future>
+
+namespace tolvane {
+namespace {
+
+using namespace tolvane::testing;
+using vips::VImage;
+
+constexpr uint64_t MiB = uint64_t(1) << 20;
+constexpr double GB = double(uint64_t(1) << 30);
+
+// Runs a folder to its end and returns the report.
+struct FolderRun {
+    std::promise<RunReport> report;
+    BatchRun batch;
+    explicit FolderRun(const JobSettings& settings)
+        : batch(settings, {{}, [this](const RunReport& r) { report.set_value(r); }}) {}
+    RunReport over(const fs::path& src, const fs::path& dst) {
+        auto ended = report.get_future();
+        EXPECT_EQ(batch._start(src.string(), dst.string()).check, StartCheck::started);
+        return ended.get();
+    }
+};
+
+std::string error_of(const RunReport& report, const std::string& name) {
+    std::string found;
+    for (const auto& line : report.errors) {
+        if (line.rfind(name + " : ", 0) == 0) {
+            EXPECT_TRUE(found.empty()) << "two lines for " << name;
+            found = line.substr(name.size() + 3);
+        }
+    }
+    return found;
+}
+
+// A small progressive JPEG whose frame header declares width x height.
+std::string progressive_jpeg_declaring(int width, int height) {
+    VipsBlob* blob = gradient(64, 64).jpegsave_buffer(VImage::option()->set("interlace", true));
+    size_t size = 0;
+    const void* data = vips_blob_get(blob, &size);
+    std::string jpeg(static_cast<const char*>(data), size);
+    vips_area_unref(VIPS_AREA(blob));
+    const size_t sof = jpeg.find("\xFF\xC2");
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+TEST(HostileInput, HugeDeclarationsAreRefusedFromTheHeaderAndTheRunGoesOn) {
+    TempDir src, dst;
+    gradient(64, 48).pngsave((src / "fine.png").c_str());
+    const struct {
+        std::string name;
+        std::string bytes;
+        uint64_t extend_to;   // a sparse file of that size, for what the header points into
+        std::string message;  // for a memory refusal: "needs N GB", at least what the decoder keeps
+        double at_least_gb = 0;
+    } cases[] = {
+        {"frame.gif", uniform_gif(65535, 65535), 0,
+         "image of 65535×65535 pixels; the limit is 1000 megapixels"},
+        // The whole image, and the decoder's own planes.
+        {"lossless.webp", uniform_webp(16383, 16383), 0, "needs", 16383.0 * 16383 * 7 / GB},
+        // The whole image, three bytes a pixel.
+        {"interlaced.png", png_head(30000, 30000, 2, true) + png_chunk("IEND", ""), 0, "needs",
+         30000.0 * 30000 * 3 / GB},
+        // Every coefficient of three components (4:2:0), two bytes each.
+        {"progressive.jpg", progressive_jpeg_declaring(30000, 30000), 0, "needs",
+         30000.0 * 30000 * 3 / GB},
+        {"million.tiff",
+         tiff_file({tiff_long(256, 1000000), tiff_long(257, 1000000), tiff_short(258, 8),
+                    tiff_short(277, 1), tiff_long(278, 64)}),
+         0, "image of 1000000×1000000 pixels; the limit is 1000 megapixels"},
+        {"profile.tiff",
+         tiff_file({tiff_long(256, 8),
+                    tiff_long(257, 8),
+                    tiff_short(258, 8),
+                    tiff_short(277, 1),
+                    tiff_long(273, 4096),
+                    tiff_long(279, 64),
+                    {34675, 7, 1u << 30, "", 8192}}),
+         // The profile as read, in the image's metadata and in the output.
+         8192 + (uint64_t(1) << 30), "needs", 3.0},
+        {"bands.tiff",
+         tiff_file({tiff_long(256, 8), tiff_long(257, 8), tiff_short(258, 8), tiff_short(277, 1000),
+                    tiff_long(273, 4096), tiff_long(279, 64000)}),
+         4096 + 64000, "unsupported number of channels (1000)"},
+        {"short.bmp", bmp_head(1000, 1000, 3000054) + std::string(100, '\0'), 0,
+         "truncated BMP: the header declares 3000054 bytes, the file holds 154"},
+    };
+    for (const auto& c : cases) {
+        write_file(src / c.name, c.bytes);
+        if (c.extend_to > 0)
+            fs::resize_file(src / c.name, c.extend_to);
+    }
+    JobSettings settings;
+    settings.set_mode("fit");
+    FolderRun run(settings);
+    run.batch.set_memory_limit(256 * MiB);
+    const RunReport report = run.over(src.path(), dst.path());
+    EXPECT_EQ(report.ok, 1);
+    EXPECT_EQ(report.errors.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const std::string error = error_of(report, c.name);
+        if (c.message != "needs") {
+            EXPECT_EQ(error, c.message) << c.name;
+            continue;
+        }
+        double gb = 0;
+        char rest[64] = {};
+        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GB of memory; %63[^\n]", &gb, rest),
+                  2)
+            << c.name << ": " << error;
+        EXPECT_GE(gb + 0.05, c.at_least_gb) << c.name;
+        EXPECT_LT(gb, c.at_least_gb * 1.2 + 0.1) << c.name;
+        EXPECT_STREQ(rest, "the limit is 256 MB") << c.name;
+    }
+    EXPECT_EQ(dst.names(), std::vector<std::string>{"fine.jpg"});
+}
+
+TEST(HostileInput, TheLimitsAreSettings) {
+    TempDir src, dst;
+    write_file(src / "frame.gif", uniform_gif(40000, 30000));
+    JobSettings settings;
+    settings.set_mode("fit");
+    {
+        FolderRun run(settings);
+        run.batch.set_memory_limit(1024 * MiB);
+        EXPECT_EQ(error_of(run.over(src.path(), dst.path()), "frame.gif"),
+                  "image of 40000×30000 pixels; the limit is 1000 megapixels");
+    }
+    {
+        // Raised, the pixel count passes; the frame of 4.5 GB still does not fit.
+        FolderRun run(settings);
+        run.batch.set_memory_limit(1024 * MiB);
+        run.batch.set_max_pixels(2'000'000'000);
+        const std::string error = error_of(run.over(src.path(), dst.path()), "frame.gif");
+        double gb = 0;
+        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GB of memory;", &gb), 1) << error;
+        EXPECT_GE(gb + 0.05, 40000.0 * 30000 * 4 / GB);  // the whole frame, 4 bytes a pixel
+        EXPECT_EQ(error.substr(error.find(';')), "; the limit is 1.0 GB");
+    }
+}
+
+TEST(HostileInput, FilesThatFitAloneButNotTogetherAreAllConverted) {
+    TempDir src, dst;
+    const VImage img = gradient(1500, 1000);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        img.pngsave((src / name).c_str(), VImage::option()->set("interlace", true));
+    // Each needs its whole decoded image; the budget holds one and a half of them.
+    const SourceFile file((src / "a.png").string());
+    const SourceHeader header = read_source_header(file, *identify_source(file).format);
+    const uint64_t one =
+        estimate_memory(header, {{1500, 1000}, {1500, 1000}, {1500, 1000}, false, ".png", 85});
+    JobSettings settings;
+    settings.set_mode("none");
+    settings.set_out_format("png");
+    FolderRun run(settings);
+    run.batch.set_lanes(2);
+    run.batch.set_memory_limit(one * 3 / 2);
+    const RunReport report = run.over(src.path(), dst.path());
+    EXPECT_EQ(report.ok, 4);
+    EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+}
+
+TEST(HostileInput, ASourceSwappedForAFifoFailsWithoutBlocking) {
+    TempDir src, dst;
+    gradient(30, 20).pngsave((src / "a.png").c_str());
+    gradient(30, 20).pngsave((src / "b.png").c_str());
+    JobSettings settings;
+    FolderRun run(settings);
+    run.batch.set_lanes(1);
+    run.batch.set_file_hook([&](const std::string& name, const StopSignal&) {
+        if (name != "a.png")
+            return;
+        fs::remove(src / name);
+        ASSERT_EQ(::mkfifo((src / name).c_str(), 0600), 0);
+    });
+    const RunReport report = run.over(src.path(), dst.path());
+    EXPECT_EQ(report.ok, 1);
+    EXPECT_EQ(report.errors, std::vector<std::string>{"a.png : not a regular file"});
+}
+
+TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLine) {
+    TempDir src, dst;
+    write_file(src / "two\nlines.png", "not an image");
+    write_file(src / "bell\a.png", "not an image");
+    JobSettings settings;
+    FolderRun run(settings);
+    const RunReport report = run.over(src.path(), dst.path());
+    ASSERT_EQ(report.errors.size(), 2u);
+    std::vector<std::string> errors = report.errors;
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors[0].substr(0, 15), "bell\\x07.png : ");
+    EXPECT_EQ(errors[1].substr(0, 17), "two\\nlines.png : ");
+}
+
+TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
+    TempDir src;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    gradient(20, 10).pngsave((src / "a.PNG").c_str());
+    gradient(40, 30).jpegsave((src / "photo.jpg").c_str());
+    gradient(20, 10).jpegsave((src / "photo.jpeg").c_str());
+    JobSettings settings;
+    settings.set_mode("none");
+    settings.set_out_format("keep");
+    settings.set_overwrite(true);
+    FolderRun run(settings);
+    const RunReport report = run.over(src.path(), src.path());
+    // Each may replace itself; the other spelling would replace it and fails instead.
+    EXPECT_EQ(report.ok, 2);
+    EXPECT_EQ(error_of(report, "a.PNG"),
+              "its output would replace a.png, another source file "
+              "of this run");
+    EXPECT_EQ(error_of(report, "photo.jpeg"),
+              "its output would replace photo.jpg, another "
+              "source file of this run");
+    EXPECT_EQ(load(src / "a.png").width(), 40);
+    EXPECT_EQ(load(src / "photo.jpg").width(), 40);
+    EXPECT_EQ(load(src / "a.PNG").width(), 20);
+}
+
+TEST(HostileInput, AReplacedOutputKeepsItsPermissionBits) {
+    TempDir src, dst;
+    gradient(40, 30).pngsave((src / "private.png").c_str());
+    gradient(40, 30).pngsave((src / "new.png").c_str());
+    write_file(dst / "private.jpg", "old");
+    fs::permissions(dst / "private.jpg", fs::perms::owner_read | fs::perms::owner_write);
+    JobSettings settings;
+    settings.set_overwrite(true);
+    FolderRun run(settings);
+    EXPECT_EQ(run.over(src.path(), dst.path()).ok, 2);
+    struct stat replaced {
+    }, created{};
+    ASSERT_EQ(::stat((dst / "private.jpg").c_str(), &replaced), 0);
+    ASSERT_EQ(::stat((dst / "new.jpg").c_str(), &created), 0);
+    EXPECT_EQ(replaced.st_mode & 0777, 0600u);
+    EXPECT_EQ(created.st_mode & 0777, 0666u & ~process_umask());
+    EXPECT_GT(load(dst / "private.jpg").width(), 0);
+}
+
+TEST(OutputPlacement, ANameTakenDuringTheWriteIsLeftAloneUnlessReplacing) {
+    TempDir dir;
+    const fs::path out = dir / "out.jpg";
+    // Another program creates the output while ours is being written.
+    const auto write_meanwhile = [&](const std::string& file) {
+        write_file(file, "ours");
+        write_file(out, "theirs");
+        fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+    };
+    EXPECT_EQ(place_output(out, false, write_meanwhile), Placement::name_taken);
+    EXPECT_EQ(read_file(out), "theirs");
+    EXPECT_EQ(listing(dir.path()), "out.jpg\n");  // nothing of ours left
+
+    EXPECT_EQ(place_output(out, true, write_meanwhile), Placement::placed);
+    EXPECT_EQ(read_file(out), "ours");
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(listing(dir.path()), "out.jpg\n");
+}
+
+TEST(OutputPlacement, AFailedWriteLeavesNothingAndNamesNoTemporaryFile) {
+    TempDir dir;
+    std::string used;
+    EXPECT_THROW(place_output(dir / "out.png", false,
+                              [&](const std::string& file) {
+                                  used = file;
+                                  write_file(file, "half");
+                                  throw std::runtime_error("encoder failed");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(listing(dir.path()), "");
+    // While written, the file has no name in the folder at all.
+    EXPECT_EQ(used.rfind("/proc/self/fd/", 0), 0u) << used;
+}
+
+}  // namespace
+}  // namespace tolvane
