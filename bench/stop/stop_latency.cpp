@@ -5,9 +5,12 @@
 //   tolvane-stop-bench stop|close IMAGE [SECONDS]
 //
 // IMAGE is converted (JPEG, 50 %) from a temporary folder; the stop or the close comes SECONDS
-// (default 3) after the start, which must be before that image is done.
+// (default 3) after the start, which must be before that image is done. When IMAGE does not
+// exist, a 20000×20000 JPEG of smooth ramps and noise is made there first (about 30 s).
 #include "../unattended_dialogs.h"
 #include "ui/main_window.h"
+
+#include <vips/vips8>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +26,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+void make_large_jpeg(const fs::path& path) {
+    const int side = 20000;
+    const vips::VImage xy = vips::VImage::xyz(side, side);
+    (xy.extract_band(0) * (255.0 / side))
+        .bandjoin(xy.extract_band(1) * (255.0 / side))
+        .bandjoin(vips::VImage::gaussnoise(side, side, vips::VImage::option()->set("sigma", 20)))
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .jpegsave(path.c_str(), vips::VImage::option()->set("Q", 85));
+}
 
 bool has_temporary_files(const fs::path& folder) {
     std::error_code ec;
@@ -53,6 +67,12 @@ int main(int argc, char** argv) {
     fs::create_symlink(image, src / image.filename());
 
     QApplication app(argc, argv);
+    if (!fs::exists(image)) {
+        if (VIPS_INIT(argv[0]) != 0)
+            return 1;
+        std::printf("making %s\n", image.c_str());
+        make_large_jpeg(image);
+    }
     auto root = std::make_unique<QWidget>();
     tolvane::bench::UnattendedDialogs dialogs;
     auto* window = new tolvane::TolvaneApp(root.get(), dialogs, true);

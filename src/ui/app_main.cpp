@@ -1,6 +1,9 @@
-// Tolvane: the window program. It takes no command-line arguments.
+// Tolvane: the window program. Its arguments are what a file manager hands over ("tolvane %F"):
+// a folder, or files of one folder, become the source folder; anything else is ignored.
+#include "ui/desktop_identity.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/start_arguments.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -27,11 +30,17 @@ void set_interface_scaling() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Lets a Wayland compositor and the task bar match the window with its menu entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tolvane::APPLICATION_ID));
     const bool dnd_available = tolvane::drop_support_available();
     QWidget root;
     set_interface_scaling();
     tolvane::QtDialogs dialogs;
-    new tolvane::TolvaneApp(&root, dialogs, dnd_available);
+    auto* tolvane_app = new tolvane::TolvaneApp(&root, dialogs, dnd_available);
+    // QApplication has taken out the options meant for Qt itself (-style, -platform...).
+    const QString source = tolvane::source_folder_from_arguments(app.arguments().mid(1));
+    if (!source.isEmpty())
+        tolvane_app->set_src_dir(source);
     root.show();
     return app.exec();
 }

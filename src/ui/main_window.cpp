@@ -3,6 +3,7 @@
 
 #include "texts/summary.h"
 #include "texts/texts.h"
+#include "ui/desktop_identity.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/run_time_text.h"
@@ -117,8 +118,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     root->resize(720, 800);
     root->setMinimumSize(680, 720);
     _configure_style();
-    const QIcon icon(q(resource_path("Tolvane.ico").string()));
-    if (!icon.availableSizes().isEmpty())
+    if (const QIcon icon = window_icon(); !icon.isNull())
         root->setWindowIcon(icon);
     w.clear();
     _build_ui();
