@@ -1,14 +1,18 @@
 #pragma once
 
+#include "core/image_conversion.h"
+#include "core/job_settings.h"
 #include "core/vips_runtime.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <vips/vips8>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,5 +49,27 @@ inline vips::VImage load(const fs::path& path) {
 inline std::vector<double> pixel(const vips::VImage& img, int x, int y) {
     return img.getpoint(x, y);
 }
+
+// One file at a time from a scratch source folder into a scratch destination.
+class ConversionTest : public ::testing::Test {
+  protected:
+    Outcome convert(const std::string& name) {
+        return _process_one(settings, src.str(), dst.str(), name);
+    }
+    std::string failure_of(const std::string& name) {
+        try {
+            convert(name);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << name << " converted without a failure";
+        return "";
+    }
+    vips::VImage output(const std::string& name) { return load(dst / name); }
+
+    TempDir src;
+    TempDir dst;
+    JobSettings settings;
+};
 
 }  // namespace tolvane::testing

@@ -16,17 +16,7 @@ namespace {
 using namespace tolvane::testing;
 using vips::VImage;
 
-class Fidelity : public ::testing::Test {
-  protected:
-    Outcome convert(const std::string& name) {
-        return _process_one(settings, src.str(), dst.str(), name);
-    }
-    VImage output(const std::string& name) { return load(dst / name); }
-
-    TempDir src;
-    TempDir dst;
-    JobSettings settings;
-};
+using Fidelity = ConversionTest;
 
 // 8 x 4, red on the left half and green on the right; red is the colour key.
 std::string red_keyed_png() {

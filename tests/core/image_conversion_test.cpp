@@ -12,26 +12,7 @@ namespace {
 using namespace tolvane::testing;
 using vips::VImage;
 
-class Conversion : public ::testing::Test {
-  protected:
-    Outcome convert(const std::string& name) {
-        return _process_one(settings, src.str(), dst.str(), name);
-    }
-    std::string failure_of(const std::string& name) {
-        try {
-            convert(name);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << name << " converted without a failure";
-        return "";
-    }
-    VImage output(const std::string& name) { return load(dst / name); }
-
-    TempDir src;
-    TempDir dst;
-    JobSettings settings;
-};
+using Conversion = ConversionTest;
 
 // Vertical stripes of two colours, one pixel each.
 VImage stripes(int width, int height) {
