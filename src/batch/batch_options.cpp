@@ -92,11 +92,8 @@ std::string batch_usage() {
         if (format->takes_quality)
             quality_formats.push_back(format->title);
     }
-    // Padded so that the option descriptions stay in one column.
-    std::string formats = joined(format_values(), "|", "|");
-    formats.resize(std::max<size_t>(formats.size(), 17), ' ');
     return t("batch_usage", {{"extensions", joined(accepted_extensions(), " ", " ")},
-                             {"formats", formats},
+                             {"formats", joined(format_values(), "|", "|")},
                              {"quality_formats", joined(quality_formats, ", ", t("batch_and"))}});
 }
 
