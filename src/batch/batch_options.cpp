@@ -177,6 +177,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.max_pixels = count_of(arg, next());
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
+        } else if (arg == "--no-enlarge") {
+            settings.set_no_enlarge(true);
+        } else if (arg == "--keep-dates") {
+            settings.set_keep_dates(true);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {

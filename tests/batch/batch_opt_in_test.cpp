@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tolvane::testing {
 namespace {
 
@@ -17,6 +20,12 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
          "wide.jxl",
          10,
          5},
+        {{"--format", "png", "--percent", "150"}, "wide.png", 60, 30},
+        {{"--format", "png", "--percent", "150", "--no-enlarge"}, "wide.png", 40, 20},
+        {{"--format", "png", "--mode", "pad", "--exact", "50x50", "--no-enlarge"},
+         "wide.png",
+         50,
+         50},
     };
     for (const auto& c : cases) {
         TempDir src, dst;
@@ -29,6 +38,24 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
         const vips::VImage out = load(dst / c.output);
         EXPECT_EQ(out.width(), c.width) << c.output;
         EXPECT_EQ(out.height(), c.height) << c.output;
+    }
+}
+
+TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {
+    for (const bool keep : {false, true}) {
+        TempDir src, dst;
+        gradient(8, 8).pngsave((src / "a.png").c_str());
+        const timespec dates[2] = {{1'000'000'000, 0}, {1'200'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (src / "a.png").c_str(), dates, 0), 0);
+        std::vector<std::string> args = {"--format", "jpg", src.str(), dst.str()};
+        if (keep)
+            args.insert(args.begin(), "--keep-dates");
+        const Result r = run_batch(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        struct stat st {};
+        ASSERT_EQ(::stat((dst / "a.jpg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec == dates[1].tv_sec, keep);
+        EXPECT_EQ(st.st_atim.tv_sec == dates[0].tv_sec, keep);
     }
 }
 
