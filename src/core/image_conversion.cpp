@@ -121,7 +121,7 @@ Plan plan_for(const JobSettings& settings, Size upright) {
 // What the conversion of a file with that header will do, as its memory goes: the same plan as the
 // conversion's own, from the header's size and orientation.
 ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings,
-                         const ImageFormat& format) {
+                         const ImageFormat& format, const std::string& name) {
     const bool turned = header.orientation >= 5;
     const Size stored{int(header.width), int(header.height)};
     const Size upright = turned ? swapped(stored) : stored;
@@ -136,9 +136,7 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     shape.resampled = plan.resample_to.value_or(upright);
     shape.written = plan.canvas.value_or(shape.resampled);
     shape.turned = header.orientation != 1;
-    const OutputName output = output_name("x" + std::string(format.output_extension()),
-                                          settings.suffix(), settings.out_format());
-    shape.extension = output.extension;
+    shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
     shape.quality = settings.quality();
     return shape;
 }
@@ -155,14 +153,14 @@ void check_channels(int channels) {
 
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
 // its conversion needs. A file that cannot fit in the whole budget fails at once.
-MemoryBudget::Reservation hold_memory(const JobSettings& settings, const SourceHeader& header,
-                                      const SourceInfo& info, const FileGuards& limits,
-                                      StopSignal* stop) {
+MemoryBudget::Reservation hold_memory(const JobSettings& settings, const std::string& name,
+                                      const SourceHeader& header, const SourceInfo& info,
+                                      const FileGuards& limits, StopSignal* stop) {
     check_pixel_count(header.width, header.height, limits.max_pixels);
     // A header this reader could not follow: the decoder reports the damage.
     if (!limits.memory || header.width == 0 || header.height == 0)
         return {};
-    const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format));
+    const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format, name));
     if (needed > limits.memory->limit())
         throw std::runtime_error(over_budget_message(needed, limits.memory->limit()));
     MemoryBudget::Reservation held =
@@ -196,7 +194,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
     if (limits)
-        memory_ = hold_memory(settings, header, info, *limits, stop);
+        memory_ =
+            hold_memory(settings, fs::path(path).filename().string(), header, info, *limits, stop);
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
     check_channels(source.bands());

@@ -71,10 +71,11 @@ uint64_t decoder_memory(const SourceHeader& h) {
             // lossy or lossless alike.
             return times(times(h.width, h.height), uint64_t(h.channels) + 5);
         case SourceFormat::tiff:
-            // The raw and the decoded chunk, a second row of tiles in the cache that reorders
-            // them, each chunk's place in the file, the tags and the colour profile, which is
-            // also copied into the image's metadata and the output.
-            return plus(plus(times(h.tiff_chunk_bytes, 3), times(h.tiff_chunks, 16)),
+            // Two and a half decoded chunks (a row of tiles and the next one filling in the cache
+            // that reorders them, or a strip and its raw bytes), measured on a 28672² TIFF of
+            // 4096² tiles: 904 MB for rows of 352 MB. Then each chunk's place in the file, the
+            // tags, and the colour profile, also copied into the image's metadata and the output.
+            return plus(plus(times(h.tiff_chunk_bytes, 5) / 2, times(h.tiff_chunks, 16)),
                         plus(times(h.tiff_tag_bytes, 2), times(h.icc_bytes, 3)));
         case SourceFormat::bmp:
             // The file in memory, and ImageMagick's 16-bit pixels, which its resource policy

@@ -337,8 +337,9 @@ void read_bmp(const SourceFile& file, SourceHeader& h) {
     // anything is decoded, whatever its header claims.
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
     if (uncompressed && bit_count > 0) {
-        const uint64_t row = ceil_div(h.width * bit_count, 32) * 4;
-        const uint64_t declared = uint64_t(data_at) + row * h.height;
+        const uint64_t row = ceil_div(times(h.width, bit_count), 32) * 4;
+        const uint64_t declared =
+            uint64_t(data_at) + std::min(times(row, h.height), UINT64_MAX / 2);
         if (declared > file.size()) {
             throw std::runtime_error("truncated BMP: the header declares " +
                                      std::to_string(declared) + " bytes, the file holds " +
