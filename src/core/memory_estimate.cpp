@@ -35,8 +35,10 @@ uint64_t pixel_bytes(const SourceHeader& h) {
 
 // AVIF: libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames. JPEG XL: the
 // whole image, which libvips gathers before encoding, and the encoder's floating-point planes.
-constexpr uint64_t AVIF_BYTES = 12;
-constexpr uint64_t JXL_BYTES = 24;
+// Measured as the peak over a JPEG run, for a 6000x4000 photo left at its size: about 450 MB and
+// 1040 MB.
+constexpr uint64_t AVIF_BYTES = 20;
+constexpr uint64_t JXL_BYTES = 44;
 
 // Bytes per output pixel an encoder keeps for the whole image, measured on this platform.
 uint64_t encoder_bytes_per_pixel(const ConversionShape& s) {
@@ -52,7 +54,7 @@ uint64_t encoder_bytes_per_pixel(const ConversionShape& s) {
         return AVIF_BYTES;
     if (s.extension == ".jxl")
         return JXL_BYTES;
-    return 0;       // PNG and TIFF are written row by row
+    return 0;  // PNG and TIFF are written row by row
 }
 
 }  // namespace

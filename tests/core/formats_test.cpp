@@ -37,8 +37,7 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     std::vector<std::string_view> labels;
     for (const ImageFormat* format : output_choices())
         labels.push_back(format->label);
-    EXPECT_EQ(labels,
-              (std::vector<std::string_view>{"JPG", "WebP", "PNG", "AVIF", "JPEG XL"}));
+    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG", "AVIF", "JPEG XL"}));
     EXPECT_EQ(accepted_extensions(), (std::vector<std::string_view>{".png", ".jpg", ".jpeg", ".bmp",
                                                                     ".webp", ".tiff", ".gif"}));
     const struct {

@@ -67,10 +67,10 @@ TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
         int width, height;  // of the output
         int inner_width;    // pad: of the image on the canvas (its left edge is at the offset)
     } cases[] = {
-        {"percent", "200", 0, false, 80, 40, 0},  {"percent", "200", 0, true, 40, 20, 0},
-        {"percent", "50", 0, true, 20, 10, 0},    {"percent", "100", 0, true, 40, 20, 0},
-        {"pad", "", 100, false, 100, 100, 100},   {"pad", "", 100, true, 100, 100, 40},
-        {"pad", "", 30, true, 30, 30, 30},        {"fit", "", 0, false, 40, 20, 0},
+        {"percent", "200", 0, false, 80, 40, 0}, {"percent", "200", 0, true, 40, 20, 0},
+        {"percent", "50", 0, true, 20, 10, 0},   {"percent", "100", 0, true, 40, 20, 0},
+        {"pad", "", 100, false, 100, 100, 100},  {"pad", "", 100, true, 100, 100, 40},
+        {"pad", "", 30, true, 30, 30, 30},       {"fit", "", 0, false, 40, 20, 0},
     };
     settings.set_out_format("png");
     settings.set_overwrite(true);
