@@ -92,11 +92,8 @@ std::string batch_usage() {
         if (format->takes_quality)
             quality_formats.push_back(format->title);
     }
-    // Padded so that the option descriptions stay in one column.
-    std::string formats = joined(format_values(), "|", "|");
-    formats.resize(std::max<size_t>(formats.size(), 17), ' ');
     return t("batch_usage", {{"extensions", joined(accepted_extensions(), " ", " ")},
-                             {"formats", formats},
+                             {"formats", joined(format_values(), "|", "|")},
                              {"quality_formats", joined(quality_formats, ", ", t("batch_and"))}});
 }
 
@@ -180,6 +177,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.max_pixels = count_of(arg, next());
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
+        } else if (arg == "--no-enlarge") {
+            settings.set_no_enlarge(true);
+        } else if (arg == "--keep-dates") {
+            settings.set_keep_dates(true);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {

@@ -99,6 +99,20 @@ void save_gif(const VImage& image, const std::string& path, int) {
     image.gifsave(path.c_str());
 }
 
+void save_avif(const VImage& image, const std::string& path, int quality) {
+    // Eight bits, as every source here has at most: the default of twelve makes larger files
+    // from the same pixels.
+    image.heifsave(path.c_str(), VImage::option()
+                                     ->set("Q", quality)
+                                     ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+                                     ->set("bitdepth", 8)
+                                     ->set("effort", AVIF_EFFORT));
+}
+
+void save_jxl(const VImage& image, const std::string& path, int quality) {
+    image.jxlsave(path.c_str(), VImage::option()->set("Q", quality)->set("effort", JXL_EFFORT));
+}
+
 void save_bmp(const VImage& image, const std::string& path, int) {
     // Encoded in memory and written by us: ImageMagick reads meaning into file names.
     VipsBlob* blob = image.magicksave_buffer(VImage::option()->set("format", "bmp"));

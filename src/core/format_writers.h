@@ -16,7 +16,7 @@ using Background = std::function<Rgb()>;
 
 // Transparency and palettes flattened onto the background, everything else as 8-bit sRGB.
 vips::VImage prepare_for_jpeg(const Picture& picture, const Background& background);
-// 8-bit sRGB, alpha kept; a palette becomes true colour with alpha.
+// 8-bit sRGB, alpha kept; a palette becomes true colour with alpha. Also for AVIF and JPEG XL.
 vips::VImage prepare_for_webp(const Picture& picture, const Background& background);
 // As decoded, but a palette becomes true colour with alpha and CMYK becomes sRGB.
 vips::VImage prepare_for_png(const Picture& picture, const Background& background);
@@ -31,5 +31,13 @@ void save_png(const vips::VImage& image, const std::string& path, int quality);
 void save_tiff(const vips::VImage& image, const std::string& path, int quality);
 void save_gif(const vips::VImage& image, const std::string& path, int quality);
 void save_bmp(const vips::VImage& image, const std::string& path, int quality);
+void save_avif(const vips::VImage& image, const std::string& path, int quality);
+void save_jxl(const vips::VImage& image, const std::string& path, int quality);
+
+// The encoders' efforts (AVIF 0 to 9, JPEG XL 3 to 9). Large photos fitted to 1920x1080: AVIF at 2
+// took 2.7 times the JPEG run (3 took 3.0 times, 4 several times more); JPEG XL at 5 made the
+// files of 7 in four fifths of the time, where 3 or 4 made them 16 % larger.
+inline constexpr int AVIF_EFFORT = 2;
+inline constexpr int JXL_EFFORT = 5;
 
 }  // namespace tolvane::writers

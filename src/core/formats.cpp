@@ -74,6 +74,25 @@ const std::vector<ImageFormat>& image_formats() {
          .load = load_gif,
          .prepare = prepare_without_profile,
          .save = save_gif},
+        // Written only: the accepted source extensions stay the seven above.
+        {.name = "avif",
+         .title = "AVIF",
+         .label = "AVIF",
+         .choice = 4,
+         .extensions = {".avif"},
+         .source = false,
+         .prepare = prepare_for_webp,
+         .save = save_avif,
+         .takes_quality = true},
+        {.name = "jxl",
+         .title = "JPEG XL",
+         .label = "JPEG XL",
+         .choice = 5,
+         .extensions = {".jxl"},
+         .source = false,
+         .prepare = prepare_for_webp,
+         .save = save_jxl,
+         .takes_quality = true},
     };
     return formats;
 }
@@ -92,8 +111,10 @@ std::vector<const ImageFormat*> output_choices() {
 const std::vector<std::string_view>& accepted_extensions() {
     static const std::vector<std::string_view> extensions = [] {
         std::vector<std::string_view> all;
-        for (const ImageFormat& format : image_formats())
-            all.insert(all.end(), format.extensions.begin(), format.extensions.end());
+        for (const ImageFormat& format : image_formats()) {
+            if (format.source)
+                all.insert(all.end(), format.extensions.begin(), format.extensions.end());
+        }
         return all;
     }();
     return extensions;
@@ -120,19 +141,23 @@ const ImageFormat* format_for_extension(std::string_view extension) {
 const ImageFormat* format_of_content(const Bytes& head) {
     // The signatures are fixed prefixes no two formats share, so the order of the rows is free.
     for (const ImageFormat& format : image_formats()) {
-        if (format.signature(head))
+        if (format.source && format.signature(head))
             return &format;
     }
     return nullptr;
 }
 
 std::string format_titles() {
-    const auto& formats = image_formats();
+    std::vector<std::string_view> sources;
+    for (const ImageFormat& format : image_formats()) {
+        if (format.source)
+            sources.push_back(format.title);
+    }
     std::string titles;
-    for (size_t i = 0; i < formats.size(); ++i) {
+    for (size_t i = 0; i < sources.size(); ++i) {
         if (i > 0)
-            titles += i + 1 == formats.size() ? " or " : ", ";
-        titles += formats[i].title;
+            titles += i + 1 == sources.size() ? " or " : ", ";
+        titles += sources[i];
     }
     return titles;
 }

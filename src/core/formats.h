@@ -42,8 +42,11 @@ struct ImageFormat {
     // The window's button and the command's choice ("JPG"); empty when only "keep" reaches it.
     std::string_view label = {};
     int choice = 0;  // place among the output choices, from 1; 0 when only "keep" reaches it
-    // Accepted source name endings, lower case; the first one is the output's.
+    // Name endings, lower case; the first one is the output's. A format that is read as a source
+    // accepts them all in a folder's listing.
     std::vector<std::string_view> extensions = {};
+    // Read as a source too; a format offered for output only has no signature, traits or loader.
+    bool source = true;
 
     bool (*signature)(const Bytes& head) = nullptr;
     SourceTraits (*traits)(const Bytes& head,
@@ -65,21 +68,23 @@ struct ImageFormat {
     std::string_view output_extension() const { return extensions.front(); }
 };
 
-// Every format, in the order of the accepted extensions (.png .jpg .jpeg .bmp .webp .tiff .gif).
+// Every format: the sources, in the order of the accepted extensions (.png .jpg .jpeg .bmp .webp
+// .tiff .gif), then the formats only written (AVIF, JPEG XL).
 const std::vector<ImageFormat>& image_formats();
 
-// The formats offered as output choices, in their order (JPG, WebP, PNG).
+// The formats offered as output choices, in their order (JPG, WebP, PNG, AVIF, JPEG XL).
 std::vector<const ImageFormat*> output_choices();
 
-// The accepted source extensions, in table order.
+// The accepted source extensions, in table order (output-only formats have none).
 const std::vector<std::string_view>& accepted_extensions();
 
 // Lookups; null when no row matches. extension is matched as given (lower case, with its dot).
 const ImageFormat* format_named(std::string_view name);
 const ImageFormat* format_for_extension(std::string_view extension);
+// Among the source formats only.
 const ImageFormat* format_of_content(const Bytes& head);
 
-// "PNG, JPEG, BMP, WebP, TIFF or GIF".
+// The source formats: "PNG, JPEG, BMP, WebP, TIFF or GIF".
 std::string format_titles();
 
 }  // namespace tolvane

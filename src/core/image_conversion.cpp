@@ -89,10 +89,22 @@ struct Plan {
     std::optional<Size> canvas;
 };
 
+// The image's size inside a canvas: scaled to fit, or as it is when it fits already and enlarging
+// is off.
+Size padded_size(Size image, int width, int height, bool no_enlarge) {
+    if (no_enlarge && image.width <= width && image.height <= height)
+        return image;
+    return pad_inner_size(image, width, height);
+}
+
 Plan plan_for(const JobSettings& settings, Size upright) {
     const std::string mode = settings.mode();
-    if (mode == "percent")
-        return {percent_size(upright, settings.percent()), std::nullopt};
+    if (mode == "percent") {
+        const int percent = settings.percent();
+        if (percent > 100 && settings.no_enlarge())
+            return {};
+        return {percent_size(upright, percent), std::nullopt};
+    }
     if (mode == "fit") {
         const int max_width = settings.max_width();
         const int max_height = settings.max_height();
@@ -101,7 +113,7 @@ Plan plan_for(const JobSettings& settings, Size upright) {
     if (mode == "pad") {
         const int width = settings.exact_width();
         const int height = settings.exact_height();
-        return {pad_inner_size(upright, width, height), Size{width, height}};
+        return {padded_size(upright, width, height, settings.no_enlarge()), Size{width, height}};
     }
     return {};
 }
@@ -167,8 +179,8 @@ struct VipsErrorsCleared {
 
 VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
                             const JobSettings& settings) {
-    const Size inner =
-        pad_inner_size({picture.image.width(), picture.image.height()}, target_w, target_h);
+    const Size inner = padded_size({picture.image.width(), picture.image.height()}, target_w,
+                                   target_h, settings.no_enlarge());
     const VImage resized = resample(picture, inner);
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
@@ -177,6 +189,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
                      const FileGuards* limits)
     : stop_(stop) {
     const SourceFile file(path);
+    source_times_ = file.times();
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -243,12 +256,13 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         sources->check_output(out_path, name);
     const int quality = settings.quality();
     const bool replace = settings.overwrite();
+    const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
     rendering.compute([&] {
         placed = write_output(
             rendering.picture(), output.extension, quality,
             [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            rendering.stop_signal());
+            rendering.stop_signal(), times);
     });
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;

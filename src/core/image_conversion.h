@@ -5,6 +5,7 @@
 #include "core/memory_estimate.h"
 #include "core/run_sources.h"
 #include "core/size_rules.h"
+#include "core/source_file.h"
 #include "core/stop_signal.h"
 
 #include <vips/vips8>
@@ -85,6 +86,9 @@ class Rendering {
     // The stop this rendering watches for, if any.
     const StopSignal* stop_signal() const { return stop_; }
 
+    // The source's times, as they were before it was read.
+    const FileTimes& source_times() const { return source_times_; }
+
   private:
     class Unlocked {
       public:
@@ -98,6 +102,7 @@ class Rendering {
     };
 
     StopSignal* stop_;
+    FileTimes source_times_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
     MemoryBudget::Reservation memory_;
@@ -122,8 +127,9 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
                      const std::string& name, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
 
-// The image scaled to fit inside target_w x target_h (enlarging if needed) and centred on a canvas
-// of that exact size in the background colour; the result is opaque 8-bit sRGB.
+// The image scaled to fit inside target_w x target_h (enlarging if needed, unless the settings say
+// never to enlarge) and centred on a canvas of that exact size in the background colour; the
+// result is opaque 8-bit sRGB.
 vips::VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
                                   const JobSettings& settings);
 

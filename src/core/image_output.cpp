@@ -32,24 +32,27 @@ std::string no_format_message(const std::string& extension) {
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
-                       bool replace, const StopSignal* stop) {
+                       bool replace, const StopSignal* stop, const FileTimes* times) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
         throw std::runtime_error(no_format_message(extension));
     const VImage out = keep_only_colour_profile(format->prepare(picture, background));
-    return place_output(path, replace, [&](const std::string& file) {
-        try {
-            format->save(out, file, quality);
-        } catch (const vips::VError& e) {
-            throw vips::VError(naming_output(e.what(), file, path));
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error(naming_output(e.what(), file, path));
-        }
-        // A stop kills the pipeline, but where libvips meets the kill inside one of its caches it
-        // only warns and fills the tile with black: what was encoded then cannot be trusted.
-        if (stop && stop->raised())
-            throw std::runtime_error("stopped");
-    });
+    return place_output(
+        path, replace,
+        [&](const std::string& file) {
+            try {
+                format->save(out, file, quality);
+            } catch (const vips::VError& e) {
+                throw vips::VError(naming_output(e.what(), file, path));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(naming_output(e.what(), file, path));
+            }
+            // A stop kills the pipeline, but where libvips meets the kill inside one of its caches
+            // it only warns and fills the tile with black: what was encoded then cannot be trusted.
+            if (stop && stop->raised())
+                throw std::runtime_error("stopped");
+        },
+        times);
 }
 
 }  // namespace tolvane

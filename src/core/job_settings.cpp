@@ -196,9 +196,24 @@ int JobSettings::quality() const {
     return fields_.quality;
 }
 
-bool JobSettings::overwrite() const {
+bool JobSettings::get(bool Fields::*field) const {
     std::lock_guard lock(mutex_);
-    return fields_.overwrite;
+    return fields_.*field;
+}
+
+void JobSettings::set(bool Fields::*field, bool value) {
+    std::lock_guard lock(mutex_);
+    fields_.*field = value;
+}
+
+bool JobSettings::overwrite() const {
+    return get(&Fields::overwrite);
+}
+bool JobSettings::no_enlarge() const {
+    return get(&Fields::no_enlarge);
+}
+bool JobSettings::keep_dates() const {
+    return get(&Fields::keep_dates);
 }
 
 std::string JobSettings::percent_text() const {
@@ -251,8 +266,13 @@ void JobSettings::set_quality(int value) {
 }
 
 void JobSettings::set_overwrite(bool value) {
-    std::lock_guard lock(mutex_);
-    fields_.overwrite = value;
+    set(&Fields::overwrite, value);
+}
+void JobSettings::set_no_enlarge(bool value) {
+    set(&Fields::no_enlarge, value);
+}
+void JobSettings::set_keep_dates(bool value) {
+    set(&Fields::keep_dates, value);
 }
 
 }  // namespace tolvane

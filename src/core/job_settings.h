@@ -48,6 +48,11 @@ class JobSettings {
     std::string bg_color() const;
     std::string suffix() const;
     bool overwrite() const;
+    // Opt-in, off by default: a percentage above 100 and a canvas larger than the image then keep
+    // the image at its size.
+    bool no_enlarge() const;
+    // Opt-in, off by default: each output gets its source's modification and access times.
+    bool keep_dates() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -66,6 +71,8 @@ class JobSettings {
     void set_bg_color(std::string value);
     void set_suffix(std::string value);
     void set_overwrite(bool value);
+    void set_no_enlarge(bool value);
+    void set_keep_dates(bool value);
 
   private:
     struct Fields {
@@ -80,10 +87,14 @@ class JobSettings {
         std::string bg_color = "#FFFFFF";
         std::string suffix;
         bool overwrite = false;
+        bool no_enlarge = false;
+        bool keep_dates = false;
     };
 
     std::string get(std::string Fields::*field) const;
     void set(std::string Fields::*field, std::string value);
+    bool get(bool Fields::*field) const;
+    void set(bool Fields::*field, bool value);
 
     mutable std::mutex mutex_;
     Fields fields_;

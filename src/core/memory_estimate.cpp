@@ -33,6 +33,13 @@ uint64_t pixel_bytes(const SourceHeader& h) {
     return times(uint64_t(h.channels), uint64_t(h.bytes_per_sample));
 }
 
+// AVIF: libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames. JPEG XL: the
+// whole image, which libvips gathers before encoding, and the encoder's floating-point planes.
+// Measured as the peak over a JPEG run, for a 6000x4000 photo left at its size: about 450 MB and
+// 1040 MB.
+constexpr uint64_t AVIF_BYTES = 20;
+constexpr uint64_t JXL_BYTES = 44;
+
 // Bytes per output pixel an encoder keeps for the whole image, measured on this platform.
 uint64_t encoder_bytes_per_pixel(const ConversionShape& s) {
     if (s.extension == ".jpg")
@@ -43,7 +50,11 @@ uint64_t encoder_bytes_per_pixel(const ConversionShape& s) {
         return 10;  // the frame, its palette indices and the quantiser's copy
     if (s.extension == ".bmp")
         return 11;  // ImageMagick's 16-bit pixels and the encoded file in memory
-    return 0;       // PNG and TIFF are written row by row
+    if (s.extension == ".avif")
+        return AVIF_BYTES;
+    if (s.extension == ".jxl")
+        return JXL_BYTES;
+    return 0;  // PNG and TIFF are written row by row
 }
 
 }  // namespace

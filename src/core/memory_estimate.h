@@ -14,7 +14,7 @@ struct ConversionShape {
     Size resampled;         // after resampling; equal to decoded when nothing is resampled
     Size written;           // the output image (the canvas in "pad" mode)
     bool turned = false;    // the orientation is applied from memory, to the resampled image
-    std::string extension;  // of the output: ".jpg", ".webp", ".png", ".tiff", ".gif", ".bmp"
+    std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
     int quality = 85;
 };
 

@@ -126,7 +126,8 @@ class TemporaryFile {
 }  // namespace
 
 Placement place_output(const fs::path& path, bool replace,
-                       const std::function<void(const std::string& file)>& write) {
+                       const std::function<void(const std::string& file)>& write,
+                       const FileTimes* times) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     TemporaryFile temp(folder);
     write(temp.name());
@@ -139,6 +140,10 @@ Placement place_output(const fs::path& path, bool replace,
         replacing && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0666 & ~process_umask();
     if (::fchmod(temp.descriptor(), mode) != 0)
         throw system_error("cannot write " + path.string(), errno);
+    const timespec dates[2] = {times ? times->accessed : timespec{},
+                               times ? times->modified : timespec{}};
+    if (times && ::futimens(temp.descriptor(), dates) != 0)
+        throw system_error("cannot set the dates of " + path.string(), errno);
     // Replacing a file: the new content must be on disk before the old one goes.
     if (replacing && ::fsync(temp.descriptor()) != 0)
         throw system_error("cannot write " + path.string(), errno);

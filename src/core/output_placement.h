@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/source_file.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,8 +22,10 @@ enum class Placement {
 // elsewhere as a hidden file beside the output, removed when the write fails. Without `replace`,
 // an existing name is never replaced, even one that appeared during the write. A replaced file's
 // permission bits carry over to its replacement; a new file gets those of the process's mask.
-// Failures throw std::runtime_error naming the output, never the temporary file.
+// Failures throw std::runtime_error naming the output, never the temporary file. With `times`, the
+// file carries them from the moment it gets its name.
 Placement place_output(const std::filesystem::path& path, bool replace,
-                       const std::function<void(const std::string& file)>& write);
+                       const std::function<void(const std::string& file)>& write,
+                       const FileTimes* times = nullptr);
 
 }  // namespace tolvane

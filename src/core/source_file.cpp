@@ -26,6 +26,7 @@ SourceFile::SourceFile(const std::string& path)
         throw std::runtime_error("not a regular file");
     }
     size_ = static_cast<uint64_t>(st.st_size);
+    times_ = {st.st_atim, st.st_mtim};
 }
 
 SourceFile::~SourceFile() {

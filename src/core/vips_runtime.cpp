@@ -71,8 +71,10 @@ void ensure_vips_started() {
         // Content is identified before any decoder runs; blocking the rest as well means a file
         // can never reach a decoder for a format we do not take.
         vips_operation_block_set("VipsForeignLoad", TRUE);
-        for (const ImageFormat& format : image_formats())
-            vips_operation_block_set(format.loader, FALSE);
+        for (const ImageFormat& format : image_formats()) {
+            if (format.loader)
+                vips_operation_block_set(format.loader, FALSE);
+        }
         g_default_threads = vips_concurrency_get();
         const mode_t mask = umask(022);
         umask(mask);

@@ -38,6 +38,9 @@ const TextTable TR = {
          {"naming_frame", "Nommage"},
          {"suffix", "Suffixe fichier (ex: _web) :"},
          {"overwrite", "Écraser les fichiers existants dans la destination"},
+         {"more_options", "Plus d'options"},
+         {"no_enlarge", "Ne jamais agrandir les images"},
+         {"keep_dates", "Conserver les dates des fichiers sources"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
          {"dnd_hint",
@@ -89,12 +92,17 @@ const TextTable TR = {
           "  --percent N                  échelle du mode percent (par défaut 50)\n"
           "  --max LxH                    cadre du mode fit, sans agrandir (par défaut 1920x1080)\n"
           "  --exact LxH                  taille du mode pad (par défaut 1080x1080)\n"
-          "  --format {formats}   format de sortie (par défaut jpg)\n"
+          "  --format {formats}\n"
+          "                               format de sortie (par défaut jpg)\n"
           "  --quality N                  qualité {quality_formats}, de 10 à 100 (par défaut 85)\n"
           "  --background \"#RRVVBB\"       couleur de fond et d'aplatissement (par défaut "
           "#FFFFFF)\n"
           "  --suffix TEXTE               ajouté au nom de chaque sortie avant l'extension\n"
           "  --overwrite                  remplacer les sorties existantes au lieu de les ignorer\n"
+          "  --no-enlarge                 ne jamais agrandir : percent au-dessus de 100 et pad\n"
+          "                               gardent la taille des images plus petites\n"
+          "  --keep-dates                 donner à chaque sortie les dates de modification et\n"
+          "                               d'accès de sa source\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -147,6 +155,9 @@ const TextTable TR = {
          {"naming_frame", "Naming"},
          {"suffix", "Filename suffix (e.g. _web):"},
          {"overwrite", "Overwrite existing files in the output folder"},
+         {"more_options", "More options"},
+         {"no_enlarge", "Never upscale images"},
+         {"keep_dates", "Keep the source files' dates"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
          {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
@@ -196,11 +207,16 @@ const TextTable TR = {
           "  --percent N                  scale for percent mode (default 50)\n"
           "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
           "  --exact WxH                  size for pad mode (default 1080x1080)\n"
-          "  --format {formats}   output format (default jpg)\n"
+          "  --format {formats}\n"
+          "                               output format (default jpg)\n"
           "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
           "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
           "  --suffix TEXT                added to each output name before the extension\n"
           "  --overwrite                  replace existing outputs instead of skipping them\n"
+          "  --no-enlarge                 never enlarge: percent above 100 and pad keep smaller\n"
+          "                               images at their size\n"
+          "  --keep-dates                 give each output its source's modification and access\n"
+          "                               times\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"

@@ -28,6 +28,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -376,6 +377,43 @@ void TolvaneApp::_build_ui() {
     connect(over, &QCheckBox::toggled, this, [this](bool on) { settings.set_overwrite(on); });
     over_row->addStretch();
 
+    // "More options", under the naming: opt-in choices, folded away at start. Its button ends the
+    // suffix row and the choices share one row, so that the window keeps its size.
+    auto* more = new QToolButton(naming_box);
+    more->setCheckable(true);
+    more->setChecked(false);
+    more->setArrowType(Qt::RightArrow);
+    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    more->setAutoRaise(true);
+    w["b_more"] = more;
+    naming->addWidget(more);
+    auto* more_box = new QWidget(naming_box);
+    w["more_box"] = more_box;
+    auto* more_layout = new QHBoxLayout(more_box);
+    more_layout->setContentsMargins(0, 0, 0, 0);
+    more_layout->setSpacing(16);
+    const std::pair<const char*,
+                    std::pair<bool (JobSettings::*)() const, void (JobSettings::*)(bool)>>
+        options[] = {
+            {"cb_no_enlarge", {&JobSettings::no_enlarge, &JobSettings::set_no_enlarge}},
+            {"cb_keep_dates", {&JobSettings::keep_dates, &JobSettings::set_keep_dates}},
+        };
+    for (const auto& [key, field] : options) {
+        auto* box = new QCheckBox(more_box);
+        box->setChecked((settings.*field.first)());
+        w[key] = box;
+        more_layout->addWidget(box);
+        connect(box, &QCheckBox::toggled, this,
+                [this, set = field.second](bool on) { (settings.*set)(on); });
+    }
+    more_layout->addStretch();
+    more_box->setVisible(false);
+    naming_layout->addWidget(more_box);
+    connect(more, &QToolButton::toggled, this, [more, more_box](bool open) {
+        more->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        more_box->setVisible(open);
+    });
+
     // Progress area.
     auto* progress_area = new QVBoxLayout;
     progress_area->setContentsMargins(0, 4, 0, 4);
@@ -462,11 +500,21 @@ void TolvaneApp::_apply_language() {
     control<QGroupBox>("f5")->setTitle(literal(tq("naming_frame")));
     control<QLabel>("lb_suffix")->setText(tq("suffix"));
     control<QCheckBox>("cb_over")->setText(literal(tq("overwrite")));
+    control<QToolButton>("b_more")->setText(literal(tq("more_options")));
+    control<QCheckBox>("cb_no_enlarge")->setText(literal(tq("no_enlarge")));
+    control<QCheckBox>("cb_keep_dates")->setText(literal(tq("keep_dates")));
     control<QPushButton>("btn")->setText(literal(tq("run")));
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
-    assign_mnemonics(root->findChildren<QAbstractButton*>());
+    // The opt-in choices come last, so the letters of the others stay as they were.
+    QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates"}) {
+        auto* button = control<QAbstractButton>(key);
+        buttons.removeOne(button);
+        buttons.append(button);
+    }
+    assign_mnemonics(buttons);
     for (const auto& [widget, key] : accessible_names_)
         widget->setAccessibleName(tq(key));
     _refresh_preset_combo();

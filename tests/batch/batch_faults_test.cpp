@@ -1,6 +1,6 @@
 // What the batch command does when the disk, the permissions or the files themselves misbehave:
 // each problem is one clear error line, the run goes on, and no file is lost or left half-written.
-#include "../core/fixtures.h"
+#include "batch_command.h"
 
 #include <gtest/gtest.h>
 
@@ -14,45 +14,6 @@
 
 namespace tolvane::testing {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs tolvane-batch in the C locale. As root, file permissions do not bind, so the command then
-// runs as an unprivileged user for the tests about permissions.
-Result run_batch(const std::vector<std::string>& args, bool unprivileged = false) {
-    const TempDir out_dir;
-    const fs::path out = out_dir / "output.txt";
-    std::string command = "LC_ALL=C ";
-    if (unprivileged && geteuid() == 0)
-        command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += quoted(TOLVANE_BATCH);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " > " + quoted(out.string()) + " 2>&1";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out)};
-}
-
-std::vector<std::string> lines_after(const std::string& output, const std::string& heading) {
-    std::vector<std::string> lines;
-    const size_t at = output.find(heading + "\n");
-    if (at == std::string::npos)
-        return lines;
-    std::istringstream in(output.substr(at + heading.size() + 1));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool has_temporary_files(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) {

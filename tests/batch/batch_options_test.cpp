@@ -121,9 +121,11 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
 
 TEST(BatchOptions, TheHelpListsTheExtensionsAndFormatsOfTheTable) {
     const std::string usage = batch_usage();
-    for (const char* line : {"inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST",
-                             "  --format jpg|webp|png|keep   output format (default jpg)\n",
-                             "  --quality N                  JPEG and WebP quality, 10 to 100"}) {
+    for (const char* line :
+         {"inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST",
+          "  --format jpg|webp|png|avif|jxl|keep\n"
+          "                               output format (default jpg)\n",
+          "  --quality N                  JPEG, WebP, AVIF and JPEG XL quality, 10 to 100"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
     }
 }

@@ -41,9 +41,24 @@ inline vips::VImage gradient(int width, int height) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-// Loads a written output whole, with no restrictions beyond the decoders in use.
+// Loads a written output whole, with no restrictions beyond the decoders in use. The program
+// never reads AVIF or JPEG XL, so their decoders are let through for this load only.
 inline vips::VImage load(const fs::path& path) {
-    return vips::VImage::new_from_file(path.c_str()).copy_memory();
+    ensure_vips_started();
+    const char* written_only[] = {"VipsForeignLoadHeif", "VipsForeignLoadJxl"};
+    for (const char* loader : written_only)
+        vips_operation_block_set(loader, FALSE);
+    vips::VImage image;
+    try {
+        image = vips::VImage::new_from_file(path.c_str()).copy_memory();
+    } catch (...) {
+        for (const char* loader : written_only)
+            vips_operation_block_set(loader, TRUE);
+        throw;
+    }
+    for (const char* loader : written_only)
+        vips_operation_block_set(loader, TRUE);
+    return image;
 }
 
 inline std::vector<double> pixel(const vips::VImage& img, int x, int y) {

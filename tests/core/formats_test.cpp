@@ -20,6 +20,12 @@ TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
     for (const ImageFormat& format : image_formats()) {
         const std::string path = (dir / ("x" + std::string(format.output_extension()))).string();
         format.save(format.prepare(picture, [] { return Rgb{}; }), path, 80);
+        if (!format.source) {
+            // Written only: never identified as a source, yet a whole image of its size.
+            EXPECT_THROW(identify_source(path), std::runtime_error) << format.name;
+            EXPECT_EQ(load(path).width(), 24) << format.name;
+            continue;
+        }
         const SourceInfo info = identify_source(path);
         EXPECT_EQ(info.format, &format) << format.name;
         // Decodes through the loader the table allows, all others being blocked.
@@ -31,14 +37,18 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     std::vector<std::string_view> labels;
     for (const ImageFormat* format : output_choices())
         labels.push_back(format->label);
-    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG"}));
+    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG", "AVIF", "JPEG XL"}));
     EXPECT_EQ(accepted_extensions(), (std::vector<std::string_view>{".png", ".jpg", ".jpeg", ".bmp",
                                                                     ".webp", ".tiff", ".gif"}));
     const struct {
         const char* extension;
         const char* name;
         const char* output;
-    } cases[] = {{".jpeg", "jpg", ".jpg"}, {".jpg", "jpg", ".jpg"}, {".tiff", "tiff", ".tiff"}};
+    } cases[] = {{".jpeg", "jpg", ".jpg"},
+                 {".jpg", "jpg", ".jpg"},
+                 {".tiff", "tiff", ".tiff"},
+                 {".avif", "avif", ".avif"},
+                 {".jxl", "jxl", ".jxl"}};
     for (const auto& c : cases) {
         const ImageFormat* format = format_for_extension(c.extension);
         ASSERT_NE(format, nullptr) << c.extension;

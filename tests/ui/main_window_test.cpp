@@ -80,6 +80,36 @@ TEST_F(WindowStartUp, SizeAndMinimumSize) {
     EXPECT_GE(a.root->height(), 720);
 }
 
+TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
+    TolvaneApp& a = open();
+    a.root->show();
+    auto* more = static_cast<QAbstractButton*>(a.w.at("b_more"));
+    QWidget* box = a.w.at("more_box");
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(a.settings.no_enlarge());
+    EXPECT_FALSE(a.settings.keep_dates());
+    more->click();
+    EXPECT_TRUE(box->isVisible());
+    // Open, everything fits the window's start size in both languages (its minimum height grows by
+    // the one row of choices).
+    for (const char* lang : {"fr", "en"}) {
+        auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+        lang_cb->setCurrentText(lang);
+        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        EXPECT_LE(a.root->layout()->minimumSize().width(), 680) << lang;
+        EXPECT_LE(a.root->layout()->minimumSize().height(), 800) << lang;
+        EXPECT_EQ(text_of(a.w.at("b_more")), tq("more_options")) << lang;
+    }
+    static_cast<QAbstractButton*>(a.w.at("cb_no_enlarge"))->click();
+    EXPECT_TRUE(a.settings.no_enlarge());
+    EXPECT_FALSE(a.settings.keep_dates());
+    static_cast<QAbstractButton*>(a.w.at("cb_keep_dates"))->click();
+    EXPECT_TRUE(a.settings.keep_dates());
+    more->click();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(a.settings.no_enlarge());  // folding away changes no value
+}
+
 using WindowLanguage = WindowTest;
 
 TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
@@ -107,6 +137,9 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"f5", "naming_frame"},
         {"lb_suffix", "suffix"},
         {"cb_over", "overwrite"},
+        {"b_more", "more_options"},
+        {"cb_no_enlarge", "no_enlarge"},
+        {"cb_keep_dates", "keep_dates"},
         {"btn", "run"},
         {"btn_stop", "stop"},
     };
@@ -293,9 +326,9 @@ TEST_F(WindowRun, TheStopButtonAndEscapeEndARunWhichSaysItWasStopped) {
     dialogs.calls.clear();
     a.start_flow();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_EQ(dialogs.of_kind("info").at(0).text,
-              "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: " +
-                  dst);
+    EXPECT_EQ(
+        dialogs.of_kind("info").at(0).text,
+        "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: " + dst);
 }
 
 TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {

@@ -1,0 +1,63 @@
+// The command's opt-in options as a user types them: each run's outputs, their sizes and formats.
+#include "batch_command.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tolvane::testing {
+namespace {
+
+TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
+    const struct {
+        std::vector<std::string> options;
+        const char* output;
+        int width, height;
+    } cases[] = {
+        {{"--format", "avif", "--mode", "fit", "--max", "20x20"}, "wide.avif", 20, 10},
+        {{"--format", "jxl", "--quality", "60", "--mode", "percent", "--percent", "25"},
+         "wide.jxl",
+         10,
+         5},
+        {{"--format", "png", "--percent", "150"}, "wide.png", 60, 30},
+        {{"--format", "png", "--percent", "150", "--no-enlarge"}, "wide.png", 40, 20},
+        {{"--format", "png", "--mode", "pad", "--exact", "50x50", "--no-enlarge"},
+         "wide.png",
+         50,
+         50},
+    };
+    for (const auto& c : cases) {
+        TempDir src, dst;
+        gradient(40, 20).pngsave((src / "wide.png").c_str());
+        std::vector<std::string> args = c.options;
+        args.push_back(src.str());
+        args.push_back(dst.str());
+        const Result r = run_batch(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const vips::VImage out = load(dst / c.output);
+        EXPECT_EQ(out.width(), c.width) << c.output;
+        EXPECT_EQ(out.height(), c.height) << c.output;
+    }
+}
+
+TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {
+    for (const bool keep : {false, true}) {
+        TempDir src, dst;
+        gradient(8, 8).pngsave((src / "a.png").c_str());
+        const timespec dates[2] = {{1'000'000'000, 0}, {1'200'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (src / "a.png").c_str(), dates, 0), 0);
+        std::vector<std::string> args = {"--format", "jpg", src.str(), dst.str()};
+        if (keep)
+            args.insert(args.begin(), "--keep-dates");
+        const Result r = run_batch(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        struct stat st {};
+        ASSERT_EQ(::stat((dst / "a.jpg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec == dates[1].tv_sec, keep);
+        EXPECT_EQ(st.st_atim.tv_sec == dates[0].tv_sec, keep);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,127 @@
+// The options a user turns on for one job: the formats only written (AVIF, JPEG XL), never
+// enlarging and keeping the source's dates. Each is off by default, and off changes nothing.
+#include "core/image_conversion.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tolvane {
+namespace {
+
+using namespace tolvane::testing;
+using vips::VImage;
+
+class OptInOptions : public ::testing::Test {
+  protected:
+    Outcome convert(const std::string& name) {
+        return _process_one(settings, src.str(), dst.str(), name);
+    }
+
+    TempDir src;
+    TempDir dst;
+    JobSettings settings;
+};
+
+TEST_F(OptInOptions, AvifAndJpegXlAreWrittenAtTheModesSizeWithTheirAlpha) {
+    // Small images: AV1 encoding is slow.
+    gradient(40, 30).pngsave((src / "opaque.png").c_str());
+    solid(40, 30, {0, 128, 255, 100}).pngsave((src / "clear.png").c_str());
+    const struct {
+        const char* format;
+        const char* source;
+        const char* output;
+        int bands;
+    } cases[] = {
+        {"avif", "opaque.png", "opaque.avif", 3},
+        {"avif", "clear.png", "clear.avif", 4},
+        {"jxl", "opaque.png", "opaque.jxl", 3},
+        {"jxl", "clear.png", "clear.jxl", 4},
+    };
+    settings.set_mode("percent");
+    settings.set_percent("50");
+    for (const auto& c : cases) {
+        settings.set_out_format(c.format);
+        ASSERT_EQ(convert(c.source), Outcome::ok) << c.output;
+        const VImage out = load(dst / c.output);
+        EXPECT_EQ(out.width(), 20) << c.output;
+        EXPECT_EQ(out.height(), 15) << c.output;
+        EXPECT_EQ(out.bands(), c.bands) << c.output;
+    }
+    // Lossy, yet close to the source: a flat colour stays that colour.
+    const std::vector<double> centre = pixel(load(dst / "clear.jxl"), 10, 7);
+    EXPECT_NEAR(centre[2], 255, 8);
+    EXPECT_NEAR(centre[3], 100, 8);
+}
+
+TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
+    gradient(40, 20).pngsave((src / "small.png").c_str());
+    const struct {
+        const char* mode;
+        const char* percent;
+        int canvas;  // pad: a square canvas
+        bool no_enlarge;
+        int width, height;  // of the output
+        int inner_width;    // pad: of the image on the canvas (its left edge is at the offset)
+    } cases[] = {
+        {"percent", "200", 0, false, 80, 40, 0}, {"percent", "200", 0, true, 40, 20, 0},
+        {"percent", "50", 0, true, 20, 10, 0},   {"percent", "100", 0, true, 40, 20, 0},
+        {"pad", "", 100, false, 100, 100, 100},  {"pad", "", 100, true, 100, 100, 40},
+        {"pad", "", 30, true, 30, 30, 30},       {"fit", "", 0, false, 40, 20, 0},
+    };
+    settings.set_out_format("png");
+    settings.set_overwrite(true);
+    settings.set_bg_color("#000000");
+    settings.set_max_width("100");
+    settings.set_max_height("100");
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.mode) + " " + c.percent + " " +
+                                 std::to_string(c.canvas) + (c.no_enlarge ? " never" : "");
+        settings.set_mode(c.mode);
+        settings.set_percent(c.percent);
+        settings.set_exact_width(std::to_string(c.canvas));
+        settings.set_exact_height(std::to_string(c.canvas));
+        settings.set_no_enlarge(c.no_enlarge);
+        ASSERT_EQ(convert("small.png"), Outcome::ok) << what;
+        const VImage out = load(dst / "small.png");
+        EXPECT_EQ(out.width(), c.width) << what;
+        EXPECT_EQ(out.height(), c.height) << what;
+        if (c.canvas > 0) {
+            // Centred: the background shows left of the image and the image starts at the offset.
+            const int left = (c.canvas - c.inner_width) / 2;
+            if (left > 0) {
+                EXPECT_EQ(pixel(out, left - 1, c.canvas / 2)[2], 0) << what;
+            }
+            EXPECT_GT(pixel(out, left, c.canvas / 2)[2], 100) << what;
+        }
+    }
+}
+
+TEST_F(OptInOptions, KeepDatesGivesEachOutputItsSourcesTimes) {
+    gradient(8, 8).pngsave((src / "a.png").c_str());
+    const timespec dates[2] = {{1'000'000'000, 123'000'000}, {1'200'000'000, 456'000'000}};
+    settings.set_out_format("png");
+    settings.set_overwrite(true);
+    for (const bool keep : {false, true, true}) {  // the third replaces an existing output
+        // Reading the source moves its access time, so each conversion starts from the same.
+        ASSERT_EQ(::utimensat(AT_FDCWD, (src / "a.png").c_str(), dates, 0), 0);
+        settings.set_keep_dates(keep);
+        ASSERT_EQ(convert("a.png"), Outcome::ok) << keep;
+        struct stat st {};
+        ASSERT_EQ(::stat((dst / "a.png").c_str(), &st), 0);
+        if (keep) {
+            EXPECT_EQ(st.st_mtim.tv_sec, dates[1].tv_sec);
+            EXPECT_EQ(st.st_mtim.tv_nsec, dates[1].tv_nsec);
+            EXPECT_EQ(st.st_atim.tv_sec, dates[0].tv_sec);
+            EXPECT_EQ(st.st_atim.tv_nsec, dates[0].tv_nsec);
+        } else {
+            EXPECT_GT(st.st_mtim.tv_sec, dates[1].tv_sec);  // written now
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
