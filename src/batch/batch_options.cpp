@@ -181,6 +181,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_no_enlarge(true);
         } else if (arg == "--keep-dates") {
             settings.set_keep_dates(true);
+        } else if (arg == "--metadata") {
+            const std::string metadata = next();
+            require_one_of(arg, metadata, {"strip", "keep", "keep-no-location"});
+            settings.set_metadata(metadata);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {

@@ -190,6 +190,11 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     : stop_(stop) {
     const SourceFile file(path);
     source_times_ = file.times();
+    const std::string metadata = settings.metadata();
+    if (metadata == "keep" || metadata == "keep-no-location")
+        metadata_ = std::make_unique<KeptMetadata>(file, metadata == "keep-no-location");
+    else if (metadata != "strip")
+        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -262,7 +267,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         placed = write_output(
             rendering.picture(), output.extension, quality,
             [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            rendering.stop_signal(), times);
+            rendering.stop_signal(), times, rendering.kept_metadata());
     });
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;

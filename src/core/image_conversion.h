@@ -7,6 +7,7 @@
 #include "core/size_rules.h"
 #include "core/source_file.h"
 #include "core/stop_signal.h"
+#include "core/written_metadata.h"
 
 #include <vips/vips8>
 
@@ -89,6 +90,9 @@ class Rendering {
     // The source's times, as they were before it was read.
     const FileTimes& source_times() const { return source_times_; }
 
+    // The source's metadata that goes on with the output; null when the settings strip it.
+    const KeptMetadata* kept_metadata() const { return metadata_.get(); }
+
   private:
     class Unlocked {
       public:
@@ -103,6 +107,7 @@ class Rendering {
 
     StopSignal* stop_;
     FileTimes source_times_;
+    std::unique_ptr<KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
     MemoryBudget::Reservation memory_;

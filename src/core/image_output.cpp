@@ -32,7 +32,8 @@ std::string no_format_message(const std::string& extension) {
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
-                       bool replace, const StopSignal* stop, const FileTimes* times) {
+                       bool replace, const StopSignal* stop, const FileTimes* times,
+                       const KeptMetadata* metadata) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
         throw std::runtime_error(no_format_message(extension));
@@ -42,6 +43,8 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         [&](const std::string& file) {
             try {
                 format->save(out, file, quality);
+                if (metadata)
+                    metadata->write_to(file, out.width(), out.height());
             } catch (const vips::VError& e) {
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {

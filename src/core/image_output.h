@@ -17,10 +17,10 @@ namespace tolvane {
 // behind and never damages a file already there; without `replace`, a name taken meanwhile is
 // left alone and name_taken returned. Failures name the output, never a temporary file. Nor is a
 // file placed when `stop` was raised during the write: its pixels may be incomplete. With
-// `times`, the output carries them.
+// `times`, the output carries them; with `metadata`, it carries that as far as its format can.
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const std::function<Rgb()>& background, const std::filesystem::path& path,
                        bool replace, const StopSignal* stop = nullptr,
-                       const FileTimes* times = nullptr);
+                       const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr);
 
 }  // namespace tolvane

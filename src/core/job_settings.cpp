@@ -215,6 +215,9 @@ bool JobSettings::no_enlarge() const {
 bool JobSettings::keep_dates() const {
     return get(&Fields::keep_dates);
 }
+std::string JobSettings::metadata() const {
+    return get(&Fields::metadata);
+}
 
 std::string JobSettings::percent_text() const {
     return get(&Fields::percent);
@@ -273,6 +276,9 @@ void JobSettings::set_no_enlarge(bool value) {
 }
 void JobSettings::set_keep_dates(bool value) {
     set(&Fields::keep_dates, value);
+}
+void JobSettings::set_metadata(std::string value) {
+    set(&Fields::metadata, std::move(value));
 }
 
 }  // namespace tolvane

@@ -53,6 +53,10 @@ class JobSettings {
     bool no_enlarge() const;
     // Opt-in, off by default: each output gets its source's modification and access times.
     bool keep_dates() const;
+    // What metadata the outputs carry: "strip" (the default: the colour profile only), "keep"
+    // (EXIF, XMP, IPTC and the colour profile) or "keep-no-location" (keep, less where it was
+    // taken).
+    std::string metadata() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -73,6 +77,7 @@ class JobSettings {
     void set_overwrite(bool value);
     void set_no_enlarge(bool value);
     void set_keep_dates(bool value);
+    void set_metadata(std::string value);
 
   private:
     struct Fields {
@@ -89,6 +94,7 @@ class JobSettings {
         bool overwrite = false;
         bool no_enlarge = false;
         bool keep_dates = false;
+        std::string metadata = "strip";
     };
 
     std::string get(std::string Fields::*field) const;

@@ -41,6 +41,10 @@ const TextTable TR = {
          {"more_options", "Plus d'options"},
          {"no_enlarge", "Ne jamais agrandir les images"},
          {"keep_dates", "Conserver les dates des fichiers sources"},
+         {"metadata", "Métadonnées :"},
+         {"metadata_strip", "Profil de couleur seul"},
+         {"metadata_keep", "Toutes"},
+         {"metadata_keep_no_location", "Toutes sauf le lieu"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
          {"dnd_hint",
@@ -103,6 +107,10 @@ const TextTable TR = {
           "                               gardent la taille des images plus petites\n"
           "  --keep-dates                 donner à chaque sortie les dates de modification et\n"
           "                               d'accès de sa source\n"
+          "  --metadata strip|keep|keep-no-location\n"
+          "                               métadonnées des sorties : strip garde le seul profil\n"
+          "                               de couleur (par défaut), keep garde aussi EXIF, XMP et\n"
+          "                               IPTC, keep-no-location de même sans le lieu (GPS)\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -158,6 +166,10 @@ const TextTable TR = {
          {"more_options", "More options"},
          {"no_enlarge", "Never upscale images"},
          {"keep_dates", "Keep the source files' dates"},
+         {"metadata", "Metadata:"},
+         {"metadata_strip", "Colour profile only"},
+         {"metadata_keep", "All"},
+         {"metadata_keep_no_location", "All but location"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
          {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
@@ -217,6 +229,10 @@ const TextTable TR = {
           "                               images at their size\n"
           "  --keep-dates                 give each output its source's modification and access\n"
           "                               times\n"
+          "  --metadata strip|keep|keep-no-location\n"
+          "                               outputs' metadata: strip keeps the colour profile only\n"
+          "                               (default), keep also EXIF, XMP and IPTC,\n"
+          "                               keep-no-location the same without the place (GPS)\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"

@@ -1,5 +1,6 @@
 // The command's opt-in options as a user types them: each run's outputs, their sizes and formats.
 #include "batch_command.h"
+#include "metadata_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,34 @@ TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {
         ASSERT_EQ(::stat((dst / "a.jpg").c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec == dates[1].tv_sec, keep);
         EXPECT_EQ(st.st_atim.tv_sec == dates[0].tv_sec, keep);
+    }
+}
+
+TEST(BatchOptIn, MetadataKeepsWhatTheChoiceSays) {
+    const struct {
+        std::vector<std::string> options;
+        bool kept, located;
+    } cases[] = {
+        {{}, false, false},
+        {{"--metadata", "strip"}, false, false},
+        {{"--metadata", "keep"}, true, true},
+        {{"--metadata", "keep-no-location"}, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.options.empty() ? "(default)" : c.options.back();
+        TempDir src, dst;
+        write_photo_with_metadata(gradient(40, 20), (src / "photo.jpg").string());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--format", "jpg", "--percent", "50", src.str(), dst.str()});
+        const Result r = run_batch(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const MetadataSeen seen = metadata_in((dst / "photo.jpg").string());
+        EXPECT_TRUE(seen.icc) << what;
+        EXPECT_EQ(seen.exif && seen.xmp && seen.iptc, c.kept) << what;
+        EXPECT_EQ(seen.exif || seen.xmp || seen.iptc, c.kept) << what;
+        EXPECT_EQ(seen.exif_gps || seen.xmp_location || seen.iptc_location, c.located) << what;
+        EXPECT_EQ(seen.orientation, c.kept ? 1 : 0) << what;
+        EXPECT_EQ(load(dst / "photo.jpg").width(), 10) << what;
     }
 }
 

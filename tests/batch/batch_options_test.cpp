@@ -10,13 +10,35 @@ namespace {
 
 TEST(BatchOptions, MirrorTheJobSettings) {
     JobSettings s;
-    const BatchOptions o = parse_batch_options(
-        {"--mode",    "pad",      "--percent=20",   "--max",       "800x600",      "--exact",
-         "1080X1920", "--format", "webp",           "--quality",   "70",           "--background",
-         "#112233",   "--suffix", " _web",          "--overwrite", "--jobs",       "3",
-         "--threads", "2",        "--memory-limit", "1024",        "--max-pixels", "4000000000",
-         "in",        "out"},
-        s);
+    const BatchOptions o = parse_batch_options({"--mode",
+                                                "pad",
+                                                "--percent=20",
+                                                "--max",
+                                                "800x600",
+                                                "--exact",
+                                                "1080X1920",
+                                                "--format",
+                                                "webp",
+                                                "--quality",
+                                                "70",
+                                                "--background",
+                                                "#112233",
+                                                "--suffix",
+                                                " _web",
+                                                "--overwrite",
+                                                "--jobs",
+                                                "3",
+                                                "--threads",
+                                                "2",
+                                                "--memory-limit",
+                                                "1024",
+                                                "--max-pixels",
+                                                "4000000000",
+                                                "--metadata",
+                                                "keep-no-location",
+                                                "in",
+                                                "out"},
+                                               s);
     EXPECT_EQ(o.src, "in");
     EXPECT_EQ(o.dst, "out");
     EXPECT_EQ(o.jobs, 3);
@@ -34,6 +56,7 @@ TEST(BatchOptions, MirrorTheJobSettings) {
     EXPECT_EQ(s.bg_color(), "#112233");
     EXPECT_EQ(s.suffix(), " _web");
     EXPECT_TRUE(s.overwrite());
+    EXPECT_EQ(s.metadata(), "keep-no-location");
 }
 
 TEST(BatchOptions, DefaultsAndHelp) {
@@ -42,6 +65,7 @@ TEST(BatchOptions, DefaultsAndHelp) {
     EXPECT_EQ(o.src, "photos");
     EXPECT_EQ(o.dst, "");
     EXPECT_EQ(s.mode(), "percent");
+    EXPECT_EQ(s.metadata(), "strip");
     EXPECT_EQ(o.memory_limit, 0u);  // the run's own defaults
     EXPECT_EQ(o.max_pixels, 0u);
     EXPECT_TRUE(parse_batch_options({"--help"}, s).help);
@@ -69,6 +93,7 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--memory-limit", "99999999999999999999", "a"},
         {"--max-pixels", "-5", "a"},
         {"--max-pixels", "1e9", "a"},
+        {"--metadata", "all", "a"},
     };
     for (const auto& args : cases) {
         JobSettings s;

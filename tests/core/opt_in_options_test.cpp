@@ -1,8 +1,10 @@
 // The options a user turns on for one job: the formats only written (AVIF, JPEG XL), never
-// enlarging and keeping the source's dates. Each is off by default, and off changes nothing.
+// enlarging, keeping the source's dates and keeping its metadata. Each is off by default, and off
+// changes nothing.
 #include "core/image_conversion.h"
 
 #include "fixtures.h"
+#include "metadata_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,66 @@ TEST_F(OptInOptions, KeepDatesGivesEachOutputItsSourcesTimes) {
         } else {
             EXPECT_GT(st.st_mtim.tv_sec, dates[1].tv_sec);  // written now
         }
+    }
+}
+
+TEST_F(OptInOptions, MetadataChoiceDecidesWhatEachFormatCarries) {
+    // Stored 40x20 and sideways: upright and halved, the output is 10x20.
+    write_photo_with_metadata(gradient(40, 20), (src / "photo.jpg").string());
+    const struct {
+        const char* metadata;
+        const char* format;
+        bool kept;     // EXIF and XMP, less the place when not located
+        bool located;  // GPS and places in EXIF, XMP and IPTC
+        bool iptc;     // the format holds IPTC (WebP holds none)
+    } cases[] = {
+        {"strip", "jpg", false, false, false},
+        {"strip", "webp", false, false, false},
+        {"strip", "png", false, false, false},
+        {"strip", "tiff", false, false, false},
+        {"keep", "jpg", true, true, true},
+        {"keep", "webp", true, true, false},
+        {"keep", "png", true, true, true},
+        {"keep", "tiff", true, true, true},
+        {"keep-no-location", "jpg", true, false, true},
+        {"keep-no-location", "webp", true, false, false},
+        {"keep-no-location", "png", true, false, true},
+        {"keep-no-location", "tiff", true, false, true},
+    };
+    settings.set_mode("percent");
+    settings.set_percent("50");
+    settings.set_overwrite(true);
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.metadata) + " " + c.format;
+        settings.set_metadata(c.metadata);
+        settings.set_out_format(c.format);
+        ASSERT_EQ(convert("photo.jpg"), Outcome::ok) << what;
+        const std::string output = (dst / ("photo." + std::string(c.format))).string();
+        const VImage out = load(output);
+        EXPECT_EQ(out.width(), 10) << what;
+        EXPECT_EQ(out.height(), 20) << what;
+        const MetadataSeen seen = metadata_in(output);
+        EXPECT_TRUE(seen.icc) << what;
+        EXPECT_EQ(seen.exif, c.kept) << what;
+        EXPECT_EQ(seen.xmp, c.kept) << what;
+        EXPECT_EQ(seen.iptc, c.kept && c.iptc) << what;
+        EXPECT_EQ(seen.exif_gps, c.located) << what;
+        EXPECT_EQ(seen.xmp_location, c.located) << what;
+        EXPECT_EQ(seen.iptc_location, c.located && c.iptc) << what;
+        // Written upright: a kept orientation says so, a kept pixel size is the output's. A TIFF
+        // states its orientation as part of its layout whatever the choice.
+        const bool tiff = c.format == std::string("tiff");
+        EXPECT_EQ(seen.orientation, c.kept || tiff ? 1 : 0) << what;
+        EXPECT_EQ(seen.xmp_orientation, c.kept ? 1 : 0) << what;
+        EXPECT_EQ(seen.pixel_width, c.kept ? 10 : 0) << what;
+    }
+    // Formats that cannot carry metadata, or that Exiv2 cannot write, carry none, and the choice
+    // does not fail them.
+    settings.set_metadata("keep");
+    for (const char* format : {"bmp", "gif", "avif", "jxl"}) {
+        settings.set_out_format(format);
+        ASSERT_EQ(convert("photo.jpg"), Outcome::ok) << format;
+        EXPECT_EQ(load(dst / ("photo." + std::string(format))).width(), 10) << format;
     }
 }
 
