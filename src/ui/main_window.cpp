@@ -406,6 +406,20 @@ void TolvaneApp::_build_ui() {
         connect(box, &QCheckBox::toggled, this,
                 [this, set = field.second](bool on) { (settings.*set)(on); });
     }
+    // The metadata choice: the values are the job's, the shown texts follow the language.
+    auto* metadata_label = new QLabel(more_box);
+    w["lb_metadata"] = metadata_label;
+    more_layout->addWidget(metadata_label);
+    auto* metadata = new QComboBox(more_box);
+    for (const char* value : {"strip", "keep", "keep-no-location"})
+        metadata->addItem(QString(), QString::fromUtf8(value));
+    metadata->setCurrentIndex(metadata->findData(q(settings.metadata())));
+    metadata_label->setBuddy(metadata);
+    w["cb_metadata"] = metadata;
+    more_layout->addWidget(metadata);
+    connect(metadata, &QComboBox::currentIndexChanged, this, [this, metadata](int index) {
+        settings.set_metadata(metadata->itemData(index).toString().toStdString());
+    });
     more_layout->addStretch();
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
@@ -503,6 +517,11 @@ void TolvaneApp::_apply_language() {
     control<QToolButton>("b_more")->setText(literal(tq("more_options")));
     control<QCheckBox>("cb_no_enlarge")->setText(literal(tq("no_enlarge")));
     control<QCheckBox>("cb_keep_dates")->setText(literal(tq("keep_dates")));
+    control<QLabel>("lb_metadata")->setText(literal(tq("metadata")));
+    auto* metadata = control<QComboBox>("cb_metadata");
+    int item = 0;
+    for (const char* key : {"metadata_strip", "metadata_keep", "metadata_keep_no_location"})
+        metadata->setItemText(item++, tq(key));
     control<QPushButton>("btn")->setText(literal(tq("run")));
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));

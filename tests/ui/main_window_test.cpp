@@ -88,6 +88,7 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(a.settings.no_enlarge());
     EXPECT_FALSE(a.settings.keep_dates());
+    EXPECT_EQ(a.settings.metadata(), "strip");
     more->click();
     EXPECT_TRUE(box->isVisible());
     // Open, everything fits the window's start size in both languages (its minimum height grows by
@@ -99,15 +100,29 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
         EXPECT_LE(a.root->layout()->minimumSize().width(), 680) << lang;
         EXPECT_LE(a.root->layout()->minimumSize().height(), 800) << lang;
         EXPECT_EQ(text_of(a.w.at("b_more")), tq("more_options")) << lang;
+        auto* metadata = static_cast<QComboBox*>(a.w.at("cb_metadata"));
+        ASSERT_EQ(metadata->count(), 3);
+        EXPECT_EQ(metadata->itemText(0), tq("metadata_strip")) << lang;
+        EXPECT_EQ(metadata->itemText(1), tq("metadata_keep")) << lang;
+        EXPECT_EQ(metadata->itemText(2), tq("metadata_keep_no_location")) << lang;
+        EXPECT_EQ(metadata->currentIndex(), 0) << lang;  // a language change keeps the choice
     }
     static_cast<QAbstractButton*>(a.w.at("cb_no_enlarge"))->click();
     EXPECT_TRUE(a.settings.no_enlarge());
     EXPECT_FALSE(a.settings.keep_dates());
     static_cast<QAbstractButton*>(a.w.at("cb_keep_dates"))->click();
     EXPECT_TRUE(a.settings.keep_dates());
+    auto* metadata = static_cast<QComboBox*>(a.w.at("cb_metadata"));
+    for (const auto& [index, value] :
+         {std::pair{2, "keep-no-location"}, std::pair{1, "keep"}, std::pair{0, "strip"}}) {
+        metadata->setCurrentIndex(index);
+        EXPECT_EQ(a.settings.metadata(), value);
+    }
+    metadata->setCurrentIndex(1);
     more->click();
     EXPECT_FALSE(box->isVisible());
     EXPECT_TRUE(a.settings.no_enlarge());  // folding away changes no value
+    EXPECT_EQ(a.settings.metadata(), "keep");
 }
 
 using WindowLanguage = WindowTest;
@@ -140,6 +155,7 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"b_more", "more_options"},
         {"cb_no_enlarge", "no_enlarge"},
         {"cb_keep_dates", "keep_dates"},
+        {"lb_metadata", "metadata"},
         {"btn", "run"},
         {"btn_stop", "stop"},
     };
