@@ -1,5 +1,7 @@
 #include "source_header.h"
 
+#include "core/tiff_directory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -52,106 +54,18 @@ uint64_t times(uint64_t a, uint64_t b) {
     return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// The first image directory of a TIFF structure lying at `base` in the file: a TIFF file itself,
-// or the EXIF block inside a JPEG, PNG or WebP.
-class TiffDirectory {
-  public:
-    struct Entry {
-        uint32_t tag = 0;
-        uint32_t type = 0;
-        uint64_t count = 0;
-        uint64_t field_at = 0;  // where the value, or the offset of the value, lies in the file
-    };
-
-    TiffDirectory(const SourceFile& file, uint64_t base) : file_(file), base_(base) {
-        const Bytes head = file.read(base, 16);
-        if (head.size() < 8 || !(has(head, 0, "II") || has(head, 0, "MM")))
-            return;
-        little_ = head[0] == 'I';
-        const uint32_t magic = u16(head, 2);
-        big_ = magic == 43;
-        if (magic != 42 && !(big_ && head.size() >= 16))
-            return;
-        const uint64_t ifd = big_ ? u64(head, 8) : u32(head, 4);
-        const size_t entry_size = big_ ? 20 : 12;
-        const Bytes count_bytes = file.read(base + ifd, big_ ? 8 : 2);
-        if (count_bytes.size() < (big_ ? 8u : 2u))
-            return;
-        const uint64_t count =
-            std::min<uint64_t>(big_ ? u64(count_bytes, 0) : u16(count_bytes, 0), MAX_BLOCKS);
-        const uint64_t first = base + ifd + (big_ ? 8 : 2);
-        const Bytes raw = file.read(first, count * entry_size);
-        for (size_t at = 0; at + entry_size <= raw.size(); at += entry_size) {
-            entries_.push_back({u16(raw, at), u16(raw, at + 2),
-                                big_ ? u64(raw, at + 4) : u32(raw, at + 4),
-                                first + at + (big_ ? 12 : 8)});
-        }
-    }
-
-    const std::vector<Entry>& entries() const { return entries_; }
-
-    const Entry* find(uint32_t tag) const {
-        for (const Entry& e : entries_) {
-            if (e.tag == tag)
-                return &e;
-        }
-        return nullptr;
-    }
-
-    // Bytes of a value; values of up to 4 (8 in BigTIFF) bytes sit in the entry itself.
-    uint64_t value_bytes(const Entry& e) const {
-        static constexpr uint64_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4,
-                                             8, 4, 8, 4, 0, 0, 8, 8, 8};
-        const uint64_t size = e.type < std::size(sizes) ? sizes[e.type] : 0;
-        return e.count > UINT64_MAX / 8 ? UINT64_MAX : e.count * size;
-    }
-    bool out_of_line(const Entry& e) const { return value_bytes(e) > (big_ ? 8u : 4u); }
-    uint64_t value_offset(const Entry& e) const {
-        const Bytes b = file_.read(e.field_at, big_ ? 8 : 4);
-        if (b.size() < (big_ ? 8u : 4u))
-            return UINT64_MAX;
-        return base_ + (big_ ? u64(b, 0) : u32(b, 0));
-    }
-
-    // The first number of a SHORT, LONG or LONG8 value (BitsPerSample repeats per sample).
-    std::optional<uint64_t> first_number(uint32_t tag) const {
-        const Entry* e = find(tag);
-        if (e == nullptr || e->count == 0)
-            return std::nullopt;
-        const uint64_t at = out_of_line(*e) ? value_offset(*e) : e->field_at;
-        const Bytes b = file_.read(at, 8);
-        if (e->type == 3 && b.size() >= 2)
-            return u16(b, 0);
-        if (e->type == 4 && b.size() >= 4)
-            return u32(b, 0);
-        if (e->type == 16 && b.size() >= 8)
-            return u64(b, 0);
-        return std::nullopt;
-    }
-
-  private:
-    uint32_t u16(const Bytes& b, size_t at) const { return little_ ? le16(b, at) : be16(b, at); }
-    uint32_t u32(const Bytes& b, size_t at) const { return little_ ? le32(b, at) : be32(b, at); }
-    uint64_t u64(const Bytes& b, size_t at) const {
-        return little_ ? u32(b, at) | uint64_t(u32(b, at + 4)) << 32
-                       : uint64_t(u32(b, at)) << 32 | u32(b, at + 4);
-    }
-
-    const SourceFile& file_;
-    uint64_t base_;
-    bool little_ = true;
-    bool big_ = false;
-    std::vector<Entry> entries_;
-};
+ReadAt reader_of(const SourceFile& file) {
+    return [&file](uint64_t offset, size_t n) { return file.read(offset, n); };
+}
 
 int exif_orientation(const SourceFile& file, uint64_t at) {
     if (has(file.read(at, 6), 0, std::string_view("Exif\0\0", 6)))
         at += 6;
-    return valid_orientation(TiffDirectory(file, at).first_number(274).value_or(1));
+    return valid_orientation(TiffDirectory(reader_of(file), at).first_number(274).value_or(1));
 }
 
 void read_tiff(const SourceFile& file, SourceHeader& h) {
-    const TiffDirectory dir(file, 0);
+    const TiffDirectory dir(reader_of(file), 0);
     // The decoder keeps sizes in 32 bits; larger ones are refused long before they matter here.
     h.width = std::min<uint64_t>(dir.first_number(256).value_or(0), UINT32_MAX);
     h.height = std::min<uint64_t>(dir.first_number(257).value_or(0), UINT32_MAX);

@@ -1,5 +1,7 @@
 #include "source_headers.h"
 
+#include "core/tiff_directory.h"
+
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -16,22 +18,6 @@ uint32_t u32_be(const Bytes& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
            uint32_t(b[at + 3]);
 }
-
-struct TiffOrder {
-    bool little;
-
-    uint32_t u16(const Bytes& b, size_t at) const {
-        return little ? b[at] | b[at + 1] << 8 : b[at] << 8 | b[at + 1];
-    }
-    uint32_t u32(const Bytes& b, size_t at) const {
-        return little ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                            uint32_t(b[at + 3]) << 24
-                      : u32_be(b, at);
-    }
-};
-
-constexpr uint32_t kTiffShort = 3;
-constexpr uint32_t kTiffLong = 4;
 
 // Chunks are walked by their headers alone; a file with more chunks than this before its image
 // data is not worth reading further.
@@ -100,36 +86,16 @@ SourceTraits tiff_traits(const Bytes& head, const ReadAt& read) {
     SourceTraits traits;
     if (head.size() < 8 || head[2] == '+' || head[3] == '+')
         return traits;  // BigTIFF: plain filtering applies
-    const TiffOrder order{head[0] == 'I'};
-    const uint32_t ifd = order.u32(head, 4);
-    const Bytes count_bytes = read(ifd, 2);
-    if (count_bytes.size() < 2)
-        return traits;
-    const uint32_t count = order.u16(count_bytes, 0);
-    const Bytes entries = read(uint64_t{ifd} + 2, size_t{count} * 12);
-    std::optional<uint32_t> photometric, bits, samples;
-    for (size_t at = 0; at + 12 <= entries.size(); at += 12) {
-        const uint32_t tag = order.u16(entries, at);
-        const uint32_t type = order.u16(entries, at + 2);
-        const uint32_t n = order.u32(entries, at + 4);
-        // BitsPerSample repeats its value per sample: several values are never bilevel.
-        if (tag == 258 && n != 1)
-            bits = 0;
-        // Only single values, which sit in the entry itself.
-        if (n != 1 || (type != kTiffShort && type != kTiffLong))
-            continue;
-        const uint32_t value =
-            type == kTiffShort ? order.u16(entries, at + 8) : order.u32(entries, at + 8);
-        if (tag == 262)
-            photometric = value;
-        if (tag == 258)
-            bits = value;
-        if (tag == 277)
-            samples = value;
-    }
+    const TiffDirectory dir(read, 0);
+    const auto photometric = dir.first_number(262);
+    // BitsPerSample repeats its value per sample: several values are never bilevel.
+    const auto* bits_entry = dir.find(258);
+    const uint64_t bits = !bits_entry              ? 1
+                          : bits_entry->count != 1 ? 0
+                                                   : dir.first_number(258).value_or(0);
     traits.palette = photometric == 3u;
-    traits.bilevel = (photometric == 0u || photometric == 1u) && bits.value_or(1) == 1 &&
-                     samples.value_or(1) == 1;
+    traits.bilevel = (photometric == 0u || photometric == 1u) && bits == 1 &&
+                     dir.first_number(277).value_or(1) == 1;
     return traits;
 }
 
