@@ -112,9 +112,22 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
         }
         out.close_write();
         err.close_write();
-        // Blocked signals come first thing in main, so by then the signal cannot kill it.
-        while (!blocked_writing(child) && waitpid(child, nullptr, WNOHANG) == 0)
-            ::usleep(1000);
+        // Blocked signals come first thing in main, so by then the signal cannot kill it. The
+        // child shows that state only through /proc, so it is looked at until it holds; the
+        // bound turns a kernel that does not tell into a failure instead of a hang.
+        bool blocked = false;
+        for (int look = 0; look < 60'000 && !blocked; ++look) {
+            blocked = blocked_writing(child);
+            if (!blocked && waitpid(child, nullptr, WNOHANG) != 0)
+                break;
+            if (!blocked)
+                ::usleep(1000);
+        }
+        if (!blocked) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "tolvane-batch never blocked on its full output pipe";
+        }
         ::kill(child, signal);
         // Said once the run has been told to stop; only then can the lane go on.
         EXPECT_EQ(read_line(err.read), "tolvane-batch: Stopping...");
