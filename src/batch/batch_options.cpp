@@ -181,6 +181,8 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_no_enlarge(true);
         } else if (arg == "--keep-dates") {
             settings.set_keep_dates(true);
+        } else if (arg == "--recursive") {
+            settings.set_recursive(true);
         } else if (arg == "--metadata") {
             const std::string metadata = next();
             require_one_of(arg, metadata, {"strip", "keep", "keep-no-location"});

@@ -15,17 +15,6 @@ namespace tolvane {
 
 namespace fs = std::filesystem;
 
-bool has_image_extension(const std::string& name) {
-    const std::string lower = ascii_lower(name);
-    for (std::string_view ext : accepted_extensions()) {
-        if (lower.size() >= ext.size() &&
-            lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 BatchRun::BatchRun(const JobSettings& settings, RunEvents events)
     : settings_(settings), events_(std::move(events)) {}
 
@@ -60,21 +49,14 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
         return result;
     }
 
-    std::vector<std::string> files;
-    fs::directory_iterator entries(src, ec);
-    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-        const std::string name = entries->path().filename().string();
-        // A link counts when it leads to a regular file.
-        std::error_code ignored;
-        if (has_image_extension(name) && entries->is_regular_file(ignored))
-            files.push_back(name);
-    }
+    const std::vector<ListedSource> entries =
+        list_sources(src, settings_.recursive(), result.dst, ec);
     if (ec) {
         result.check = StartCheck::bad_source;
         result.message = ec.message();
         return result;
     }
-    if (files.empty()) {
+    if (entries.empty()) {
         result.check = StartCheck::no_images;
         return result;
     }
@@ -83,9 +65,9 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
         worker_.join();  // the previous run has already reported its end
     stop_.reset();
     in_progress_ = true;
-    worker_ = std::thread([this, src, dst = result.dst, files] { _process(src, dst, files); });
+    worker_ = std::thread([this, src, dst = result.dst, entries] { _process(src, dst, entries); });
     result.check = StartCheck::started;
-    result.count = static_cast<int>(files.size());
+    result.count = static_cast<int>(entries.size());
     return result;
 }
 
@@ -121,13 +103,18 @@ std::string escape_controls(const std::string& text) {
     return out;
 }
 
-// Files whose outputs could coincide, in list order; groups in the order of their first file.
-std::vector<std::vector<size_t>> groups_by_output(const std::vector<std::string>& files) {
+// Files whose outputs could coincide, in list order; groups in the order of their first file. An
+// unreadable folder writes nothing and stands alone.
+std::vector<std::vector<size_t>> groups_by_output(const std::vector<ListedSource>& entries) {
     std::vector<std::vector<size_t>> groups;
     std::map<std::string, size_t> group_of;
-    for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].unreadable) {
+            groups.push_back({i});
+            continue;
+        }
         const auto [at, added] =
-            group_of.try_emplace(output_collision_key(files[i]), groups.size());
+            group_of.try_emplace(output_collision_key(entries[i].name), groups.size());
         if (added)
             groups.emplace_back();
         groups[at->second].push_back(i);
@@ -146,9 +133,17 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
 }
 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                            const std::vector<std::string>& files, size_t index, bool alone,
+                            const std::vector<ListedSource>& entries, size_t index, bool alone,
                             const FileGuards& limits) {
-    const std::string& name = files[index];
+    const std::string& name = entries[index].name;
+    if (entries[index].unreadable) {
+        std::lock_guard lock(tally.mutex);
+        tally.errors[index] = escape_controls(name) + " : cannot read this folder: " +
+                              escape_controls(*entries[index].unreadable);
+        if (events_.progress)
+            events_.progress(++tally.finished, name);
+        return;
+    }
     // The settings as they stand when the file starts, for every attempt at it.
     const JobSettings settings = settings_.snapshot();
     if (file_hook_)
@@ -193,10 +188,10 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
 }
 
 void BatchRun::_process(const std::string& src, const std::string& dst,
-                        const std::vector<std::string>& files) {
+                        const std::vector<ListedSource>& entries) {
     Tally tally;
-    tally.errors.resize(files.size());
-    const auto groups = groups_by_output(files);
+    tally.errors.resize(entries.size());
+    const auto groups = groups_by_output(entries);
     const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
@@ -204,6 +199,11 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     {
         const std::lock_guard lock(budget_mutex_);
         budget_ = &budget;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : entries) {
+        if (!entry.unreadable)
+            files.push_back(entry.name);
     }
     const RunSources sources(src, files);
     const FileGuards limits{max_pixels_, &budget, &sources};
@@ -213,7 +213,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             for (size_t index : groups[g]) {
                 if (stop_.raised())
                     return;
-                convert_into(tally, src, dst, files, index, lanes == 1, limits);
+                convert_into(tally, src, dst, entries, index, lanes == 1, limits);
             }
         }
     };
@@ -237,7 +237,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             report.errors.push_back(std::move(*line));
     }
     report.dst = dst;
-    report.total = static_cast<int>(files.size());
+    report.total = static_cast<int>(entries.size());
     // Stopped only if a file was left undone: a stop after the last file changes nothing.
     report.stopped = stop_.raised() && report.finished() < report.total;
     in_progress_ = false;

@@ -3,6 +3,7 @@
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
 #include "core/memory_budget.h"
+#include "core/source_listing.h"
 #include "core/stop_signal.h"
 
 #include <atomic>
@@ -16,10 +17,6 @@
 
 namespace tolvane {
 
-// Source files are chosen by the endings of their lower-case names: the accepted extensions of the
-// table of formats (.png .jpg .jpeg .bmp .webp .tiff .gif).
-bool has_image_extension(const std::string& name);
-
 enum class StartCheck {
     started,
     bad_source,       // no folder by that name; `message` says why when it could not be listed
@@ -30,7 +27,7 @@ enum class StartCheck {
 
 struct StartResult {
     StartCheck check = StartCheck::bad_source;
-    int count = 0;        // files in the run, when started
+    int count = 0;        // entries in the run, when started: its files and unreadable subfolders
     std::string dst;      // the destination as formed from its text, once the source was valid
     std::string message;  // the system's reason, for a destination or source it could not use
 };
@@ -39,10 +36,10 @@ struct StartResult {
 struct RunReport {
     int ok = 0;       // files written
     int skipped = 0;  // files whose output existed while overwriting was off
-    // One "{name} : {e}" line per failed file, in the order of the file list.
+    // One "{name} : {e}" line per failed file or unreadable subfolder, in the order of the list.
     std::vector<std::string> errors;
     std::string dst;  // the destination folder as used
-    int total = 0;    // files in the run
+    int total = 0;    // entries in the run
     // Ended by stop(): the files in progress were abandoned, leaving nothing behind, and the
     // files not yet started were left alone.
     bool stopped = false;
@@ -53,21 +50,24 @@ struct RunReport {
 // How a run reports back. Both are called on a worker thread, and must not call back into the
 // run; a window posts them on to its event loop, in order.
 struct RunEvents {
-    // After each finished file, whatever its outcome: i counts the finished files from 1.
+    // After each finished entry, whatever its outcome: i counts the finished entries from 1. The
+    // name is relative to the source folder.
     std::function<void(int i, const std::string& name)> progress;
     // Exactly once per started run, after its last progress, stopped or not. The run no longer
     // counts as in progress by then: the next start may go ahead.
     std::function<void(const RunReport& report)> done;
 };
 
-// One run at a time over the images directly inside a folder, on worker threads. Each file reads
-// the settings once, as a snapshot, when it starts, so changes made during a run apply to the files
-// started after them.
+// One run at a time over the images directly inside a folder (or, when the settings say so, inside
+// its subfolders too, each written into the same relative folder of the destination), on worker
+// threads. Each file reads the settings once, as a snapshot, when it starts, so changes made during
+// a run apply to the files started after them.
 //
-// Up to one file per core is converted at once. Files whose outputs could coincide (the same base
-// name, ignoring case) go to one lane, in list order, so the later one still finds the earlier
-// output; a run writing into its own source folder uses one lane, since an output may be another
-// file's source. Progress counts files as they finish; error lines keep the order of the list.
+// Up to one file per core is converted at once. Files whose outputs could coincide (the same folder
+// and base name, ignoring case) go to one lane, in list order, so the later one still finds the
+// earlier output; a run writing into its own source folder uses one lane, since an output may be
+// another file's source. Progress counts files as they finish; error lines keep the order of the
+// list. A subfolder that cannot be read counts as an entry of the list that failed.
 class BatchRun {
   public:
     BatchRun(const JobSettings& settings, RunEvents events);
@@ -77,8 +77,9 @@ class BatchRun {
     BatchRun& operator=(const BatchRun&) = delete;
 
     // Checks the source folder text, creates the destination (an empty text means the "resized"
-    // folder inside the source), lists the images and starts the workers on them. Every problem
-    // comes back as a check, never as an exception.
+    // folder inside the source), lists the images (see list_sources; the settings choose whether
+    // subfolders count) and starts the workers on them. Every problem comes back as a check, never
+    // as an exception.
     StartResult _start(const std::string& src_dir, const std::string& dst_dir);
 
     bool in_progress() const { return in_progress_; }
@@ -108,10 +109,10 @@ class BatchRun {
   private:
     struct Tally;
     void _process(const std::string& src, const std::string& dst,
-                  const std::vector<std::string>& files);
+                  const std::vector<ListedSource>& entries);
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                      const std::vector<std::string>& files, size_t index, bool alone,
+                      const std::vector<ListedSource>& entries, size_t index, bool alone,
                       const FileGuards& limits);
 
     const JobSettings& settings_;

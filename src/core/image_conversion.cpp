@@ -247,10 +247,27 @@ void Rendering::check_source() {
     decoded_ = true;
 }
 
+namespace {
+
+// A subfolder of the destination mirrors the source's, made when its first output is written, so
+// that folders without images leave no trace. Lanes may make the same one at once.
+void create_output_folder(const fs::path& folder, const fs::path& relative) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec && !fs::is_directory(folder))
+        throw std::runtime_error("cannot create the folder " + relative.generic_string() + ": " +
+                                 ec.message());
+}
+
+}  // namespace
+
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
-    const OutputName output = output_name(name, settings.suffix(), settings.out_format());
-    const fs::path out_path = fs::path(dst) / output.file;
+    const fs::path source = name;
+    const OutputName output =
+        output_name(source.filename().string(), settings.suffix(), settings.out_format());
+    const fs::path out_folder = fs::path(dst) / source.parent_path();
+    const fs::path out_path = out_folder / output.file;
     std::error_code ec;
     if (fs::exists(out_path, ec) && !settings.overwrite()) {
         // A source that cannot be decoded is a failure even when its output exists.
@@ -259,6 +276,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     }
     if (sources)
         sources->check_output(out_path, name);
+    if (source.has_parent_path())
+        create_output_folder(out_folder, source.parent_path());
     const int quality = settings.quality();
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;

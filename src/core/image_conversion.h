@@ -121,13 +121,15 @@ class Rendering {
 
 // The second half: forms the output name in `dst` (which exists) for the source `name`, skips when
 // something is there and overwriting is off, else encodes the picture for the format and puts the
-// file in place whole.
+// file in place whole. A name with folders ("2024/a.jpg") is written into the same folders of
+// `dst`, made as needed.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
 
-// Converts the file `name` of the folder `src` into the folder `dst` by one snapshot of the
-// settings, taken as it starts. Returns ok or skipped; every failure throws with its message. A
-// raised stop signal aborts it with a failure, and the file it was writing is not left behind.
+// Converts the file `name` (relative, it may lead through subfolders) of the folder `src` into the
+// folder `dst` by one snapshot of the settings, taken as it starts. Returns ok or skipped; every
+// failure throws with its message. A raised stop signal aborts it with a failure, and the file it
+// was writing is not left behind.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr);

@@ -215,6 +215,10 @@ bool JobSettings::no_enlarge() const {
 bool JobSettings::keep_dates() const {
     return get(&Fields::keep_dates);
 }
+
+bool JobSettings::recursive() const {
+    return get(&Fields::recursive);
+}
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);
 }
@@ -276,6 +280,10 @@ void JobSettings::set_no_enlarge(bool value) {
 }
 void JobSettings::set_keep_dates(bool value) {
     set(&Fields::keep_dates, value);
+}
+
+void JobSettings::set_recursive(bool value) {
+    set(&Fields::recursive, value);
 }
 void JobSettings::set_metadata(std::string value) {
     set(&Fields::metadata, std::move(value));

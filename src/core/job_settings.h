@@ -57,6 +57,9 @@ class JobSettings {
     // (EXIF, XMP, IPTC and the colour profile) or "keep-no-location" (keep, less where it was
     // taken).
     std::string metadata() const;
+    // Opt-in, off by default: the run also takes the images in every subfolder of the source,
+    // mirroring its folders in the destination. Read when a run starts.
+    bool recursive() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -78,6 +81,7 @@ class JobSettings {
     void set_no_enlarge(bool value);
     void set_keep_dates(bool value);
     void set_metadata(std::string value);
+    void set_recursive(bool value);
 
   private:
     struct Fields {
@@ -95,6 +99,7 @@ class JobSettings {
         bool no_enlarge = false;
         bool keep_dates = false;
         std::string metadata = "strip";
+        bool recursive = false;
     };
 
     std::string get(std::string Fields::*field) const;

@@ -89,7 +89,9 @@ OutputName output_name(const std::string& source_name, const std::string& suffix
 }
 
 std::string output_collision_key(const std::string& source_name) {
-    return fold_case(split_name(source_name).base);
+    const size_t slash = source_name.rfind('/');
+    const size_t file = slash == std::string::npos ? 0 : slash + 1;
+    return fold_case(source_name.substr(0, file) + split_name(source_name.substr(file)).base);
 }
 
 }  // namespace tolvane

@@ -26,7 +26,8 @@ OutputName output_name(const std::string& source_name, const std::string& suffix
                        const std::string& out_format);
 
 // Sources whose outputs could share a name under one suffix and any format have the same key: their
-// base, ignoring case as fold_case does.
+// folder and base, ignoring case as fold_case does. The source name may start with the subfolders
+// that lead to it ("2024/june/a.jpg").
 std::string output_collision_key(const std::string& source_name);
 
 // The text without the whitespace around it: every Unicode space (no-break and ideographic

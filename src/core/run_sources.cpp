@@ -33,12 +33,13 @@ void RunSources::check_output(const fs::path& output, const std::string& own) co
         listed.st_ino == st.st_ino) {
         other = at->second;
     }
-    // ...or by name in the source folder, since a source that already replaced itself is no
+    // ...or by name in the source's own folder, since a source that already replaced itself is no
     // longer the file that was listed.
     std::error_code ec;
-    const std::string name = output.filename().string();
+    const fs::path own_folder = fs::path(own).parent_path();
+    const std::string name = (own_folder / output.filename()).generic_string();
     if (other.empty() && name != own && names_.count(name) != 0 &&
-        fs::equivalent(output.parent_path(), folder_, ec)) {
+        fs::equivalent(output.parent_path(), folder_ / own_folder, ec)) {
         other = name;
     }
     if (!other.empty())

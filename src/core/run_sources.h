@@ -19,7 +19,7 @@ class RunSources {
     RunSources(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
     // Throws std::runtime_error naming the source when writing `output` would replace a source
-    // file of the run other than `own` (a name in the source folder).
+    // file of the run other than `own`. Names are relative to the source folder ("sub/a.png").
     void check_output(const std::filesystem::path& output, const std::string& own) const;
 
   private:

@@ -41,6 +41,7 @@ const TextTable TR = {
          {"more_options", "Plus d'options"},
          {"no_enlarge", "Ne jamais agrandir les images"},
          {"keep_dates", "Conserver les dates des fichiers sources"},
+         {"recursive", "Inclure chaque sous-dossier"},
          {"metadata", "Métadonnées :"},
          {"metadata_strip", "Profil de couleur seul"},
          {"metadata_keep", "Toutes"},
@@ -103,6 +104,9 @@ const TextTable TR = {
           "#FFFFFF)\n"
           "  --suffix TEXTE               ajouté au nom de chaque sortie avant l'extension\n"
           "  --overwrite                  remplacer les sorties existantes au lieu de les ignorer\n"
+          "  --recursive                  inclure les sous-dossiers : leurs images vont dans les\n"
+          "                               mêmes sous-dossiers de DST (jamais DST lui-même, ni les\n"
+          "                               dossiers cachés ou les liens vers des dossiers)\n"
           "  --no-enlarge                 ne jamais agrandir : percent au-dessus de 100 et pad\n"
           "                               gardent la taille des images plus petites\n"
           "  --keep-dates                 donner à chaque sortie les dates de modification et\n"
@@ -166,6 +170,7 @@ const TextTable TR = {
          {"more_options", "More options"},
          {"no_enlarge", "Never upscale images"},
          {"keep_dates", "Keep the source files' dates"},
+         {"recursive", "Include every subfolder"},
          {"metadata", "Metadata:"},
          {"metadata_strip", "Colour profile only"},
          {"metadata_keep", "All"},
@@ -225,6 +230,9 @@ const TextTable TR = {
           "  --background \"#RRGGBB\"       padding and flattening colour (default #FFFFFF)\n"
           "  --suffix TEXT                added to each output name before the extension\n"
           "  --overwrite                  replace existing outputs instead of skipping them\n"
+          "  --recursive                  include subfolders: their images go into the same\n"
+          "                               subfolders of DST (never DST itself, hidden folders or\n"
+          "                               links to folders)\n"
           "  --no-enlarge                 never enlarge: percent above 100 and pad keep smaller\n"
           "                               images at their size\n"
           "  --keep-dates                 give each output its source's modification and access\n"

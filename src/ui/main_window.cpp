@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -378,7 +379,7 @@ void TolvaneApp::_build_ui() {
     over_row->addStretch();
 
     // "More options", under the naming: opt-in choices, folded away at start. Its button ends the
-    // suffix row and the choices share one row, so that the window keeps its size.
+    // suffix row and the choices fill two rows, so that the window keeps its size.
     auto* more = new QToolButton(naming_box);
     more->setCheckable(true);
     more->setChecked(false);
@@ -389,38 +390,46 @@ void TolvaneApp::_build_ui() {
     naming->addWidget(more);
     auto* more_box = new QWidget(naming_box);
     w["more_box"] = more_box;
-    auto* more_layout = new QHBoxLayout(more_box);
+    auto* more_layout = new QGridLayout(more_box);
     more_layout->setContentsMargins(0, 0, 0, 0);
-    more_layout->setSpacing(16);
+    more_layout->setHorizontalSpacing(16);
+    more_layout->setVerticalSpacing(2);
     const std::pair<const char*,
                     std::pair<bool (JobSettings::*)() const, void (JobSettings::*)(bool)>>
         options[] = {
+            {"cb_recursive", {&JobSettings::recursive, &JobSettings::set_recursive}},
             {"cb_no_enlarge", {&JobSettings::no_enlarge, &JobSettings::set_no_enlarge}},
             {"cb_keep_dates", {&JobSettings::keep_dates, &JobSettings::set_keep_dates}},
         };
+    int cell = 0;
     for (const auto& [key, field] : options) {
         auto* box = new QCheckBox(more_box);
         box->setChecked((settings.*field.first)());
         w[key] = box;
-        more_layout->addWidget(box);
+        more_layout->addWidget(box, cell / 2, cell % 2);
+        ++cell;
         connect(box, &QCheckBox::toggled, this,
                 [this, set = field.second](bool on) { (settings.*set)(on); });
     }
     // The metadata choice: the values are the job's, the shown texts follow the language.
+    auto* metadata_row = new QHBoxLayout;
+    metadata_row->setSpacing(6);
     auto* metadata_label = new QLabel(more_box);
     w["lb_metadata"] = metadata_label;
-    more_layout->addWidget(metadata_label);
+    metadata_row->addWidget(metadata_label);
     auto* metadata = new QComboBox(more_box);
     for (const char* value : {"strip", "keep", "keep-no-location"})
         metadata->addItem(QString(), QString::fromUtf8(value));
     metadata->setCurrentIndex(metadata->findData(q(settings.metadata())));
     metadata_label->setBuddy(metadata);
     w["cb_metadata"] = metadata;
-    more_layout->addWidget(metadata);
+    metadata_row->addWidget(metadata);
+    metadata_row->addStretch();
+    more_layout->addLayout(metadata_row, cell / 2, cell % 2);
     connect(metadata, &QComboBox::currentIndexChanged, this, [this, metadata](int index) {
         settings.set_metadata(metadata->itemData(index).toString().toStdString());
     });
-    more_layout->addStretch();
+    more_layout->setColumnStretch(2, 1);
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
     connect(more, &QToolButton::toggled, this, [more, more_box](bool open) {
@@ -517,6 +526,7 @@ void TolvaneApp::_apply_language() {
     control<QToolButton>("b_more")->setText(literal(tq("more_options")));
     control<QCheckBox>("cb_no_enlarge")->setText(literal(tq("no_enlarge")));
     control<QCheckBox>("cb_keep_dates")->setText(literal(tq("keep_dates")));
+    control<QCheckBox>("cb_recursive")->setText(literal(tq("recursive")));
     control<QLabel>("lb_metadata")->setText(literal(tq("metadata")));
     auto* metadata = control<QComboBox>("cb_metadata");
     int item = 0;
@@ -528,7 +538,7 @@ void TolvaneApp::_apply_language() {
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
     // The opt-in choices come last, so the letters of the others stay as they were.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
-    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates"}) {
+    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive"}) {
         auto* button = control<QAbstractButton>(key);
         buttons.removeOne(button);
         buttons.append(button);

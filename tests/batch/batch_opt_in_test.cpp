@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <sstream>
+
 namespace tolvane::testing {
 namespace {
 
@@ -86,6 +89,55 @@ TEST(BatchOptIn, MetadataKeepsWhatTheChoiceSays) {
         EXPECT_EQ(seen.orientation, c.kept ? 1 : 0) << what;
         EXPECT_EQ(load(dst / "photo.jpg").width(), 10) << what;
     }
+}
+
+// Folders the unprivileged user may enter and read.
+void open_to_all(const fs::path& path) {
+    fs::permissions(path, fs::perms::all, fs::perm_options::add);
+}
+
+TEST(BatchOptIn, RecursiveMirrorsTheTreeAndNamesEachEntryByItsRelativePath) {
+    TempDir src, dst;
+    fs::create_directories(src / "trip" / "day 2");
+    fs::create_directories(src / "locked");
+    gradient(40, 20).pngsave((src / "top.png").c_str());
+    gradient(40, 20).pngsave((src / "trip" / "day 2" / "beach.png").c_str());
+    write_file(src / "trip" / "broken.jpg", "not an image");
+    gradient(40, 20).pngsave((src / "locked" / "secret.png").c_str());
+    for (const auto& entry : fs::recursive_directory_iterator(src.path()))
+        open_to_all(entry.path());
+    open_to_all(src.path());
+    open_to_all(dst.path());
+    fs::permissions(src / "locked", fs::perms::none);
+
+    const Result r = run_batch({"--recursive", "--jobs", "1", src.str(), dst.str()}, true);
+    fs::permissions(src / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1) << r.output;
+    // The files are listed in the order the folders give them, so only the set is fixed.
+    std::set<std::string> progress;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0 && line.find("/4] ") != std::string::npos)
+            progress.insert(line.substr(line.find("] ") + 2));
+    }
+    EXPECT_EQ(progress, (std::set<std::string>{"top.png", "trip/day 2/beach.png", "trip/broken.jpg",
+                                               "locked"}))
+        << r.output;
+    const auto errors = lines_after(r.output, "Errors:");
+    EXPECT_EQ(
+        std::set<std::string>(errors.begin(), errors.end()),
+        (std::set<std::string>{"trip/broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image",
+                               "locked : cannot read this folder: Permission denied"}))
+        << r.output;
+    EXPECT_EQ(load(dst / "trip" / "day 2" / "beach.jpg").width(), 20);
+    EXPECT_TRUE(fs::exists(dst / "top.jpg"));
+    EXPECT_FALSE(fs::exists(dst / "locked"));
+
+    // Without the option, the subfolders are not looked at.
+    const TempDir flat;
+    const Result off = run_batch({src.str(), flat.str()});
+    EXPECT_EQ(off.status, 0) << off.output;
+    EXPECT_EQ(flat.names(), std::vector<std::string>{"top.jpg"});
 }
 
 }  // namespace

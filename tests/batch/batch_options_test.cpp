@@ -36,6 +36,7 @@ TEST(BatchOptions, MirrorTheJobSettings) {
                                                 "4000000000",
                                                 "--metadata",
                                                 "keep-no-location",
+                                                "--recursive",
                                                 "in",
                                                 "out"},
                                                s);
@@ -57,6 +58,7 @@ TEST(BatchOptions, MirrorTheJobSettings) {
     EXPECT_EQ(s.suffix(), " _web");
     EXPECT_TRUE(s.overwrite());
     EXPECT_EQ(s.metadata(), "keep-no-location");
+    EXPECT_TRUE(s.recursive());
 }
 
 TEST(BatchOptions, DefaultsAndHelp) {
@@ -66,6 +68,7 @@ TEST(BatchOptions, DefaultsAndHelp) {
     EXPECT_EQ(o.dst, "");
     EXPECT_EQ(s.mode(), "percent");
     EXPECT_EQ(s.metadata(), "strip");
+    EXPECT_FALSE(s.recursive());
     EXPECT_EQ(o.memory_limit, 0u);  // the run's own defaults
     EXPECT_EQ(o.max_pixels, 0u);
     EXPECT_TRUE(parse_batch_options({"--help"}, s).help);

@@ -100,6 +100,11 @@ TEST(OutputName, SourcesThatCouldShareAnOutputShareAKey) {
     EXPECT_EQ(output_collision_key("Été.png"), output_collision_key("éTÉ.jpg"));
     EXPECT_EQ(output_collision_key("Ștefan.png"), output_collision_key("ștefan.gif"));
     EXPECT_EQ(output_collision_key("e\u0301.png"), output_collision_key("\u00C9.jpg"));
+    // Within a subfolder, its name is part of the key; dots in folder names are not extensions.
+    EXPECT_EQ(output_collision_key("Trip/a.png"), output_collision_key("trip/A.jpg"));
+    EXPECT_NE(output_collision_key("x/a.png"), output_collision_key("y/a.png"));
+    EXPECT_NE(output_collision_key("x/a.png"), output_collision_key("a.png"));
+    EXPECT_NE(output_collision_key("v1.2/a.png"), output_collision_key("v1/a.png"));
 }
 
 TEST(OutputName, ChoosesSourcesByExtensionInAnyCase) {

@@ -88,11 +88,12 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(a.settings.no_enlarge());
     EXPECT_FALSE(a.settings.keep_dates());
+    EXPECT_FALSE(a.settings.recursive());
     EXPECT_EQ(a.settings.metadata(), "strip");
     more->click();
     EXPECT_TRUE(box->isVisible());
     // Open, everything fits the window's start size in both languages (its minimum height grows by
-    // the one row of choices).
+    // the two rows of choices).
     for (const char* lang : {"fr", "en"}) {
         auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
         lang_cb->setCurrentText(lang);
@@ -112,6 +113,9 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     EXPECT_FALSE(a.settings.keep_dates());
     static_cast<QAbstractButton*>(a.w.at("cb_keep_dates"))->click();
     EXPECT_TRUE(a.settings.keep_dates());
+    EXPECT_FALSE(a.settings.recursive());
+    static_cast<QAbstractButton*>(a.w.at("cb_recursive"))->click();
+    EXPECT_TRUE(a.settings.recursive());
     auto* metadata = static_cast<QComboBox*>(a.w.at("cb_metadata"));
     for (const auto& [index, value] :
          {std::pair{2, "keep-no-location"}, std::pair{1, "keep"}, std::pair{0, "strip"}}) {
@@ -155,6 +159,7 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"b_more", "more_options"},
         {"cb_no_enlarge", "no_enlarge"},
         {"cb_keep_dates", "keep_dates"},
+        {"cb_recursive", "recursive"},
         {"lb_metadata", "metadata"},
         {"btn", "run"},
         {"btn_stop", "stop"},

@@ -1,0 +1,172 @@
+// Runs that include subfolders: the tree mirrored into the destination, what is never entered, and
+// how entries are named in progress and errors.
+#include "core/batch_run.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace tolvane {
+namespace {
+
+using namespace tolvane::testing;
+
+struct Finished {
+    RunEvents events() {
+        return {[this](int, const std::string& name) {
+                    std::lock_guard lock(mutex);
+                    names.insert(name);
+                },
+                [this](const RunReport& r) {
+                    std::lock_guard lock(mutex);
+                    report = r;
+                    done = true;
+                    ended.notify_all();
+                }};
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return done; });
+        done = false;
+    }
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::set<std::string> names;
+    RunReport report;
+    bool done = false;
+};
+
+// Every regular file under `folder`, by its relative path.
+std::set<std::string> files_under(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files.insert(fs::relative(entry.path(), folder).generic_string());
+    }
+    return files;
+}
+
+class Subfolders : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(src / "2024" / "june");
+        fs::create_directories(src / ".thumbnails");
+        fs::create_directories(src / "empty");
+        fs::create_directories(src / "resized");  // the default destination, from a past run
+        gradient(20, 10).pngsave((src / "a.png").c_str());
+        gradient(20, 10).pngsave((src / "2024" / "b.png").c_str());
+        gradient(20, 10).jpegsave((src / "2024" / "june" / "c.jpg").c_str());
+        write_file(src / "2024" / "june" / "broken.jpg", "not an image at all");
+        gradient(20, 10).pngsave((src / ".thumbnails" / "t.png").c_str());
+        gradient(20, 10).pngsave((src / "resized" / "old.png").c_str());
+        fs::create_symlink(src / "2024", src / "link-to-2024");
+        fs::create_symlink(src / "a.png", src / "2024" / "linked.png");
+    }
+
+    StartResult start(const std::string& dst) {
+        const StartResult result = run._start(src.str(), dst);
+        if (result.check == StartCheck::started)
+            finished.wait();
+        return result;
+    }
+
+    TempDir src;
+    JobSettings settings;
+    Finished finished;
+    BatchRun run{settings, finished.events()};
+};
+
+TEST_F(Subfolders, TheTreeIsMirroredAndTheDestinationHiddenFoldersAndLinksAreLeftOut) {
+    settings.set_recursive(true);
+    const StartResult result = start("");
+    ASSERT_EQ(result.check, StartCheck::started);
+    EXPECT_EQ(result.count, 5);
+    EXPECT_EQ(files_under(src / "resized"),
+              (std::set<std::string>{"a.jpg", "old.png", "2024/b.jpg", "2024/linked.jpg",
+                                     "2024/june/c.jpg"}));
+    // Folders are made for outputs only.
+    EXPECT_FALSE(fs::exists(src / "resized" / "empty"));
+    EXPECT_EQ(finished.names, (std::set<std::string>{"a.png", "2024/b.png", "2024/linked.png",
+                                                     "2024/june/c.jpg", "2024/june/broken.jpg"}));
+    EXPECT_EQ(finished.report.ok, 4);
+    EXPECT_EQ(finished.report.errors,
+              std::vector<std::string>{
+                  "2024/june/broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image"});
+    EXPECT_EQ(load(src / "resized" / "2024" / "june" / "c.jpg").width(), 10);
+
+    // The outputs are not taken as sources the next time: the run finds the same files, there.
+    EXPECT_EQ(start("").count, 5);
+    EXPECT_EQ(finished.report.skipped, 4);
+}
+
+TEST_F(Subfolders, ADestinationDeepInTheTreeIsNotEnteredAndOffChangesNothing) {
+    const fs::path dst = src / "2024" / "out";
+    settings.set_recursive(false);
+    ASSERT_EQ(start(dst.string()).count, 1);
+    EXPECT_EQ(files_under(dst), std::set<std::string>{"a.jpg"});
+
+    settings.set_recursive(true);
+    settings.set_overwrite(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(start(dst.string()).count, 6) << pass;  // resized/old.png counts here
+        EXPECT_EQ(files_under(dst), (std::set<std::string>{"a.jpg", "resized/old.jpg", "2024/b.jpg",
+                                                           "2024/linked.jpg", "2024/june/c.jpg"}));
+    }
+}
+
+TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
+    // a.png and a.jpg of one folder share an output name; the same name in another folder does
+    // not. Whatever the order of listing, one of the pair is written and the other skipped.
+    fs::remove_all(src / "2024");
+    fs::create_directories(src / "x");
+    fs::create_directories(src / "y");
+    gradient(20, 10).pngsave((src / "x" / "a.png").c_str());
+    gradient(20, 10).jpegsave((src / "x" / "a.jpg").c_str());
+    gradient(20, 10).pngsave((src / "y" / "a.png").c_str());
+    settings.set_recursive(true);
+    run.set_lanes(4);
+    const TempDir dst;
+    ASSERT_EQ(start(dst.str()).check, StartCheck::started);
+    EXPECT_EQ(finished.report.ok, 4);  // a.png, resized/old.png, one of x's pair and y's
+    EXPECT_EQ(finished.report.skipped, 1);
+    EXPECT_TRUE(fs::exists(dst / "x" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(dst / "y" / "a.jpg"));
+}
+
+TEST_F(Subfolders, AFolderConvertedIntoItselfNeverReplacesAnotherSourceInASubfolder) {
+    fs::remove_all(src / "2024");
+    fs::create_directories(src / "x");
+    gradient(20, 10).pngsave((src / "x" / "p.PNG").c_str());
+    gradient(30, 10).pngsave((src / "x" / "p.png").c_str());
+    settings.set_recursive(true);
+    settings.set_out_format("keep");
+    settings.set_overwrite(true);
+    ASSERT_EQ(start(src.str()).check, StartCheck::started);
+    // Whichever goes first, p.PNG's output would land on the source p.png.
+    EXPECT_EQ(finished.report.errors,
+              std::vector<std::string>{
+                  "x/p.PNG : its output would replace x/p.png, another source file of this run"});
+    EXPECT_EQ(load(src / "x" / "p.png").width(), 15);
+}
+
+TEST_F(Subfolders, AnOutputFolderThatCannotBeMadeFailsItsFilesAlone) {
+    const TempDir dst;
+    write_file(dst / "2024", "a file where the folder should go");
+    settings.set_recursive(true);
+    ASSERT_EQ(start(dst.str()).check, StartCheck::started);
+    EXPECT_EQ(finished.report.ok, 2);  // a.png and resized/old.png
+    ASSERT_EQ(finished.report.errors.size(), 4u);
+    for (const std::string& line : finished.report.errors) {
+        if (line.rfind("2024/june/broken.jpg : ", 0) != 0) {
+            EXPECT_NE(line.find(" : cannot create the folder 2024"), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
