@@ -12,6 +12,7 @@ WORKLOADS = {
     "photos": "photos fit 1920x1080 → JPEG 85",
     "webp": "PNG fit 1920x1080 → WebP 85",
     "pad": "photos pad 1080x1080 → PNG",
+    "modern": "photos fit 1920x1080 → JPEG, AVIF, JPEG XL 85",
     "memory-jpeg": "one huge JPEG, fit 1920x1080 → JPEG 85",
     "memory-png": "one large PNG, fit 1920x1080 → PNG",
 }
@@ -22,11 +23,15 @@ TOOLS = {
     "vipsthumbnail": "vipsthumbnail",
     "mogrify": "mogrify",
     "vips": "vips thumbnail + gravity",
+    "avif": "tolvane-batch --format avif",
+    "jxl": "tolvane-batch --format jxl",
 }
 # Ceilings from the performance issues, for the full-size inputs: (what, limit).
 MEMORY_LIMIT_MIB = {"photos": 400, "memory-jpeg": 250, "memory-png": 150}
 RATIO_LIMIT = {("photos", "vipsthumbnail"): 0.75, ("photos", "mogrify"): 0.25}
 LANE_SPEEDUP = 1.6
+# The slowest a written-only format may be against JPEG on the same run: (workload, tool): limit.
+FORMAT_SLOWDOWN = {("modern", "avif"): 3.0}
 
 
 def load(path):
@@ -46,6 +51,8 @@ def summarise(rows):
         "all": secs,
         "peak_mib": max(int(r["max_rss_kb"]) for r in timed) / 1024 if timed else None,
         "failed": failed,
+        # Older result files have no sizes.
+        "bytes": int(timed[-1].get("bytes") or 0) if timed else 0,
     }
 
 
@@ -82,6 +89,13 @@ def main():
             )
             failures += s["failed"]
 
+    sized = [(w, t, s) for (w, t), s in stats.items() if w == "modern" and s["bytes"]]
+    if sized:
+        print()
+        print("Output sizes, same photos and quality:")
+        print()
+        for w, tool, s in sized:
+            print(f"- {TOOLS.get(tool, tool)}: {s['bytes']:,} bytes")
     print()
     print("Memory, tolvane-batch on one file:")
     print()
@@ -122,6 +136,11 @@ def main():
         if one_thread and many and one_thread["median"] and many["median"]:
             r = one_thread["median"] / many["median"]
             print(f"- photos: one lane of one thread / all lanes = {r:.2f} (lane scaling alone)")
+        for (w, tool), limit in FORMAT_SLOWDOWN.items():
+            a, b = stats.get((w, "tolvane")), stats.get((w, tool))
+            if a and b and a["median"] and b["median"]:
+                r = b["median"] / a["median"]
+                print(f"- {w}: {tool} / JPEG = {r:.2f}, at most {limit}: {verdict(r <= limit)}")
         for w, limit in MEMORY_LIMIT_MIB.items():
             s = stats.get((w, "tolvane"))
             if s and s["peak_mib"] is not None:

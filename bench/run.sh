@@ -7,6 +7,7 @@
 #   QUICK=1 bench/run.sh         few small inputs and one round, a fast check that all works
 #   ROUNDS=5 bench/run.sh        rounds per tool (default 3, or 1 with QUICK)
 #   JOBS=2 bench/run.sh          passes --jobs 2 to tolvane-batch (when the build has --jobs)
+#   ONLY="modern pad" bench/run.sh   runs only these workloads (names as in the table's list)
 #
 # The table goes to standard output and, with every round's numbers and logs, to
 # bench/out/results/<time>/. Progress goes to standard error.
@@ -38,7 +39,7 @@ results=$repo/bench/out/results/$stamp
 scratch=$repo/bench/out/run
 mkdir -p "$results/logs"
 tsv=$results/rounds.tsv
-printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\n' >"$tsv"
+printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\tbytes\n' >"$tsv"
 
 # Lanes: when the build takes --jobs, JOBS is passed through and the photo workload also times a
 # single lane, which is what the lane speed-up is measured against. Older builds, which convert
@@ -76,6 +77,10 @@ cmd[webp-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -qual
 cmd[pad-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode pad --exact 1080x1080 --format png --background "#FFFFFF" --overwrite "$1" "$2"'
 cmd[pad-vips]='"$PAD_HELPER" "$1" "$2"'
 cmd[pad-mogrify]='mogrify -path "$2" -filter Lanczos -resize 1080x1080 -background white -gravity center -extent 1080x1080 -define png:compression-level=9 -strip -format png "$1"/*'
+# The written-only formats against JPEG on the same photos: the AVIF run is held to 3× the JPEG one.
+cmd[modern-tolvane]=${cmd[photos-tolvane]}
+cmd[modern-avif]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format avif --quality 85 --overwrite "$1" "$2"'
+cmd[modern-jxl]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jxl --quality 85 --overwrite "$1" "$2"'
 cmd[memory-jpeg-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[memory-png-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format keep --overwrite "$1" "$2"'
 
@@ -99,21 +104,26 @@ run_one() {
     elif [ "$got" -ne "$want" ]; then
         status="outputs-$got-of-$want"
     fi
-    local rss
+    local rss bytes
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tf")
+    bytes=$(find "$dst" -maxdepth 1 -type f ! -name '.*' -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')
     local secs
     secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$workload" "$tool" "$round" "$secs" "${rss:-0}" "$status" >>"$tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$workload" "$tool" "$round" "$secs" "${rss:-0}" "$status" "$bytes" >>"$tsv"
     [ "$status" = ok ] || say "$workload/$tool round $round: $status (see $log)"
     say "$workload $tool round $round: ${secs}s, $((${rss:-0} / 1024)) MiB"
     rm -rf "$dst"
 }
 
 # workload NAME SRC TOOL...: one untimed warm-up pass of each tool (the page cache cannot be
-# dropped, so everyone starts warm), then ROUNDS interleaved rounds.
+# dropped, so everyone starts warm), then ROUNDS interleaved rounds. With ONLY, the workloads not
+# named there are left out.
 workload() {
     local name=$1 src=$2
     shift 2
+    if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $name "* ]]; then
+        return 0
+    fi
     local round tool
     for round in $(seq 0 "$rounds"); do
         for tool in "$@"; do
@@ -131,6 +141,7 @@ fi
 workload photos "$inputs/photos" "${photo_tools[@]}"
 workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify
 workload pad "$inputs/photos" tolvane vips mogrify
+workload modern "$inputs/photos" tolvane avif jxl
 workload memory-jpeg "$inputs/huge-jpeg" tolvane
 workload memory-png "$inputs/large-png" tolvane
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -153,6 +164,7 @@ describe() { # FOLDER: "12 × 6000x4000 JPG"
     echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
     echo "- webp: $(describe "$inputs/pngs") (every other one with alpha), fit 1920x1080 → WebP Q85 effort 6"
     echo "- pad: the photos, fit and pad to 1080x1080 on white → PNG compression 9"
+    echo "- modern: the photos, fit 1920x1080 → JPEG, AVIF and JPEG XL, all Q85"
     echo "- memory-jpeg: $(describe "$inputs/huge-jpeg"), fit 1920x1080 → JPEG Q85"
     echo "- memory-png: $(describe "$inputs/large-png") with alpha, fit 1920x1080 → PNG"
     echo

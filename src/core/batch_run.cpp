@@ -141,7 +141,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         tally.errors[index] = escape_controls(name) + " : cannot read this folder: " +
                               escape_controls(*entries[index].unreadable);
         if (events_.progress)
-            events_.progress(++tally.finished, name);
+            events_.progress(++tally.finished, escape_controls(name));
         return;
     }
     // The settings as they stand when the file starts, for every attempt at it.
@@ -184,7 +184,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
-        events_.progress(++tally.finished, name);
+        events_.progress(++tally.finished, escape_controls(name));
 }
 
 void BatchRun::_process(const std::string& src, const std::string& dst,

@@ -51,7 +51,8 @@ struct RunReport {
 // run; a window posts them on to its event loop, in order.
 struct RunEvents {
     // After each finished entry, whatever its outcome: i counts the finished entries from 1. The
-    // name is relative to the source folder.
+    // name is relative to the source folder, its control characters escaped as in error lines,
+    // so that a name shows on one line.
     std::function<void(int i, const std::string& name)> progress;
     // Exactly once per started run, after its last progress, stopped or not. The run no longer
     // counts as in progress by then: the next start may go ahead.

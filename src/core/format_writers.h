@@ -34,10 +34,12 @@ void save_bmp(const vips::VImage& image, const std::string& path, int quality);
 void save_avif(const vips::VImage& image, const std::string& path, int quality);
 void save_jxl(const vips::VImage& image, const std::string& path, int quality);
 
-// The encoders' efforts (AVIF 0 to 9, JPEG XL 3 to 9). Large photos fitted to 1920x1080: AVIF at 2
-// took 2.7 times the JPEG run (3 took 3.0 times, 4 several times more); JPEG XL at 5 made the
-// files of 7 in four fifths of the time, where 3 or 4 made them 16 % larger.
-inline constexpr int AVIF_EFFORT = 2;
+// The encoders' efforts (AVIF 0 to 9, JPEG XL 3 to 9), measured on twelve large photos fitted to
+// 1920x1080 at quality 85. AVIF at 0 took 1.35 times the JPEG run and made files a fifth smaller
+// than at 2, which took 2.8 times, for 0.1 dB less PSNR; 3 made them another fifth smaller but
+// took over 3 times, and 4 several times more. JPEG XL at 5 made the files of 7 in four fifths of
+// the time, where 3 or 4 made them 16 % larger.
+inline constexpr int AVIF_EFFORT = 0;
 inline constexpr int JXL_EFFORT = 5;
 
 }  // namespace tolvane::writers

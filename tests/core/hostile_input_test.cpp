@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <future>
+#include <mutex>
+#include <set>
 
 namespace tolvane {
 namespace {
@@ -198,18 +200,27 @@ TEST(HostileInput, ASourceSwappedForAFifoFailsWithoutBlocking) {
     EXPECT_EQ(report.errors, std::vector<std::string>{"a.png : not a regular file"});
 }
 
-TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLine) {
+TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
     TempDir src, dst;
     write_file(src / "two\nlines.png", "not an image");
     write_file(src / "bell\a.png", "not an image");
     JobSettings settings;
-    FolderRun run(settings);
-    const RunReport report = run.over(src.path(), dst.path());
+    std::mutex mutex;
+    std::set<std::string> progress;
+    std::promise<RunReport> ended;
+    BatchRun run(settings, {[&](int, const std::string& name) {
+                                const std::lock_guard lock(mutex);
+                                progress.insert(name);
+                            },
+                            [&](const RunReport& r) { ended.set_value(r); }});
+    ASSERT_EQ(run._start(src.str(), dst.str()).check, StartCheck::started);
+    const RunReport report = ended.get_future().get();
     ASSERT_EQ(report.errors.size(), 2u);
     std::vector<std::string> errors = report.errors;
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors[0].substr(0, 15), "bell\\x07.png : ");
     EXPECT_EQ(errors[1].substr(0, 17), "two\\nlines.png : ");
+    EXPECT_EQ(progress, (std::set<std::string>{"bell\\x07.png", "two\\nlines.png"}));
 }
 
 TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
