@@ -185,5 +185,45 @@ TEST_F(OptInOptions, MetadataChoiceDecidesWhatEachFormatCarries) {
     }
 }
 
+// A JPEG whose first segment is an EXIF block holding `tiff`, the TIFF structure EXIF is made of.
+std::string jpeg_with_exif(const std::string& tiff) {
+    VipsBlob* blob = gradient(16, 8).jpegsave_buffer();
+    size_t size = 0;
+    const void* data = vips_blob_get(blob, &size);
+    const std::string jpeg(static_cast<const char*>(data), size);
+    vips_area_unref(VIPS_AREA(blob));
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>((payload.size() + 2) >> 8);
+    segment += static_cast<char>((payload.size() + 2) & 0xFF);
+    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+}
+
+TEST_F(OptInOptions, DamagedMetadataFailsItsFileOnlyWhenItIsToBeKept) {
+    using namespace std::string_literals;
+    // IFD0 at offset 8, one entry: the EXIF IFD pointer (tag 0x8769, LONG), back at IFD0 itself.
+    const std::string loop = "II*\0\x08\0\0\0\x01\0\x69\x87\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0"s;
+    // The first IFD far past the end of the block.
+    const std::string lost = "II*\0\xF0\xFF\xFF\xFF"s;
+    write_file(src / "loop.jpg", jpeg_with_exif(loop));
+    write_file(src / "lost.jpg", jpeg_with_exif(lost));
+    settings.set_overwrite(true);
+    for (const char* choice : {"strip", "keep", "keep-no-location"}) {
+        settings.set_metadata(choice);
+        EXPECT_EQ(convert("loop.jpg"), Outcome::ok) << choice;
+        if (choice == std::string("strip")) {
+            EXPECT_EQ(convert("lost.jpg"), Outcome::ok);
+            continue;
+        }
+        // Kept metadata that cannot be read is said, not dropped in silence.
+        try {
+            convert("lost.jpg");
+            ADD_FAILURE() << choice << ": lost.jpg converted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot read the metadata: ", 0), 0u) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvane
