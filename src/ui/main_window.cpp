@@ -37,6 +37,10 @@
 namespace tolvane {
 namespace {
 
+// The smallest window in which every control shows whole, "More options" folded away.
+constexpr int MINIMUM_WIDTH = 680;
+constexpr int MINIMUM_HEIGHT = 720;
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -118,7 +122,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     settings.set_bg_color(settings_bg_color(cfg));
     _load_presets();
     root->resize(720, 800);
-    root->setMinimumSize(680, 720);
+    root->setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     _configure_style();
     if (const QIcon icon = window_icon(); !icon.isNull())
         root->setWindowIcon(icon);
@@ -432,9 +436,16 @@ void TolvaneApp::_build_ui() {
     more_layout->setColumnStretch(2, 1);
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
-    connect(more, &QToolButton::toggled, this, [more, more_box](bool open) {
+    connect(more, &QToolButton::toggled, this, [this, more, more_box](bool open) {
         more->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         more_box->setVisible(open);
+        // Open, the choices need a little more height than the window's minimum: the minimum
+        // grows with them, so that no row above is squeezed, and comes back as they fold away.
+        // Measured now, not at the next layout pass: the section's layout first, since the
+        // window's reads the section's size from it.
+        more_box->parentWidget()->layout()->activate();
+        root->layout()->activate();
+        root->setMinimumHeight(std::max(MINIMUM_HEIGHT, root->layout()->minimumSize().height()));
     });
 
     // Progress area.

@@ -100,6 +100,8 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
         Q_EMIT lang_cb->activated(lang_cb->currentIndex());
         EXPECT_LE(a.root->layout()->minimumSize().width(), 680) << lang;
         EXPECT_LE(a.root->layout()->minimumSize().height(), 800) << lang;
+        // The window cannot be made so small that a row is squeezed.
+        EXPECT_GE(a.root->minimumHeight(), a.root->layout()->minimumSize().height()) << lang;
         EXPECT_EQ(text_of(a.w.at("b_more")), tq("more_options")) << lang;
         auto* metadata = static_cast<QComboBox*>(a.w.at("cb_metadata"));
         ASSERT_EQ(metadata->count(), 3);
@@ -125,6 +127,7 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     metadata->setCurrentIndex(1);
     more->click();
     EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(a.root->minimumSize(), QSize(680, 720));
     EXPECT_TRUE(a.settings.no_enlarge());  // folding away changes no value
     EXPECT_EQ(a.settings.metadata(), "keep");
 }
