@@ -136,44 +136,42 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                             const std::vector<ListedSource>& entries, size_t index, bool alone,
                             const FileGuards& limits) {
     const std::string& name = entries[index].name;
-    if (entries[index].unreadable) {
-        std::lock_guard lock(tally.mutex);
-        tally.errors[index] = escape_controls(name) + " : cannot read this folder: " +
-                              escape_controls(*entries[index].unreadable);
-        if (events_.progress)
-            events_.progress(++tally.finished, escape_controls(name));
-        return;
-    }
-    // The settings as they stand when the file starts, for every attempt at it.
-    const JobSettings settings = settings_.snapshot();
-    if (file_hook_)
-        file_hook_(name, stop_);
     std::optional<Outcome> outcome;
     std::string error;
-    try {
-        if (alone) {
-            outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
-        } else {
-            try {
-                std::shared_lock lanes(library_);
-                outcome =
-                    _process_one(settings, src, dst, name, ErrorText::shared, &stop_, &limits);
-            } catch (const LibraryError&) {
-                if (stop_.raised())
-                    throw;
-                // Converted again with the other lanes paused, so the message is this file's own.
-                std::unique_lock only_this(library_);
+    if (entries[index].unreadable) {
+        error = "cannot read this folder: " + *entries[index].unreadable;
+    } else {
+        // The settings as they stand when the file starts, for every attempt at it.
+        const JobSettings settings = settings_.snapshot();
+        if (file_hook_)
+            file_hook_(name, stop_);
+        try {
+            if (alone) {
                 outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
+            } else {
+                try {
+                    std::shared_lock lanes(library_);
+                    outcome =
+                        _process_one(settings, src, dst, name, ErrorText::shared, &stop_, &limits);
+                } catch (const LibraryError&) {
+                    if (stop_.raised())
+                        throw;
+                    // Converted again with the other lanes paused, so the message is this file's
+                    // own.
+                    std::unique_lock only_this(library_);
+                    outcome =
+                        _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
+                }
             }
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown failure";
         }
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown failure";
+        // A file the stop interrupted did not finish: it is neither counted nor reported.
+        if (!outcome && stop_.raised())
+            return;
     }
-    // A file the stop interrupted did not finish: it is neither counted nor reported.
-    if (!outcome && stop_.raised())
-        return;
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
         tally.errors[index] = escape_controls(name) + " : " + escape_controls(error);

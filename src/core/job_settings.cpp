@@ -215,7 +215,6 @@ bool JobSettings::no_enlarge() const {
 bool JobSettings::keep_dates() const {
     return get(&Fields::keep_dates);
 }
-
 bool JobSettings::recursive() const {
     return get(&Fields::recursive);
 }
@@ -281,7 +280,6 @@ void JobSettings::set_no_enlarge(bool value) {
 void JobSettings::set_keep_dates(bool value) {
     set(&Fields::keep_dates, value);
 }
-
 void JobSettings::set_recursive(bool value) {
     set(&Fields::recursive, value);
 }

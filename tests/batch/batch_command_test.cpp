@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,19 +77,44 @@ std::string read_all(int fd) {
     return all;
 }
 
-// Whether a thread of the process waits to write into a full pipe.
-bool blocked_writing(pid_t pid) {
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator(tasks, ec)) {
-        std::ifstream wchan(task.path() / "wchan");
-        std::string where;
-        std::getline(wchan, where);
-        if (where.find("pipe_write") != std::string::npos)
-            return true;
+// Tells when a file is put in place in a folder. Outputs are linked or renamed in whole, so the
+// first event naming a file that is not hidden is a finished output.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+            throw std::runtime_error(std::strerror(errno));
     }
-    return false;
-}
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Waits for such a file; false when `hangup` (a pipe the child alone writes into) speaks or
+    // closes first, as it does when the child ends.
+    bool wait_for_file(int hangup) const {
+        alignas(inotify_event) char buffer[4096];
+        while (true) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {hangup, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (fds[1].revents != 0)
+                return false;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && event->name[0] != '.')
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+  private:
+    int fd_;
+};
 
 // One lane converts the first file and then blocks writing its progress line into a full pipe:
 // the run can go no further until the test reads, so the signal lands after the first file and
@@ -99,6 +126,7 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
             gradient(64, 48).pngsave((src / ("f" + std::to_string(i) + ".png")).c_str());
         Pipe out, err;
         const std::string filler = fill(out);
+        const FolderWatch outputs(dst.path());
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -112,21 +140,12 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
         }
         out.close_write();
         err.close_write();
-        // Blocked signals come first thing in main, so by then the signal cannot kill it. The
-        // child shows that state only through /proc, so it is looked at until it holds; the
-        // bound turns a kernel that does not tell into a failure instead of a hang.
-        bool blocked = false;
-        for (int look = 0; look < 60'000 && !blocked; ++look) {
-            blocked = blocked_writing(child);
-            if (!blocked && waitpid(child, nullptr, WNOHANG) != 0)
-                break;
-            if (!blocked)
-                ::usleep(1000);
-        }
-        if (!blocked) {
+        // Once the first output is in place, signals were long blocked (first thing in main) and
+        // the lane is bound for the full pipe, where it stays until the test reads.
+        if (!outputs.wait_for_file(err.read)) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            FAIL() << "tolvane-batch never blocked on its full output pipe";
+            FAIL() << "tolvane-batch ended or spoke before placing its first output";
         }
         ::kill(child, signal);
         // Said once the run has been told to stop; only then can the lane go on.

@@ -3,11 +3,10 @@
 #include "core/batch_run.h"
 
 #include "fixtures.h"
+#include "run_recorder.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <set>
 
 namespace tolvane {
@@ -15,31 +14,13 @@ namespace {
 
 using namespace tolvane::testing;
 
-struct Finished {
-    RunEvents events() {
-        return {[this](int, const std::string& name) {
-                    std::lock_guard lock(mutex);
-                    names.insert(name);
-                },
-                [this](const RunReport& r) {
-                    std::lock_guard lock(mutex);
-                    report = r;
-                    done = true;
-                    ended.notify_all();
-                }};
-    }
-    void wait() {
-        std::unique_lock lock(mutex);
-        ended.wait(lock, [&] { return done; });
-        done = false;
-    }
-
-    std::mutex mutex;
-    std::condition_variable ended;
+// The names a run's progress gave, in any order.
+std::set<std::string> names_of(const Recorder& recorder) {
     std::set<std::string> names;
-    RunReport report;
-    bool done = false;
-};
+    for (const auto& [i, name] : recorder.progress)
+        names.insert(name);
+    return names;
+}
 
 // Every regular file under `folder`, by its relative path.
 std::set<std::string> files_under(const fs::path& folder) {
@@ -70,15 +51,17 @@ class Subfolders : public ::testing::Test {
 
     StartResult start(const std::string& dst) {
         const StartResult result = run._start(src.str(), dst);
-        if (result.check == StartCheck::started)
-            finished.wait();
+        if (result.check == StartCheck::started) {
+            recorder.wait();
+            recorder.done = false;
+        }
         return result;
     }
 
     TempDir src;
     JobSettings settings;
-    Finished finished;
-    BatchRun run{settings, finished.events()};
+    Recorder recorder;
+    BatchRun run{settings, recorder.events()};
 };
 
 TEST_F(Subfolders, TheTreeIsMirroredAndTheDestinationHiddenFoldersAndLinksAreLeftOut) {
@@ -91,17 +74,18 @@ TEST_F(Subfolders, TheTreeIsMirroredAndTheDestinationHiddenFoldersAndLinksAreLef
                                      "2024/june/c.jpg"}));
     // Folders are made for outputs only.
     EXPECT_FALSE(fs::exists(src / "resized" / "empty"));
-    EXPECT_EQ(finished.names, (std::set<std::string>{"a.png", "2024/b.png", "2024/linked.png",
-                                                     "2024/june/c.jpg", "2024/june/broken.jpg"}));
-    EXPECT_EQ(finished.report.ok, 4);
-    EXPECT_EQ(finished.report.errors,
+    EXPECT_EQ(names_of(recorder),
+              (std::set<std::string>{"a.png", "2024/b.png", "2024/linked.png", "2024/june/c.jpg",
+                                     "2024/june/broken.jpg"}));
+    EXPECT_EQ(recorder.report.ok, 4);
+    EXPECT_EQ(recorder.report.errors,
               std::vector<std::string>{
                   "2024/june/broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image"});
     EXPECT_EQ(load(src / "resized" / "2024" / "june" / "c.jpg").width(), 10);
 
     // The outputs are not taken as sources the next time: the run finds the same files, there.
     EXPECT_EQ(start("").count, 5);
-    EXPECT_EQ(finished.report.skipped, 4);
+    EXPECT_EQ(recorder.report.skipped, 4);
 }
 
 TEST_F(Subfolders, ADestinationDeepInTheTreeIsNotEnteredAndOffChangesNothing) {
@@ -132,8 +116,8 @@ TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
     run.set_lanes(4);
     const TempDir dst;
     ASSERT_EQ(start(dst.str()).check, StartCheck::started);
-    EXPECT_EQ(finished.report.ok, 4);  // a.png, resized/old.png, one of x's pair and y's
-    EXPECT_EQ(finished.report.skipped, 1);
+    EXPECT_EQ(recorder.report.ok, 4);  // a.png, resized/old.png, one of x's pair and y's
+    EXPECT_EQ(recorder.report.skipped, 1);
     EXPECT_TRUE(fs::exists(dst / "x" / "a.jpg"));
     EXPECT_TRUE(fs::exists(dst / "y" / "a.jpg"));
 }
@@ -148,7 +132,7 @@ TEST_F(Subfolders, AFolderConvertedIntoItselfNeverReplacesAnotherSourceInASubfol
     settings.set_overwrite(true);
     ASSERT_EQ(start(src.str()).check, StartCheck::started);
     // Whichever goes first, p.PNG's output would land on the source p.png.
-    EXPECT_EQ(finished.report.errors,
+    EXPECT_EQ(recorder.report.errors,
               std::vector<std::string>{
                   "x/p.PNG : its output would replace x/p.png, another source file of this run"});
     EXPECT_EQ(load(src / "x" / "p.png").width(), 15);
@@ -159,9 +143,9 @@ TEST_F(Subfolders, AnOutputFolderThatCannotBeMadeFailsItsFilesAlone) {
     write_file(dst / "2024", "a file where the folder should go");
     settings.set_recursive(true);
     ASSERT_EQ(start(dst.str()).check, StartCheck::started);
-    EXPECT_EQ(finished.report.ok, 2);  // a.png and resized/old.png
-    ASSERT_EQ(finished.report.errors.size(), 4u);
-    for (const std::string& line : finished.report.errors) {
+    EXPECT_EQ(recorder.report.ok, 2);  // a.png and resized/old.png
+    ASSERT_EQ(recorder.report.errors.size(), 4u);
+    for (const std::string& line : recorder.report.errors) {
         if (line.rfind("2024/june/broken.jpg : ", 0) != 0) {
             EXPECT_NE(line.find(" : cannot create the folder 2024"), std::string::npos) << line;
         }
