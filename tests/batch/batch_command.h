@@ -25,6 +25,11 @@ inline std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// Files and folders the unprivileged user of run_batch may read and enter.
+inline void open_to_all(const fs::path& path) {
+    fs::permissions(path, fs::perms::all, fs::perm_options::add);
+}
+
 // Runs tolvane-batch in the C locale. As root, file permissions do not bind, so the command then
 // runs as an unprivileged user for the tests about permissions.
 inline Result run_batch(const std::vector<std::string>& args, bool unprivileged = false) {

@@ -33,11 +33,6 @@ vips::VImage noise(int width, int height) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-// Folders the unprivileged user may enter.
-void open_to_all(const fs::path& path) {
-    fs::permissions(path, fs::perms::all, fs::perm_options::add);
-}
-
 TEST(BatchFaults, AReadOnlyDestinationFailsEachFileAndWritesNothing) {
     TempDir src, dst;
     open_to_all(src.path());

@@ -91,11 +91,6 @@ TEST(BatchOptIn, MetadataKeepsWhatTheChoiceSays) {
     }
 }
 
-// Folders the unprivileged user may enter and read.
-void open_to_all(const fs::path& path) {
-    fs::permissions(path, fs::perms::all, fs::perm_options::add);
-}
-
 TEST(BatchOptIn, RecursiveMirrorsTheTreeAndNamesEachEntryByItsRelativePath) {
     TempDir src, dst;
     fs::create_directories(src / "trip" / "day 2");
