@@ -4,7 +4,7 @@
 //   tolvane-hostile-samples DIR
 #include "hostile_samples.h"
 
-#include "core/vips_runtime.h"
+#include "core/run/vips_runtime.h"
 
 #include <unistd.h>
 #include <zlib.h>

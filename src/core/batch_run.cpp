@@ -2,8 +2,8 @@
 
 #include "core/formats.h"
 #include "core/image_conversion.h"
-#include "core/output_name.h"
-#include "core/vips_runtime.h"
+#include "core/run/vips_runtime.h"
+#include "core/writing/output_name.h"
 
 #include <algorithm>
 #include <filesystem>

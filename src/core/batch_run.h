@@ -2,9 +2,9 @@
 
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
-#include "core/memory_budget.h"
-#include "core/source_listing.h"
-#include "core/stop_signal.h"
+#include "core/run/memory_budget.h"
+#include "core/run/source_listing.h"
+#include "core/run/stop_signal.h"
 
 #include <atomic>
 #include <functional>

@@ -1,98 +1,16 @@
 #include "formats.h"
 
-#include "core/format_writers.h"
-#include "core/image_source.h"
-#include "core/source_headers.h"
+#include "core/formats/rows.h"
 
 #include <algorithm>
 
 namespace tolvane {
 
 const std::vector<ImageFormat>& image_formats() {
-    using namespace headers;
-    using namespace writers;
+    // The sources in the order of the accepted extensions, then the formats only written.
     static const std::vector<ImageFormat> formats = {
-        {.name = "png",
-         .title = "PNG",
-         .label = "PNG",
-         .choice = 3,
-         .extensions = {".png"},
-         .signature = is_png,
-         .traits = png_traits,
-         .loader = "VipsForeignLoadPng",
-         .load = load_png,
-         .prepare = prepare_for_png,
-         .save = save_png},
-        {.name = "jpg",
-         .title = "JPEG",
-         .label = "JPG",
-         .choice = 1,
-         .extensions = {".jpg", ".jpeg"},
-         .signature = is_jpeg,
-         .loader = "VipsForeignLoadJpeg",
-         .load = load_jpeg,
-         .shrinks_on_load = true,
-         .prepare = prepare_for_jpeg,
-         .save = save_jpeg,
-         .takes_quality = true},
-        // No native decoder: the ImageMagick bridge, called for "BM" content alone.
-        {.name = "bmp",
-         .title = "BMP",
-         .extensions = {".bmp"},
-         .signature = is_bmp,
-         .traits = bmp_traits,
-         .loader = "VipsForeignLoadMagick",
-         .load = load_bmp,
-         .prepare = prepare_without_profile,
-         .save = save_bmp},
-        {.name = "webp",
-         .title = "WebP",
-         .label = "WebP",
-         .choice = 2,
-         .extensions = {".webp"},
-         .signature = is_webp,
-         .loader = "VipsForeignLoadWebp",
-         .load = load_webp,
-         .prepare = prepare_for_webp,
-         .save = save_webp,
-         .takes_quality = true},
-        {.name = "tiff",
-         .title = "TIFF",
-         .extensions = {".tiff"},
-         .signature = is_tiff,
-         .traits = tiff_traits,
-         .loader = "VipsForeignLoadTiff",
-         .load = load_tiff,
-         .prepare = prepare_as_is,
-         .save = save_tiff},
-        {.name = "gif",
-         .title = "GIF",
-         .extensions = {".gif"},
-         .signature = is_gif,
-         .traits = gif_traits,
-         .loader = "VipsForeignLoadNsgif",
-         .load = load_gif,
-         .prepare = prepare_without_profile,
-         .save = save_gif},
-        // Written only: the accepted source extensions stay the seven above.
-        {.name = "avif",
-         .title = "AVIF",
-         .label = "AVIF",
-         .choice = 4,
-         .extensions = {".avif"},
-         .source = false,
-         .prepare = prepare_for_webp,
-         .save = save_avif,
-         .takes_quality = true},
-        {.name = "jxl",
-         .title = "JPEG XL",
-         .label = "JPEG XL",
-         .choice = 5,
-         .extensions = {".jxl"},
-         .source = false,
-         .prepare = prepare_for_webp,
-         .save = save_jxl,
-         .takes_quality = true},
+        png_format(),  jpeg_format(), bmp_format(),  webp_format(),
+        tiff_format(), gif_format(),  avif_format(), jxl_format(),
     };
     return formats;
 }

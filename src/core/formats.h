@@ -1,9 +1,11 @@
 #pragma once
 
-// Everything the program knows about each image format, one row per format: the listing of a
-// folder, the identification of a file, the decoders allowed to run, the output choices of the
+// Everything the program knows about each image format, one row per format, each row defined in
+// the format's own file under formats/: the listing of a folder, the identification of a file, the
+// header reading and the memory it predicts, the decoders allowed to run, the output choices of the
 // window and of the command, the output name and the writer all read this table, so that a new
-// format is one more row. Free of libvips and Qt headers, so that any layer may include it.
+// format is one more file and one more line in the table. Free of libvips and Qt headers, so that
+// any layer may include it.
 
 #include "core/job_settings.h"
 
@@ -20,12 +22,16 @@ class VImage;
 namespace tolvane {
 
 struct Picture;
-class SourceFile;
+struct SourceHeader;
+class OpenedSource;
 
 // The first bytes of a file, and a reader for further bytes of it (up to n from offset, fewer at
 // the end of the file) for formats whose traits lie deeper.
 using Bytes = std::vector<unsigned char>;
 using ReadAt = std::function<Bytes(uint64_t offset, size_t n)>;
+
+// The background colour, asked for only when transparency or a palette is flattened.
+using Background = std::function<Rgb()>;
 
 // What a source's header says beyond its format.
 struct SourceTraits {
@@ -51,19 +57,26 @@ struct ImageFormat {
     bool (*signature)(const Bytes& head) = nullptr;
     SourceTraits (*traits)(const Bytes& head,
                            const ReadAt& read) = nullptr;  // null: nothing to tell
+    // Reads the header's size, orientation, channels, depth and the facts the decoder's memory
+    // depends on, with a bounded number of small reads; throws std::runtime_error when the header
+    // contradicts the file itself.
+    void (*read_header)(const OpenedSource& file, SourceHeader& header) = nullptr;
+    // What the decoder alone holds for a file with that header; null when it streams.
+    uint64_t (*decoder_memory)(const SourceHeader& header) = nullptr;
     const char* loader = nullptr;  // the libvips loader class that may decode it
     // Opens the file for one sequential pass, reading from its descriptor. shrink (1, 2, 4 or 8)
     // is a reduction the decoder may apply while decoding, used only where shrinks_on_load holds.
-    vips::VImage (*load)(const SourceFile& file, int shrink) = nullptr;
+    vips::VImage (*load)(const OpenedSource& file, int shrink) = nullptr;
     bool shrinks_on_load = false;
 
-    // The pixels as the writer takes them. The background colour is asked for only when
-    // transparency or a palette is flattened.
-    vips::VImage (*prepare)(const Picture& picture,
-                            const std::function<Rgb()>& background) = nullptr;
+    // The pixels as the writer takes them.
+    vips::VImage (*prepare)(const Picture& picture, const Background& background) = nullptr;
     // Writes the prepared pixels, with the encoder's options for the smallest output.
     void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
     bool takes_quality = false;
+    // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
+    // this platform; null for an encoder that writes row by row.
+    uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
 
     std::string_view output_extension() const { return extensions.front(); }
 };

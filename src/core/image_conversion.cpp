@@ -1,12 +1,13 @@
 #include "image_conversion.h"
 
-#include "core/image_output.h"
-#include "core/image_source.h"
-#include "core/output_name.h"
-#include "core/pixel_formats.h"
-#include "core/source_file.h"
-#include "core/source_header.h"
-#include "core/vips_runtime.h"
+#include "core/reading/identification.h"
+#include "core/reading/source_opening.h"
+#include "core/rendering/canvas.h"
+#include "core/rendering/resampling.h"
+#include "core/rendering/resize_plan.h"
+#include "core/run/vips_runtime.h"
+#include "core/writing/output_name.h"
+#include "core/writing/output_writer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -39,85 +40,6 @@ int orientation_of(const VImage& img) {
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-// The image resampled to exactly `size`: nearest neighbour for palette and bilevel pixels, Lanczos
-// 3 otherwise, with alpha premultiplied so transparent edges bring no colour fringe.
-VImage resample(const Picture& picture, Size size) {
-    const VImage& in = picture.image;
-    if (in.width() == size.width && in.height() == size.height)
-        return in;
-    const double hscale = double(size.width) / in.width();
-    const double vscale = double(size.height) / in.height();
-    const bool nearest = picture.palette || picture.bilevel;
-    const auto options = [&] {
-        return VImage::option()
-            ->set("vscale", vscale)
-            ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
-    };
-    const VImage out =
-        nearest || !in.has_alpha()
-            ? in.resize(hscale, options())
-            : in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
-    // The resampler takes a scale of 0 and makes one pixel of it; the size itself goes to the
-    // library too, which refuses sides of 0 or less, so such a size fails the file.
-    return out.extract_area(0, 0, size.width, size.height);
-}
-
-// JPEG can reduce by 2, 4 or 8 while decoding, at a small cost in sharpness that Lanczos hides
-// once it still has a reduction of 2 or more to do itself.
-int jpeg_shrink_for(Size from, Size to) {
-    const double factor = std::min(double(from.width) / to.width, double(from.height) / to.height);
-    for (int shrink : {8, 4, 2}) {
-        if (factor >= 2.0 * shrink)
-            return shrink;
-    }
-    return 1;
-}
-
-int half_rounded_down(int n) {
-    return n >= 0 ? n / 2 : (n - 1) / 2;
-}
-
-VImage onto_canvas(const VImage& resized, Size canvas, Rgb background) {
-    return solid_canvas(canvas.width, canvas.height, background)
-        .insert(flatten_on(resized, background), half_rounded_down(canvas.width - resized.width()),
-                half_rounded_down(canvas.height - resized.height()));
-}
-
-// The mode's target for the upright image: nothing for no resizing, and for "pad" also the canvas.
-struct Plan {
-    std::optional<Size> resample_to;
-    std::optional<Size> canvas;
-};
-
-// The image's size inside a canvas: scaled to fit, or as it is when it fits already and enlarging
-// is off.
-Size padded_size(Size image, int width, int height, bool no_enlarge) {
-    if (no_enlarge && image.width <= width && image.height <= height)
-        return image;
-    return pad_inner_size(image, width, height);
-}
-
-Plan plan_for(const JobSettings& settings, Size upright) {
-    const std::string mode = settings.mode();
-    if (mode == "percent") {
-        const int percent = settings.percent();
-        if (percent > 100 && settings.no_enlarge())
-            return {};
-        return {percent_size(upright, percent), std::nullopt};
-    }
-    if (mode == "fit") {
-        const int max_width = settings.max_width();
-        const int max_height = settings.max_height();
-        return {fit_size(upright, max_width, max_height), std::nullopt};
-    }
-    if (mode == "pad") {
-        const int width = settings.exact_width();
-        const int height = settings.exact_height();
-        return {padded_size(upright, width, height, settings.no_enlarge()), Size{width, height}};
-    }
-    return {};
-}
-
 // What the conversion of a file with that header will do, as its memory goes: the same plan as the
 // conversion's own, from the header's size and orientation.
 ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings,
@@ -125,7 +47,7 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     const bool turned = header.orientation >= 5;
     const Size stored{int(header.width), int(header.height)};
     const Size upright = turned ? swapped(stored) : stored;
-    const Plan plan = plan_for(settings, upright);
+    const ResizePlan plan = plan_for(settings, upright);
     ConversionShape shape;
     shape.decoded = stored;
     if (plan.resample_to && format.shrinks_on_load) {
@@ -211,7 +133,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     const Size stored{source.width(), source.height()};
     const Size upright = turned ? swapped(stored) : stored;
 
-    const Plan plan = plan_for(settings, upright);
+    const ResizePlan plan = plan_for(settings, upright);
     picture_ = {source, info.palette, info.bilevel};
     if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
@@ -286,7 +208,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         placed = write_output(
             rendering.picture(), output.extension, quality,
             [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            rendering.stop_signal(), times, rendering.kept_metadata());
+            [&rendering] { return rendering.stop_signal() && rendering.stop_signal()->raised(); },
+            times, rendering.kept_metadata());
     });
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;

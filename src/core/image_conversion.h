@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/formats/picture.h"
 #include "core/job_settings.h"
-#include "core/memory_budget.h"
-#include "core/memory_estimate.h"
-#include "core/run_sources.h"
-#include "core/size_rules.h"
-#include "core/source_file.h"
-#include "core/stop_signal.h"
-#include "core/written_metadata.h"
+#include "core/reading/source_file.h"
+#include "core/run/memory_budget.h"
+#include "core/run/memory_estimate.h"
+#include "core/run/run_sources.h"
+#include "core/run/stop_signal.h"
+#include "core/writing/kept_metadata.h"
 
 #include <vips/vips8>
 
@@ -29,13 +29,6 @@ enum class ErrorText { own, shared };
 class LibraryError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// A decoded image and the traits of its source that the conversion rules depend on.
-struct Picture {
-    vips::VImage image;
-    bool palette = false;  // palette indices: nearest-neighbour resampling, true colour on output
-    bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
 };
 
 // What guards each file of a run: the limits its header is checked against before anything decodes

@@ -2,7 +2,7 @@
 
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
-#include "core/vips_runtime.h"
+#include "core/run/vips_runtime.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

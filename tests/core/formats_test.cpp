@@ -2,8 +2,8 @@
 // conversion rules depend on.
 #include "core/formats.h"
 
-#include "core/format_writers.h"
-#include "core/image_source.h"
+#include "core/reading/identification.h"
+#include "core/reading/source_opening.h"
 #include "fixtures.h"
 #include "handmade_files.h"
 

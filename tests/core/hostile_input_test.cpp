@@ -2,9 +2,8 @@
 // destroy a file they should not: each problem is one clear error line, refused before any
 // decoder allocates what the header asks for, and the run goes on.
 #include "core/batch_run.h"
-#include "core/image_source.h"
-#include "core/output_placement.h"
-#include "core/source_header.h"
+#include "core/reading/identification.h"
+#include "core/writing/output_placement.h"
 
 #include "fixtures.h"
 #include "hostile_samples.h"

@@ -1,9 +1,8 @@
 // Reading the few header fields that decide a decoder's memory, the estimate made from them, and
 // the budget the lanes of a run share.
-#include "core/memory_estimate.h"
-#include "core/image_source.h"
-#include "core/memory_budget.h"
-#include "core/source_header.h"
+#include "core/reading/identification.h"
+#include "core/run/memory_budget.h"
+#include "core/run/memory_estimate.h"
 
 #include "fixtures.h"
 #include "hostile_samples.h"
@@ -186,7 +185,7 @@ ConversionShape shape(Size decoded, Size written, const std::string& extension) 
 
 TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {
     SourceHeader jpeg;
-    jpeg.format = SourceFormat::jpeg;
+    jpeg.format = format_named("jpg");
     jpeg.width = jpeg.height = 20000;
     jpeg.jpeg_coefficients = uint64_t(20000) * 20000 * 3 / 2;
     // A baseline JPEG reduced by 8 while decoding and fitted into 1920 x 1080.
@@ -198,7 +197,7 @@ TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {
     EXPECT_LT(estimate_memory(jpeg, fit), uint64_t(20000) * 20000 * 3 + 100 * MiB);
 
     SourceHeader png;
-    png.format = SourceFormat::png;
+    png.format = format_named("png");
     png.width = png.height = 30000;
     const ConversionShape none_to_jpeg = shape({30000, 30000}, {30000, 30000}, ".jpg");
     const ConversionShape none_to_png = shape({30000, 30000}, {30000, 30000}, ".png");
@@ -215,12 +214,12 @@ TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {
     EXPECT_GE(estimate_memory(png, turned), uint64_t(30000) * 30000 * 3);
 
     SourceHeader gif;
-    gif.format = SourceFormat::gif;
+    gif.format = format_named("gif");
     gif.width = gif.height = 65535;
     EXPECT_GE(decoder_memory(gif), uint64_t(65535) * 65535 * 4);
 
     SourceHeader tiff;
-    tiff.format = SourceFormat::tiff;
+    tiff.format = format_named("tiff");
     tiff.width = tiff.height = 8;
     tiff.icc_bytes = GiB;
     EXPECT_GE(decoder_memory(tiff), 2 * GiB);

@@ -1,4 +1,4 @@
-#include "core/output_name.h"
+#include "core/writing/output_name.h"
 #include "core/batch_run.h"
 
 #include <gtest/gtest.h>

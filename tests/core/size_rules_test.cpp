@@ -1,4 +1,4 @@
-#include "core/size_rules.h"
+#include "core/rendering/size_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,48 @@
+// AVIF: written only.
+
+#include "core/formats/preparation.h"
+#include "core/formats/rows.h"
+
+namespace tolvane {
+namespace {
+
+using vips::VImage;
+
+// The encoder's effort, 0 to 9, measured on twelve large photos fitted to 1920x1080 at quality 85:
+// 0 took 1.35 times the JPEG run and made files a fifth smaller than 2, which took 2.8 times,
+// for 0.1 dB less PSNR; 3 made them another fifth smaller but took over 3 times, and 4 several
+// times more.
+constexpr int AVIF_EFFORT = 0;
+
+void save_avif(const VImage& image, const std::string& path, int quality) {
+    // Eight bits, as every source here has at most: the default of twelve makes larger files
+    // from the same pixels.
+    image.heifsave(path.c_str(), VImage::option()
+                                     ->set("Q", quality)
+                                     ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+                                     ->set("bitdepth", 8)
+                                     ->set("effort", AVIF_EFFORT));
+}
+
+// libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames: measured as the
+// peak over a JPEG run, for a 6000x4000 photo left at its size, about 450 MB.
+uint64_t avif_encoder_bytes_per_pixel(int) {
+    return 20;
+}
+
+}  // namespace
+
+ImageFormat avif_format() {
+    return {.name = "avif",
+            .title = "AVIF",
+            .label = "AVIF",
+            .choice = 4,
+            .extensions = {".avif"},
+            .source = false,
+            .prepare = prepare_true_colour,
+            .save = save_avif,
+            .takes_quality = true,
+            .encoder_bytes_per_pixel = avif_encoder_bytes_per_pixel};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,185 @@
+// BMP: read and written through the ImageMagick bridge, for which libvips has no native decoder;
+// called for "BM" content alone.
+
+#include "core/formats/byte_reading.h"
+#include "core/formats/loading.h"
+#include "core/formats/preparation.h"
+#include "core/formats/rows.h"
+#include "core/formats/source_header.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace tolvane {
+namespace {
+
+using namespace bytes;
+using vips::VImage;
+
+constexpr uint64_t MiB = uint64_t(1) << 20;
+
+bool is_bmp(const Bytes& head) {
+    return has(head, 0, "BM");
+}
+
+// From the bit count of the info header: 1 bit bilevel, up to 8 palette.
+SourceTraits bmp_traits(const Bytes& head, const ReadAt&) {
+    SourceTraits traits;
+    if (head.size() < 30)
+        return traits;
+    const uint32_t header_size = le32(head, 14);
+    const unsigned bit_count = header_size == 12 ? le16(head, 24) : le16(head, 28);
+    traits.palette = bit_count > 1 && bit_count <= 8;
+    traits.bilevel = bit_count == 1;
+    return traits;
+}
+
+void read_bmp_header(const OpenedSource& file, SourceHeader& h) {
+    const Bytes b = file.read(0, 54);
+    if (b.size() < 26)
+        return;
+    const uint32_t data_at = le32(b, 10);
+    const uint32_t header_size = le32(b, 14);
+    uint32_t bit_count = 0, compression = 0;
+    if (header_size == 12) {
+        h.width = le16(b, 18);
+        h.height = le16(b, 20);
+        bit_count = le16(b, 24);
+    } else if (b.size() >= 34) {
+        const auto width = static_cast<int32_t>(le32(b, 18));
+        const auto height = static_cast<int32_t>(le32(b, 22));
+        h.width = width < 0 ? 0 : uint64_t(width);
+        h.height = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);  // top-down
+        bit_count = le16(b, 28);
+        compression = le32(b, 30);
+    } else {
+        return;
+    }
+    h.channels = bit_count == 32 ? 4 : 3;
+    // Uncompressed rows take a known number of bytes: a file shorter than that is refused before
+    // anything is decoded, whatever its header claims.
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && bit_count > 0) {
+        const uint64_t row = ceil_div(times(h.width, bit_count), 32) * 4;
+        const uint64_t declared =
+            uint64_t(data_at) + std::min(times(row, h.height), UINT64_MAX / 2);
+        if (declared > file.size()) {
+            throw std::runtime_error("truncated BMP: the header declares " +
+                                     std::to_string(declared) + " bytes, the file holds " +
+                                     std::to_string(file.size()));
+        }
+    }
+}
+
+// The file in memory, and ImageMagick's 16-bit pixels, which its resource policy moves to disk
+// beyond a few hundred megabytes.
+uint64_t bmp_decoder_memory(const SourceHeader& h) {
+    return plus(h.file_size, std::min(times(times(h.width, h.height), 8), 512 * MiB));
+}
+
+// ImageMagick decodes the whole file anyway. It is handed the bytes rather than the name, because
+// it reads meaning into names ("x[0].bmp", "bmp:x"): one buffer of the file's size, read once and
+// handed over without a copy. Not a mapping of the file: a file cut short while mapped would kill
+// the process.
+VImage load_bmp(const OpenedSource& file, int) {
+    const size_t size = static_cast<size_t>(file.size());
+    auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
+    if (data == nullptr)
+        throw std::runtime_error("not enough memory to read the file");
+    size_t got = 0;
+    try {
+        while (got < size) {
+            const Bytes chunk = file.read(got, std::min<size_t>(size - got, 1 << 20));
+            if (chunk.empty())
+                break;
+            std::memcpy(data + got, chunk.data(), chunk.size());
+            got += chunk.size();
+        }
+    } catch (...) {
+        g_free(data);
+        throw;
+    }
+    VipsBlob* blob = vips_blob_new(
+        [](void* area, void*) {
+            g_free(area);
+            return 0;
+        },
+        data, got);
+    try {
+        VImage img = VImage::magickload_buffer(blob, load_options());
+        vips_area_unref(VIPS_AREA(blob));
+        return img;
+    } catch (...) {
+        vips_area_unref(VIPS_AREA(blob));
+        throw;
+    }
+}
+
+std::runtime_error system_error(const std::string& what, int error) {
+    return std::runtime_error(what + ": " + std::strerror(error));
+}
+
+void write_all(const std::string& path, const void* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw system_error("cannot write", errno);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw system_error("cannot write", error);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw system_error("cannot write", errno);
+}
+
+void save_bmp(const VImage& image, const std::string& path, int) {
+    // Encoded in memory and written by us: ImageMagick reads meaning into file names.
+    VipsBlob* blob = image.magicksave_buffer(VImage::option()->set("format", "bmp"));
+    size_t size = 0;
+    const void* data = vips_blob_get(blob, &size);
+    try {
+        write_all(path, data, size);
+    } catch (...) {
+        vips_area_unref(VIPS_AREA(blob));
+        throw;
+    }
+    vips_area_unref(VIPS_AREA(blob));
+}
+
+// ImageMagick's 16-bit pixels and the encoded file in memory.
+uint64_t bmp_encoder_bytes_per_pixel(int) {
+    return 11;
+}
+
+}  // namespace
+
+ImageFormat bmp_format() {
+    return {.name = "bmp",
+            .title = "BMP",
+            .extensions = {".bmp"},
+            .signature = is_bmp,
+            .traits = bmp_traits,
+            .read_header = read_bmp_header,
+            .decoder_memory = bmp_decoder_memory,
+            .loader = "VipsForeignLoadMagick",
+            .load = load_bmp,
+            .prepare = prepare_without_profile,
+            .save = save_bmp,
+            .encoder_bytes_per_pixel = bmp_encoder_bytes_per_pixel};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,30 @@
+#pragma once
+
+// The EXIF block, as the formats meet it: a TIFF structure inside a JPEG, PNG or WebP file, whose
+// orientation the header readers need, and the block libvips writes into outputs of its own accord.
+
+#include "core/formats.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+// 1 to 8, read from the EXIF block at `at` (with or without its "Exif\0\0" lead); 1 when the block
+// tells nothing readable.
+int exif_orientation(const ReadAt& read, uint64_t at);
+
+// An orientation value as a header states it: 1 unless it is one of the eight.
+int valid_orientation(uint64_t value);
+
+// Removes the EXIF block from a JPEG or WebP file just written, leaving the pixels and the colour
+// profile as they are. libvips 8.14 writes such a block of its own into every JPEG and WebP
+// (orientation, resolution, pixel size, an "uncalibrated" colour space) unless told to strip
+// everything, which drops the colour profile too. Throws std::runtime_error when the file
+// cannot be rewritten.
+void remove_exif_block(const std::string& path);
+
+// Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
+void start_exiv2_once();
+
+}  // namespace tolvane

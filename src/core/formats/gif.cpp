@@ -1,0 +1,85 @@
+// GIF: read and written; only the first frame is read. Every frame is palette indices.
+
+#include "core/formats/byte_reading.h"
+#include "core/formats/loading.h"
+#include "core/formats/preparation.h"
+#include "core/formats/rows.h"
+#include "core/formats/source_header.h"
+
+#include <algorithm>
+
+namespace tolvane {
+namespace {
+
+using namespace bytes;
+using vips::VImage;
+
+bool is_gif(const Bytes& head) {
+    return has(head, 0, "GIF87a") || has(head, 0, "GIF89a");
+}
+
+SourceTraits gif_traits(const Bytes&, const ReadAt&) {
+    return {.palette = true};
+}
+
+void read_gif_header(const OpenedSource& file, SourceHeader& h) {
+    // The frame buffer is as large as the screen, grown to hold the first frame; that frame
+    // follows the colour table and a few extension blocks, so a bounded window finds it.
+    const Bytes b = file.read(0, 1 << 20);
+    if (b.size() < 13)
+        return;
+    h.width = le16(b, 6);
+    h.height = le16(b, 8);
+    h.channels = 4;
+    size_t at = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0);
+    for (int step = 0; step < MAX_BLOCKS && at < b.size(); ++step) {
+        if (b[at] == 0x2C && at + 9 <= b.size()) {
+            h.width = std::max<uint64_t>(h.width, le16(b, at + 1) + le16(b, at + 5));
+            h.height = std::max<uint64_t>(h.height, le16(b, at + 3) + le16(b, at + 7));
+            return;
+        }
+        if (b[at] != 0x21)
+            return;
+        at += 2;  // introducer and label, then sub-blocks up to an empty one
+        while (at < b.size() && b[at] != 0)
+            at += 1 + size_t(b[at]);
+        ++at;
+    }
+}
+
+// A whole RGBA frame of the screen's size.
+uint64_t gif_decoder_memory(const SourceHeader& h) {
+    return times(times(h.width, h.height), 4);
+}
+
+VImage load_gif(const OpenedSource& file, int) {
+    return VImage::gifload_source(source_of(file), load_options());
+}
+
+void save_gif(const VImage& image, const std::string& path, int) {
+    image.gifsave(path.c_str());
+}
+
+// The frame, its palette indices and the quantiser's copy.
+uint64_t gif_encoder_bytes_per_pixel(int) {
+    return 10;
+}
+
+}  // namespace
+
+ImageFormat gif_format() {
+    return {.name = "gif",
+            .title = "GIF",
+            .extensions = {".gif"},
+            .signature = is_gif,
+            .traits = gif_traits,
+            .read_header = read_gif_header,
+            .decoder_memory = gif_decoder_memory,
+            .loader = "VipsForeignLoadNsgif",
+            .load = load_gif,
+            .prepare = prepare_without_profile,
+            .save = save_gif,
+            .encoder_bytes_per_pixel = gif_encoder_bytes_per_pixel};
+}
+
+}  // namespace tolvane

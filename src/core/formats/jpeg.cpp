@@ -1,0 +1,121 @@
+// JPEG: read and written. The decoder may reduce by 2, 4 or 8 while decoding.
+
+#include "core/formats/byte_reading.h"
+#include "core/formats/exif_block.h"
+#include "core/formats/loading.h"
+#include "core/formats/pixel_formats.h"
+#include "core/formats/picture.h"
+#include "core/formats/rows.h"
+#include "core/formats/source_header.h"
+
+#include <algorithm>
+
+namespace tolvane {
+namespace {
+
+using namespace bytes;
+using vips::VImage;
+
+bool is_jpeg(const Bytes& head) {
+    return has(head, 0, "\xFF\xD8\xFF");
+}
+
+// The frame header's size and components, from which the coefficients a progressive decode keeps
+// follow, and the orientation of an EXIF block before it.
+void read_jpeg_header(const OpenedSource& file, SourceHeader& h) {
+    uint64_t at = 2;
+    for (int step = 0; step < MAX_BLOCKS; ++step) {
+        const Bytes m = file.read(at, 4);
+        if (m.size() < 4 || m[0] != 0xFF)
+            return;
+        if (m[1] == 0xFF) {  // fill byte before a marker
+            ++at;
+            continue;
+        }
+        const unsigned marker = m[1];
+        const uint32_t length = be16(m, 2);
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            const Bytes f = file.read(at + 4, std::min<uint32_t>(length, 6 + 3 * 255));
+            if (f.size() < 6)
+                return;
+            h.height = be16(f, 1);
+            h.width = be16(f, 3);
+            const unsigned components = std::min<size_t>(f[5], (f.size() - 6) / 3);
+            h.channels = static_cast<int>(std::max(1u, components));
+            h.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const auto sampling = [&](unsigned c, unsigned shift) {
+                return std::max(1u, unsigned(f[6 + 3 * c + 1] >> shift) & 15u);
+            };
+            unsigned max_h = 1, max_v = 1;
+            for (unsigned c = 0; c < components; ++c) {
+                max_h = std::max(max_h, sampling(c, 4));
+                max_v = std::max(max_v, sampling(c, 0));
+            }
+            for (unsigned c = 0; c < components; ++c) {
+                const unsigned ch = sampling(c, 4);
+                const unsigned cv = sampling(c, 0);
+                // Blocks of 8x8 coefficients, rounded up to whole units of the component.
+                const uint64_t across =
+                    ceil_div(ceil_div(ceil_div(h.width * ch, max_h), 8), ch) * ch;
+                const uint64_t down =
+                    ceil_div(ceil_div(ceil_div(h.height * cv, max_v), 8), cv) * cv;
+                h.jpeg_coefficients += across * down * 64;
+            }
+            return;
+        }
+        if (marker == 0xE1)
+            h.orientation = exif_orientation(file.reader(), at + 4);
+        if (marker == 0xD9 || marker == 0xDA || length < 2)
+            return;  // image data before any frame header: the decoder will say what is wrong
+        at += 2 + length;
+    }
+}
+
+// Baseline streams; progressive keeps every coefficient, 2 bytes each, until the last scan.
+uint64_t jpeg_decoder_memory(const SourceHeader& h) {
+    return h.progressive ? times(h.jpeg_coefficients, 2) : 0;
+}
+
+VImage load_jpeg(const OpenedSource& file, int shrink) {
+    return VImage::jpegload_source(source_of(file), load_options()->set("shrink", shrink));
+}
+
+// Transparency and palettes flattened onto the background, everything else as 8-bit sRGB.
+VImage prepare_for_jpeg(const Picture& picture, const Background& background) {
+    const VImage& img = picture.image;
+    return img.has_alpha() || picture.palette ? flatten_on(img, background()) : to_srgb8(img);
+}
+
+void save_jpeg(const VImage& image, const std::string& path, int quality) {
+    image.jpegsave(path.c_str(), VImage::option()->set("Q", quality)->set("optimize_coding", true));
+    remove_exif_block(path);
+}
+
+// The coefficients kept for the second, optimising pass.
+uint64_t jpeg_encoder_bytes_per_pixel(int quality) {
+    return quality >= 90 ? 6 : 3;
+}
+
+}  // namespace
+
+ImageFormat jpeg_format() {
+    return {.name = "jpg",
+            .title = "JPEG",
+            .label = "JPG",
+            .choice = 1,
+            .extensions = {".jpg", ".jpeg"},
+            .signature = is_jpeg,
+            .read_header = read_jpeg_header,
+            .decoder_memory = jpeg_decoder_memory,
+            .loader = "VipsForeignLoadJpeg",
+            .load = load_jpeg,
+            .shrinks_on_load = true,
+            .prepare = prepare_for_jpeg,
+            .save = save_jpeg,
+            .takes_quality = true,
+            .encoder_bytes_per_pixel = jpeg_encoder_bytes_per_pixel};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vips/vips8>
+
+namespace tolvane {
+
+// A decoded image and the traits of its source that the conversion rules depend on.
+struct Picture {
+    vips::VImage image;
+    bool palette = false;  // palette indices: nearest-neighbour resampling, true colour on output
+    bool bilevel = false;  // one bit per pixel: nearest-neighbour resampling
+};
+
+}  // namespace tolvane

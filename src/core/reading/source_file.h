@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/formats/opened_source.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+// A source image opened once for reading; its header, its identity and its pixels all come from
+// this one descriptor, so a file swapped after the listing cannot be read half from each. The open
+// never blocks: a FIFO or a device put in place of an image would otherwise hold the run forever.
+class SourceFile final : public OpenedSource {
+  public:
+    // Throws std::runtime_error when the file cannot be opened or is not a regular file.
+    explicit SourceFile(const std::string& path);
+    ~SourceFile() override;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    int descriptor() const override { return fd_; }
+    uint64_t size() const override { return size_; }
+    // As they were when the file was opened, before anything read it.
+    const FileTimes& times() const { return times_; }
+
+    // Up to n bytes from offset; fewer at the end of the file.
+    Bytes read(uint64_t offset, size_t n) const override;
+
+  private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    FileTimes times_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/formats/source_header.h"
+#include "core/rendering/size_rules.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+// What the conversion of one file will do, as far as its memory goes.
+struct ConversionShape {
+    Size decoded;           // as the decoder delivers it (JPEG may reduce while decoding)
+    Size resampled;         // after resampling; equal to decoded when nothing is resampled
+    Size written;           // the output image (the canvas in "pad" mode)
+    bool turned = false;    // the orientation is applied from memory, to the resampled image
+    std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
+    int quality = 85;
+};
+
+// Bytes the decoder and the pipeline are expected to hold at their peak while converting the file
+// with that shape: what the decoder keeps whole (each format's model, in its row of the table),
+// the rows in flight, the orientation step, and what the encoder keeps of its whole output (also
+// the format's own figure). Streaming paths count only their line buffers.
+uint64_t estimate_memory(const SourceHeader& header, const ConversionShape& shape);
+
+// What the decoder alone holds, before anything of the pipeline is known.
+uint64_t decoder_memory(const SourceHeader& header);
+
+// Refuses an image declaring more than max_pixels (width x height) with one line of text; also
+// refuses sides the conversion cannot represent.
+void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels);
+
+// "2.1 GB", "600 MB": binary units, written the way people read them.
+std::string memory_text(uint64_t bytes);
+
+// "needs about 2.1 GB of memory; the limit is 1.0 GB"
+std::string over_budget_message(uint64_t needed, uint64_t limit);
+
+inline constexpr uint64_t DEFAULT_MAX_PIXELS = 1'000'000'000;
+
+}  // namespace tolvane

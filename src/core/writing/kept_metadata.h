@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/formats/opened_source.h"
+
+#include <memory>
+#include <string>
+
+namespace tolvane {
+
+// A source's EXIF, XMP and IPTC, read to go on with its output. The orientation is reset to
+// upright, since outputs are written upright, and the thumbnail and the image-layout tags of the
+// source are left behind, since they describe the source's pixels.
+class KeptMetadata {
+  public:
+    // Reads the open file's metadata; a format the metadata library does not know carries none.
+    // Without location, GPS data and the place fields of XMP and IPTC are left out. Throws
+    // std::runtime_error when the metadata is damaged.
+    KeptMetadata(const OpenedSource& file, bool without_location);
+    ~KeptMetadata();
+    KeptMetadata(const KeptMetadata&) = delete;
+    KeptMetadata& operator=(const KeptMetadata&) = delete;
+
+    // Adds the metadata to the file just written, whose pixels measure width x height, keeping
+    // what it holds already (its colour profile). Formats that cannot hold a kind of metadata, or
+    // that the metadata library cannot write, get none of it. Throws std::runtime_error when the
+    // file cannot be rewritten.
+    void write_to(const std::string& path, int width, int height) const;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> data_;
+};
+
+}  // namespace tolvane

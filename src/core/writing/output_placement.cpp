@@ -1,0 +1,160 @@
+#include "output_placement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::runtime_error system_error(const std::string& what, int error) {
+    return std::runtime_error(what + ": " + std::strerror(error));
+}
+
+std::string random_hidden_name() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".tolvane-";
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name;
+}
+
+// The new file while it is written: unnamed where the file system can do that, else hidden.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const fs::path& folder) : folder_(folder) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            // Encoders write by name: the open file has one under /proc, where that is mounted.
+            if (::access(name().c_str(), W_OK) == 0)
+                return;
+            ::close(fd_);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            throw system_error("cannot create a file in " + folder.string(), errno);
+        }
+        std::string temp = (folder / ".tolvane-XXXXXX").string();
+        fd_ = ::mkstemp(temp.data());
+        if (fd_ < 0)
+            throw system_error("cannot create a file in " + folder.string(), errno);
+        named_ = temp;
+    }
+    ~TemporaryFile() {
+        ::close(fd_);
+        if (!named_.empty())
+            ::unlink(named_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int descriptor() const { return fd_; }
+    std::string name() const {
+        return named_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : named_;
+    }
+
+    // Gives the complete file the name `to`; false when `to` exists and !replace.
+    bool link_as(const fs::path& to, bool replace) {
+        if (!named_.empty())
+            return rename_named(to, replace);
+        if (!replace)
+            return link_unnamed(to);
+        // An unnamed file cannot be linked over an existing name: it gets a hidden name of its
+        // own for the instant of the rename.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path hidden = folder_ / random_hidden_name();
+            if (!link_unnamed(hidden))
+                continue;
+            if (::rename(hidden.c_str(), to.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(hidden.c_str());
+                throw system_error("cannot write " + to.string(), error);
+            }
+            return true;
+        }
+        throw system_error("cannot write " + to.string(), EEXIST);
+    }
+
+  private:
+    bool link_unnamed(const fs::path& to) {
+        if (::linkat(AT_FDCWD, name().c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        throw system_error("cannot write " + to.string(), errno);
+    }
+
+    bool rename_named(const fs::path& to, bool replace) {
+        if (replace) {
+            if (::rename(named_.c_str(), to.c_str()) != 0)
+                throw system_error("cannot write " + to.string(), errno);
+            named_.clear();
+            return true;
+        }
+        if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            named_.clear();
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        if (errno != EINVAL && errno != ENOSYS)
+            throw system_error("cannot write " + to.string(), errno);
+        // File systems without that rename: a link fails on a taken name just the same.
+        if (::link(named_.c_str(), to.c_str()) == 0)
+            return true;  // the hidden name goes with this object
+        if (errno == EEXIST)
+            return false;
+        throw system_error("cannot write " + to.string(), errno);
+    }
+
+    fs::path folder_;
+    int fd_ = -1;
+    std::string named_;  // empty while unnamed, and once renamed
+};
+
+}  // namespace
+
+unsigned process_umask() {
+    static const unsigned mask = [] {
+        const mode_t current = ::umask(022);
+        ::umask(current);
+        return unsigned(current);
+    }();
+    return mask;
+}
+
+Placement place_output(const fs::path& path, bool replace,
+                       const std::function<void(const std::string& file)>& write,
+                       const FileTimes* times) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    TemporaryFile temp(folder);
+    write(temp.name());
+
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    if (replacing && !replace)
+        return Placement::name_taken;
+    const mode_t mode =
+        replacing && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0666 & ~process_umask();
+    if (::fchmod(temp.descriptor(), mode) != 0)
+        throw system_error("cannot write " + path.string(), errno);
+    const timespec dates[2] = {times ? times->accessed : timespec{},
+                               times ? times->modified : timespec{}};
+    if (times && ::futimens(temp.descriptor(), dates) != 0)
+        throw system_error("cannot set the dates of " + path.string(), errno);
+    // Replacing a file: the new content must be on disk before the old one goes.
+    if (replacing && ::fsync(temp.descriptor()) != 0)
+        throw system_error("cannot write " + path.string(), errno);
+    return temp.link_as(path, replace) ? Placement::placed : Placement::name_taken;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/formats/opened_source.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tolvane {
+
+enum class Placement {
+    placed,
+    name_taken,  // without replacing, the name was found taken once the file was complete
+};
+
+// The process's file creation mask, read once (the libvips runtime reads it at start-up, before
+// any lane writes), for giving finished outputs the permissions a plainly created file would have.
+unsigned process_umask();
+
+// Writes a new file through `write`, which gets a name to write it by (a name of the open file
+// under /proc, or a hidden name beside the output), and gives it the name `path` only once
+// complete: a reader never sees half a file, a failed or killed write
+// leaves nothing behind, and a file replaced stays whole until then.
+//
+// The file is written unnamed where the file system allows (a killed process leaves nothing);
+// elsewhere as a hidden file beside the output, removed when the write fails. Without `replace`,
+// an existing name is never replaced, even one that appeared during the write. A replaced file's
+// permission bits carry over to its replacement; a new file gets those of the process's mask.
+// Failures throw std::runtime_error naming the output, never the temporary file. With `times`, the
+// file carries them from the moment it gets its name.
+Placement place_output(const std::filesystem::path& path, bool replace,
+                       const std::function<void(const std::string& file)>& write,
+                       const FileTimes* times = nullptr);
+
+}  // namespace tolvane
