@@ -139,6 +139,12 @@ const TextTable TR = {
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
          {"batch_and", " et "},
+         {"open_folder_none",
+          "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
+          "{path}"},
+         {"open_folder_self",
+          "Sur ce système, les dossiers s'ouvrent dans Tolvane lui-même : aucun gestionnaire de "
+          "fichiers ne peut donc afficher celui-ci. Le dossier est :\n{path}"},
      }},
     {"en",
      {
@@ -263,6 +269,11 @@ const TextTable TR = {
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},
          {"batch_and", " and "},
+         {"open_folder_none",
+          "No program on this system is set to open folders. The folder is:\n{path}"},
+         {"open_folder_self",
+          "On this system folders open in Tolvane itself, so no file manager can show this one. "
+          "The folder is:\n{path}"},
      }},
 };
 
