@@ -2,11 +2,17 @@
 #include "ui/folder_handler.h"
 #include "test_support.h"
 #include "texts/texts.h"
+#include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -90,6 +96,43 @@ TEST(FolderHandler, SaysWhyTheFolderIsNotOpenedAndShowsItsPath) {
     set_lang("fr");
     EXPECT_TRUE(folder_not_opened_text(FolderHandler::none, path)->startsWith("Aucun programme"));
     set_lang(saved);
+}
+
+// The real dialogs, with xdg-mime answering from a script first on the PATH: the box appears with
+// the path in selectable plain text, and nothing is started.
+TEST(FolderHandler, TheBoxStandsInForTheFolderWhenOnlyTolvaneOrNothingWouldOpenIt) {
+    const QString path = QStringLiteral("/tmp/<b>not bold</b>/resized");
+    for (const auto& [answer, text_key] :
+         {std::pair{"org.tolvane.Tolvane.desktop", "open_folder_self"},
+          std::pair{"", "open_folder_none"}}) {
+        const TempDir bin;
+        fake_xdg_mime(bin, std::string("echo '") + answer + "'\n");
+        const ScopedEnv path_env("PATH", bin.str() + ":" + std::getenv("PATH"));
+
+        QString shown_text;
+        Qt::TextFormat format = Qt::AutoText;
+        Qt::TextInteractionFlags flags;
+        QTimer look;
+        // Waits on the box itself, not on time: the timer runs inside the box's own event loop.
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            look.stop();
+            shown_text = box->text();
+            format = box->textFormat();
+            flags = box->textInteractionFlags();
+            box->accept();
+        });
+        look.start(0);
+        QtDialogs dialogs;
+        dialogs.open_folder(nullptr, path);
+
+        EXPECT_EQ(shown_text, QString::fromStdString(t(text_key, {{"path", path.toStdString()}})))
+            << text_key;
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse)) << text_key;
+    }
 }
 
 }  // namespace
