@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks the package scripts/package.sh wrote: the menu entry and the AppStream metadata it holds
 # with their validators, the whole .deb with lintian (an error fails, warnings are shown), then
-# installs it, starts both programs from /usr/bin and removes it again. When a tolvane package is
+# installs it beside a file manager (pcmanfm), checks that folders still open in that file manager,
+# starts both programs from /usr/bin and removes the package again. When a tolvane package is
 # installed already, that last step is left out rather than replacing the user's copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh desktop-file-utils appstream lintian
+# pcmanfm: a file manager, which must stay the program that opens folders; xdg-utils: the
+# desktop's own answer to which program that is (xdg-mime).
+scripts/install-deps.sh desktop-file-utils appstream lintian pcmanfm xdg-utils
 
 deb="$(ls -t dist/tolvane_*.deb 2>/dev/null | head -n 1 || true)"
 if [ -z "$deb" ]; then
@@ -37,6 +40,18 @@ if [ "$(dpkg-query -W -f='${db:Status-Status}' tolvane 2>/dev/null)" = "installe
     echo "== tolvane is installed already: the installation check is left out"
     exit 0
 fi
+# Which program opens folders for a new user of this machine, as xdg-open chooses it: no user
+# settings and no desktop session.
+folder_handler() {
+    mkdir -p "$scratch/home"
+    env -i PATH="$PATH" HOME="$scratch/home" xdg-mime query default inode/directory
+}
+handler_before="$(folder_handler)"
+if [ -z "$handler_before" ] || [[ "$handler_before" == *olvane* ]]; then
+    echo "Before installing, folders should open in a file manager, not in '$handler_before'" >&2
+    exit 1
+fi
+
 echo "== apt install ./$deb"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
@@ -50,8 +65,21 @@ if ! grep -qF "$desktop_id" /usr/bin/tolvane; then
     echo "/usr/bin/tolvane does not know its desktop id $desktop_id" >&2
     exit 1
 fi
+handler_after="$(folder_handler)"
+if [ "$handler_after" != "$handler_before" ]; then
+    echo "Installing tolvane made '$handler_after' open folders instead of $handler_before" >&2
+    exit 1
+fi
+echo "folders still open with $handler_after: ok"
+
 /usr/bin/tolvane-batch --help >/dev/null
 echo "tolvane-batch --help: ok"
+version="$(/usr/bin/tolvane-batch --version)"
+if [ "$version" != "tolvane-batch $(dpkg-deb -f "$deb" Version)" ]; then
+    echo "tolvane-batch --version says '$version', the package is $(dpkg-deb -f "$deb" Version)" >&2
+    exit 1
+fi
+echo "$version: ok"
 # The window has no option that ends it: it must still be running after a few seconds, headless,
 # with a settings folder of its own.
 status=0

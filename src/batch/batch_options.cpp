@@ -97,6 +97,10 @@ std::string batch_usage() {
                              {"quality_formats", joined(quality_formats, ", ", t("batch_and"))}});
 }
 
+std::string batch_version() {
+    return std::string("tolvane-batch ") + TOLVANE_VERSION;
+}
+
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
     BatchOptions result;
     std::vector<std::string> positional;
@@ -123,6 +127,8 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
         }
         if (arg == "--help" || arg == "-h") {
             result.help = true;
+        } else if (arg == "--version") {
+            result.version = true;
         } else if (arg == "--mode") {
             const std::string mode = next();
             require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
@@ -193,7 +199,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             positional.push_back(arg);
         }
     }
-    if (result.help)
+    if (result.help || result.version)
         return result;
     if (positional.empty() || positional.size() > 2) {
         throw usage_error("batch_folders", {});

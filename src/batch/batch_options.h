@@ -10,6 +10,7 @@ namespace tolvane {
 
 struct BatchOptions {
     bool help = false;
+    bool version = false;
     std::string src;
     std::string dst;
     int jobs = 0;               // files converted at once; 0 means one per core
@@ -25,5 +26,8 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
 // The command's help in the current language: its options, with the extensions and formats of the
 // table of formats.
 std::string batch_usage();
+
+// "tolvane-batch" and the project's version.
+std::string batch_version();
 
 }  // namespace tolvane

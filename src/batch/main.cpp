@@ -82,11 +82,15 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     try {
         options = parse_batch_options(args, settings);
     } catch (const std::exception& e) {
-        std::cerr << "tolvane-batch: " << e.what() << "\n" << batch_usage();
+        std::cerr << "tolvane-batch: " << t("batch_see_help", {{"error", e.what()}}) << "\n";
         return 2;
     }
     if (options.help) {
         std::cout << batch_usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << batch_version() << "\n";
         return 0;
     }
 

@@ -125,10 +125,14 @@ const TextTable TR = {
           "  --max-pixels N               plus grande image acceptée, largeur fois hauteur\n"
           "                               (par défaut 1000000000)\n"
           "  --help                       afficher cette aide\n"
+          "  --version                    afficher la version\n"
           "\n"
           "Code de sortie : 0 quand chaque fichier a été écrit ou ignoré, 1 quand un fichier a\n"
           "échoué, 2 pour un mauvais usage, un dossier source invalide ou aucune image, 130 ou\n"
-          "143 quand la conversion a été arrêtée par SIGINT (Ctrl+C) ou SIGTERM.\n"},
+          "143 quand la conversion a été arrêtée par SIGINT (Ctrl+C) ou SIGTERM.\n"
+          "\n"
+          "Tolvane est un logiciel libre sous licence GNU GPL, version 3 ou ultérieure\n"
+          "(GPL-3.0-or-later), sans aucune garantie.\n"},
          {"batch_needs_value", "{option} attend une valeur"},
          {"batch_unknown_option", "option inconnue {option}"},
          {"batch_bad_value", "valeur « {value} » inconnue pour {option}"},
@@ -139,6 +143,13 @@ const TextTable TR = {
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
          {"batch_and", " et "},
+         {"batch_see_help", "{error} (voir --help)"},
+         {"open_folder_none",
+          "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
+          "{path}"},
+         {"open_folder_self",
+          "Sur ce système, les dossiers s'ouvrent dans Tolvane lui-même : aucun gestionnaire de "
+          "fichiers ne peut donc afficher celui-ci. Le dossier est :\n{path}"},
      }},
     {"en",
      {
@@ -249,10 +260,14 @@ const TextTable TR = {
           "  --max-pixels N               largest image accepted, width times height\n"
           "                               (default 1000000000)\n"
           "  --help                       show this help\n"
+          "  --version                    show the version\n"
           "\n"
           "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
           "2 for a bad usage, a bad source folder or no images, 130 or 143 when the run was\n"
-          "stopped by SIGINT (Control+C) or SIGTERM.\n"},
+          "stopped by SIGINT (Control+C) or SIGTERM.\n"
+          "\n"
+          "Tolvane is free software under the GNU GPL, version 3 or later\n"
+          "(GPL-3.0-or-later), with no warranty.\n"},
          {"batch_needs_value", "{option} needs a value"},
          {"batch_unknown_option", "unknown option {option}"},
          {"batch_bad_value", "unknown value \"{value}\" for {option}"},
@@ -263,6 +278,12 @@ const TextTable TR = {
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},
          {"batch_and", " and "},
+         {"batch_see_help", "{error} (see --help)"},
+         {"open_folder_none",
+          "No program on this system is set to open folders. The folder is:\n{path}"},
+         {"open_folder_self",
+          "On this system folders open in Tolvane itself, so no file manager can show this one. "
+          "The folder is:\n{path}"},
      }},
 };
 

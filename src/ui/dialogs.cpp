@@ -1,5 +1,8 @@
 #include "dialogs.h"
 
+#include "folder_handler.h"
+#include "window_texts.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -57,8 +60,20 @@ SummaryChoice QtDialogs::summary(QWidget* parent, const QString& title, const QS
     return box.clickedButton() == open ? SummaryChoice::open_folder : SummaryChoice::close;
 }
 
-void QtDialogs::open_folder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void QtDialogs::open_folder(QWidget* parent, const QString& path) {
+    // xdg-open starts whatever claims folders, even Tolvane (a second window on the folder), and
+    // says nothing when nothing does: ask first, so the user learns why no folder appears.
+    std::optional<QString> why_not =
+        folder_not_opened_text(judge_folder_handler(default_folder_handler()), path);
+    if (!why_not && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        why_not = folder_not_opened_text(FolderHandler::none, path);
+    if (!why_not)
+        return;
+    QMessageBox box(QMessageBox::Information, tq("open_folder"), *why_not, QMessageBox::Ok, parent);
+    // The path is there to be copied; a name with "<" is not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 }  // namespace tolvane

@@ -31,8 +31,9 @@ class Dialogs {
     // (none when `details` is empty) and a button that asks for the output folder.
     virtual SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
                                   const QString& details, const QString& open_folder_label) = 0;
-    // Shows a folder in the desktop's file manager.
-    virtual void open_folder(const QString& path) = 0;
+    // Shows a folder in the desktop's file manager; when no program would, or only Tolvane
+    // itself, an information box says so and shows the path.
+    virtual void open_folder(QWidget* parent, const QString& path) = 0;
 };
 
 // The system's own dialogs.
@@ -49,7 +50,7 @@ class QtDialogs : public Dialogs {
                                         const QColor& initial) override;
     SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
                           const QString& details, const QString& open_folder_label) override;
-    void open_folder(const QString& path) override;
+    void open_folder(QWidget* parent, const QString& path) override;
 };
 
 }  // namespace tolvane

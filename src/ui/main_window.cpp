@@ -641,7 +641,7 @@ void TolvaneApp::show_summary(const QString& summary, const std::vector<std::str
         details << q(line);
     if (dialogs_.summary(root, tq("done"), summary, details.join("\n"), tq("open_folder")) ==
         SummaryChoice::open_folder) {
-        dialogs_.open_folder(q(dst));
+        dialogs_.open_folder(root, q(dst));
     }
 }
 

@@ -193,21 +193,46 @@ TEST(BatchCommand, UsageAndOptionErrorsSpeakTheDetectedLanguage) {
     const struct {
         const char* locale;
         const char* usage;
-        const char* error;
+        const char* licence;
+        const char* unknown_option;
+        const char* no_folder;
     } cases[] = {
         {"fr_FR.UTF-8", "Usage : tolvane-batch [options] SRC [DST]\nConvertit chaque image",
-         "tolvane-batch: option inconnue --frobnicate\nUsage : tolvane-batch"},
+         "(GPL-3.0-or-later), sans aucune garantie.\n",
+         "tolvane-batch: option inconnue --frobnicate (voir --help)\n",
+         "tolvane-batch: attendu : SRC [DST] (voir --help)\n"},
         {"C", "Usage: tolvane-batch [options] SRC [DST]\nConverts every image",
-         "tolvane-batch: unknown option --frobnicate\nUsage: tolvane-batch"},
+         "(GPL-3.0-or-later), with no warranty.\n",
+         "tolvane-batch: unknown option --frobnicate (see --help)\n",
+         "tolvane-batch: expected SRC [DST] (see --help)\n"},
     };
     for (const auto& c : cases) {
         const Result help = run_batch(c.locale, {"--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind(c.usage, 0), 0u) << help.out;
-        const Result bad = run_batch(c.locale, {"--frobnicate", "x"});
-        EXPECT_EQ(bad.status, 2);
-        EXPECT_EQ(bad.out, "");
-        EXPECT_EQ(bad.err.rfind(c.error, 0), 0u) << bad.err;
+        // The licence is the last thing said.
+        ASSERT_GT(help.out.size(), std::strlen(c.licence));
+        EXPECT_EQ(help.out.substr(help.out.size() - std::strlen(c.licence)), c.licence) << help.out;
+
+        // One line that says what was wrong and where to look, not the whole help.
+        for (const auto& [args, error] :
+             {std::pair{std::vector<std::string>{"--frobnicate", "x"}, c.unknown_option},
+              std::pair{std::vector<std::string>{"--overwrite"}, c.no_folder}}) {
+            const Result bad = run_batch(c.locale, args);
+            EXPECT_EQ(bad.status, 2);
+            EXPECT_EQ(bad.out, "");
+            EXPECT_EQ(bad.err, error);
+        }
+    }
+}
+
+TEST(BatchCommand, VersionIsTheProjects) {
+    for (const char* locale : {"fr_FR.UTF-8", "C"}) {
+        // Before a missing folder is noticed, as --help is.
+        const Result version = run_batch(locale, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string("tolvane-batch ") + TOLVANE_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
     }
 }
 

@@ -72,6 +72,7 @@ TEST(BatchOptions, DefaultsAndHelp) {
     EXPECT_EQ(o.memory_limit, 0u);  // the run's own defaults
     EXPECT_EQ(o.max_pixels, 0u);
     EXPECT_TRUE(parse_batch_options({"--help"}, s).help);
+    EXPECT_TRUE(parse_batch_options({"--version"}, s).version);
     EXPECT_EQ(parse_batch_options({"--", "--odd-name"}, s).src, "--odd-name");
 }
 

@@ -79,7 +79,9 @@ class ScriptedDialogs : public Dialogs {
         summary_choices.pop_front();
         return choice;
     }
-    void open_folder(const QString& path) override { calls.push_back({"open_folder", {}, path}); }
+    void open_folder(QWidget*, const QString& path) override {
+        calls.push_back({"open_folder", {}, path});
+    }
 
   private:
     template <typename T>
