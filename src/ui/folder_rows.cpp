@@ -61,6 +61,8 @@ QWidget* TolvaneApp::add_folder_helpers(QLineEdit* edit, std::vector<std::string
 QLabel* TolvaneApp::add_images_found_line() {
     auto* line = new QLabel(root);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long reason from the system is cut at the window's edge rather than widening the window.
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w["lb_found"] = line;
     images_found_ = new ImagesFoundLine(line, this);
     return line;
