@@ -150,6 +150,18 @@ const TextTable TR = {
          {"open_folder_self",
           "Sur ce système, les dossiers s'ouvrent dans Tolvane lui-même : aucun gestionnaire de "
           "fichiers ne peut donc afficher celui-ci. Le dossier est :\n{path}"},
+         {"recent_folders", "Dossiers récents (Alt+Bas)"},
+         {"recent_clear", "Effacer la liste"},
+         {"found_one", "1 image, {size}"},
+         {"found_many", "{n} images, {size}"},
+         {"found_none", "aucune image"},
+         {"found_counting", "recherche des images..."},
+         {"found_missing", "dossier introuvable"},
+         {"found_not_folder", "ce n'est pas un dossier"},
+         {"found_denied", "dossier illisible : accès refusé"},
+         {"found_unreadable", "dossier illisible : {e}"},
+         {"size_units", "o ko Mo Go To"},
+         {"decimal_mark", ","},
      }},
     {"en",
      {
@@ -284,6 +296,18 @@ const TextTable TR = {
          {"open_folder_self",
           "On this system folders open in Tolvane itself, so no file manager can show this one. "
           "The folder is:\n{path}"},
+         {"recent_folders", "Recent folders (Alt+Down)"},
+         {"recent_clear", "Clear the list"},
+         {"found_one", "1 image, {size}"},
+         {"found_many", "{n} images, {size}"},
+         {"found_none", "no image"},
+         {"found_counting", "looking for images..."},
+         {"found_missing", "no such folder"},
+         {"found_not_folder", "not a folder"},
+         {"found_denied", "cannot read this folder: permission denied"},
+         {"found_unreadable", "cannot read this folder: {e}"},
+         {"size_units", "B kB MB GB TB"},
+         {"decimal_mark", "."},
      }},
 };
 

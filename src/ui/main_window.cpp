@@ -4,6 +4,8 @@
 #include "texts/summary.h"
 #include "texts/texts.h"
 #include "ui/desktop_identity.h"
+#include "ui/folder_field.h"
+#include "ui/images_found_line.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/run_time_text.h"
@@ -121,6 +123,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     set_lang(lang);
     settings.set_bg_color(settings_bg_color(cfg));
     _load_presets();
+    recent_ = load_recent();
     root->resize(720, 800);
     root->setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     _configure_style();
@@ -129,6 +132,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     w.clear();
     _build_ui();
     _apply_language();
+    follow_folder_rows();
+    apply_recent_window_state();
     if (DND_AVAILABLE) {
         root->setAcceptDrops(true);
         qApp->installEventFilter(this);
@@ -213,17 +218,23 @@ void TolvaneApp::_build_ui() {
 
     // Sections 1 and 2: the folders.
     auto folder_section = [&](const std::string& frame, const std::string& button, QLineEdit*& edit,
-                              void (TolvaneApp::*pick)()) {
+                              void (TolvaneApp::*pick)(), std::vector<std::string>& recent,
+                              RecentFoldersMenu*& recent_menu) {
         auto [box, layout] = section(frame);
         auto* line = row(layout, 2);
         edit = new QLineEdit(box);
         add(line, edit, {}, 1);
+        add(line, add_folder_helpers(edit, recent, recent_menu));
         auto* browse = static_cast<QPushButton*>(add(line, new QPushButton(box), button));
         connect(browse, &QPushButton::clicked, this,
                 [this, pick] { guarded("browse", [&] { (this->*pick)(); }); });
+        return layout;
     };
-    folder_section("f1", "b_src", src_edit_, &TolvaneApp::_pick_src);
-    folder_section("f2", "b_dst", dst_edit_, &TolvaneApp::_pick_dst);
+    QVBoxLayout* src_layout = folder_section("f1", "b_src", src_edit_, &TolvaneApp::_pick_src,
+                                             recent_.sources, recent_src_);
+    add(row(src_layout, 0), add_images_found_line(), {}, 1);
+    folder_section("f2", "b_dst", dst_edit_, &TolvaneApp::_pick_dst, recent_.destinations,
+                   recent_dst_);
 
     // Section 3: resizing.
     auto [resize_box, resize_layout] = section("f3");
@@ -557,6 +568,9 @@ void TolvaneApp::_apply_language() {
     assign_mnemonics(buttons);
     for (const auto& [widget, key] : accessible_names_)
         widget->setAccessibleName(tq(key));
+    recent_src_->apply_language();
+    recent_dst_->apply_language();
+    images_found_->apply_language();
     _refresh_preset_combo();
     write_settings_file();
 }
@@ -581,6 +595,7 @@ void TolvaneApp::start_flow() {
                            tq("err_dst", {{"e", start.dst + ": " + start.message}}));
             break;
         case StartCheck::started:
+            remember_run_folders(src_dir(), dst_dir());
             running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
             control<QPushButton>("btn_stop")->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "core/batch_run.h"
 #include "core/job_settings.h"
 #include "storage/presets.h"
+#include "storage/recent_state.h"
 #include "storage/settings_file.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
@@ -29,7 +30,9 @@ class QWidget;
 
 namespace tolvane {
 
+class ImagesFoundLine;
 class NumberField;
+class RecentFoldersMenu;
 
 // The factor that makes a typographic point 1.3 pixels at 100 % display scaling; 1 when the user
 // has a scaling of their own.
@@ -104,6 +107,12 @@ class TolvaneApp : public QObject {
     // The window's run, for tests to set its lanes and hold them.
     BatchRun& batch_run() { return run_; }
 
+    // The folder rows' helpers: the recent folders beside each field and the images-found line
+    // under the source (folder_rows.cpp).
+    RecentFoldersMenu* recent_sources() const { return recent_src_; }
+    RecentFoldersMenu* recent_destinations() const { return recent_dst_; }
+    ImagesFoundLine* images_found() const { return images_found_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -115,6 +124,14 @@ class TolvaneApp : public QObject {
     void show_summary(const QString& summary, const std::vector<std::string>& errors,
                       const std::string& dst);
     void show_run_time();
+    // folder_rows.cpp
+    QWidget* add_folder_helpers(QLineEdit* edit, std::vector<std::string>& recent,
+                                RecentFoldersMenu*& menu);
+    QLabel* add_images_found_line();
+    void follow_folder_rows();
+    void apply_recent_window_state();
+    void remember_run_folders(const QString& src, const QString& dst);
+    void save_recent_state();
 
     Dialogs& dialogs_;
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
@@ -133,6 +150,10 @@ class TolvaneApp : public QObject {
     // has posted the report, but the window starts again only once it has shown it.
     bool running_ = false;
     BatchRun run_;
+    RecentState recent_;
+    RecentFoldersMenu* recent_src_ = nullptr;
+    RecentFoldersMenu* recent_dst_ = nullptr;
+    ImagesFoundLine* images_found_ = nullptr;
 };
 
 }  // namespace tolvane

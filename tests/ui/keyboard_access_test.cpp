@@ -52,6 +52,9 @@ TEST_F(WindowKeyboard, EveryButtonHasItsOwnMnemonicInBothLanguagesWithTheWordsUn
         a._apply_language();
         QSet<QString> keys;
         for (QAbstractButton* button : a.root->findChildren<QAbstractButton*>()) {
+            // The arrows beside the folder fields show no words; Alt+Down in the field opens them.
+            if (button->text().isEmpty() && !button->accessibleName().isEmpty())
+                continue;
             const QKeySequence key = QKeySequence::mnemonic(button->text());
             ASSERT_FALSE(key.isEmpty()) << lang << ": " << button->text().toStdString();
             EXPECT_FALSE(keys.contains(key.toString()))

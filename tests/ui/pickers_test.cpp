@@ -24,14 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-QLineEdit* folder_field(TolvaneApp& a, const char* section) {
-    return a.w.at(section)->findChild<QLineEdit*>();
-}
-
 void click(TolvaneApp& a, const char* button) {
     static_cast<QPushButton*>(a.w.at(button))->click();
 }

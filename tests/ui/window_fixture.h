@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -21,6 +22,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace tolvane::testing {
+
+inline QString qpath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The text field of a folder section ("f1", "f2").
+inline QLineEdit* folder_field(TolvaneApp& a, const char* section) {
+    return a.w.at(section)->findChild<QLineEdit*>();
+}
 
 // A window of its own for each test, with its settings folder in a scratch folder and scripted
 // dialogs; the language is English unless the test stores or detects another.

@@ -1,0 +1,113 @@
+// What the folder rows remember and tell: the recent folders beside each field, completion while
+// typing, the images-found line under the source, and the window's size and "More options" from
+// one start to the next (recent.json).
+#include "ui/folder_field.h"
+#include "ui/images_found_line.h"
+#include "ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+namespace tolvane {
+namespace {
+
+// Writes the window's shape when it closes: sizes change often while dragging, a close once.
+class OnClose : public QObject {
+  public:
+    OnClose(QWidget* window, std::function<void()> closing)
+        : QObject(window), closing_(std::move(closing)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == parent())
+            closing_();
+        return false;
+    }
+
+  private:
+    std::function<void()> closing_;
+};
+
+// The folder as it is remembered: absolute, without "." or ".." or a final separator.
+std::string remembered(const QString& typed) {
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(typed.trimmed()).absoluteFilePath()))
+        .toStdString();
+}
+
+}  // namespace
+
+QWidget* TolvaneApp::add_folder_helpers(QLineEdit* edit, std::vector<std::string>& recent,
+                                        RecentFoldersMenu*& menu) {
+    add_folder_completion(edit);
+    menu = new RecentFoldersMenu(
+        edit, recent, [this] { save_recent_state(); }, this);
+    return menu->button();
+}
+
+QLabel* TolvaneApp::add_images_found_line() {
+    auto* line = new QLabel(root);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long reason from the system is cut at the window's edge rather than widening the window.
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    w["lb_found"] = line;
+    images_found_ = new ImagesFoundLine(line, this);
+    return line;
+}
+
+// Once every control exists: the line listens to the source, the destination and the recursive
+// choice, and the recent folders' texts follow the language.
+void TolvaneApp::follow_folder_rows() {
+    connect(src_edit_, &QLineEdit::textChanged, images_found_, &ImagesFoundLine::set_source);
+    connect(dst_edit_, &QLineEdit::textChanged, images_found_, &ImagesFoundLine::set_destination);
+    auto* recursive = static_cast<QCheckBox*>(w.at("cb_recursive"));
+    images_found_->set_recursive(recursive->isChecked());
+    connect(recursive, &QCheckBox::toggled, images_found_, &ImagesFoundLine::set_recursive);
+    connect(static_cast<QToolButton*>(w.at("b_more")), &QToolButton::toggled, this,
+            [this](bool open) { recent_.more_options_open = open; });
+    new OnClose(root, [this] { save_recent_state(); });
+}
+
+void TolvaneApp::apply_recent_window_state() {
+    if (recent_.more_options_open)
+        static_cast<QToolButton*>(w.at("b_more"))->setChecked(true);
+    if (!recent_.window)
+        return;
+    QSize size(recent_.window->width, recent_.window->height);
+    if (const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    root->resize(size.expandedTo(root->minimumSize()));
+}
+
+void TolvaneApp::remember_run_folders(const QString& src, const QString& dst) {
+    remember_folder(recent_.sources, remembered(src));
+    // An empty destination is the default beside the source, not a folder the user chose.
+    if (!dst.trimmed().isEmpty())
+        remember_folder(recent_.destinations, remembered(dst));
+    recent_src_->list_changed();
+    recent_dst_->list_changed();
+    save_recent_state();
+}
+
+void TolvaneApp::save_recent_state() {
+    const QSize size =
+        root->isMaximized() || root->isFullScreen() ? root->normalGeometry().size() : root->size();
+    if (size.isValid())
+        recent_.window = RecentState::Size{size.width(), size.height()};
+    save_recent(recent_);
+}
+
+}  // namespace tolvane
