@@ -10,6 +10,7 @@
 #include "core/writing/output_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,45 @@ MemoryBudget::Reservation hold_memory(const JobSettings& settings, const std::st
     return held;
 }
 
+void check_metadata_choice(const std::string& metadata) {
+    if (metadata != "strip" && metadata != "keep" && metadata != "keep-no-location")
+        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
+}
+
+// Where the output of the source `name` (relative, it may lead through subfolders) goes in `dst`.
+struct OutputPlace {
+    fs::path folder;
+    fs::path path;
+    std::string extension;  // chooses the encoder
+};
+
+OutputPlace output_place(const JobSettings& settings, const std::string& dst,
+                         const std::string& name) {
+    const fs::path source = name;
+    const OutputName output =
+        output_name(source.filename().string(), settings.suffix(), settings.out_format());
+    const fs::path folder = fs::path(dst) / source.parent_path();
+    return {folder, folder / output.file, output.extension};
+}
+
+// A source whose output exists while overwriting is off is skipped once it is known to be an image
+// of an accepted format and the settings it would be converted by can be read: its header is read
+// by our own bounded reader, its pixels are never decoded. A second run over a folder used to
+// decode every source whole only to find its output there. Damage in the pixels themselves
+// therefore goes unnoticed for such a file.
+void check_before_skipping(const JobSettings& settings, const std::string& path) {
+    const SourceFile file(path);
+    check_metadata_choice(settings.metadata());
+    const SourceInfo info = identify_source(file);
+    const SourceHeader header = read_source_header(file, *info.format);
+    check_channels(header.channels);
+    const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
+                      int(std::min<uint64_t>(header.height, INT_MAX))};
+    const ResizePlan plan = plan_for(settings, header.orientation >= 5 ? swapped(stored) : stored);
+    if (plan.canvas)
+        _hex_to_rgb(settings.bg_color());
+}
+
 struct VipsErrorsCleared {
     VipsErrorsCleared() { clear_vips_errors(); }
     ~VipsErrorsCleared() { clear_vips_errors(); }
@@ -113,10 +153,9 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     const SourceFile file(path);
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
-    if (metadata == "keep" || metadata == "keep-no-location")
+    check_metadata_choice(metadata);
+    if (metadata != "strip")
         metadata_ = std::make_unique<KeptMetadata>(file, metadata == "keep-no-location");
-    else if (metadata != "strip")
-        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -186,13 +225,13 @@ void create_output_folder(const fs::path& folder, const fs::path& relative) {
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
     const fs::path source = name;
-    const OutputName output =
-        output_name(source.filename().string(), settings.suffix(), settings.out_format());
-    const fs::path out_folder = fs::path(dst) / source.parent_path();
-    const fs::path out_path = out_folder / output.file;
+    const OutputPlace output = output_place(settings, dst, name);
+    const fs::path& out_folder = output.folder;
+    const fs::path& out_path = output.path;
     std::error_code ec;
     if (fs::exists(out_path, ec) && !settings.overwrite()) {
-        // A source that cannot be decoded is a failure even when its output exists.
+        // Only when the output appeared after the conversion began (see check_before_skipping):
+        // the source is decoded already, so its damage is still reported.
         rendering.check_source();
         return Outcome::skipped;
     }
@@ -221,7 +260,13 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
-        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop, limits);
+        const std::string path = (fs::path(src) / name).string();
+        std::error_code ec;
+        if (!snapshot.overwrite() && fs::exists(output_place(snapshot, dst, name).path, ec)) {
+            check_before_skipping(snapshot, path);
+            return Outcome::skipped;
+        }
+        Rendering rendering(snapshot, path, stop, limits);
         return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {

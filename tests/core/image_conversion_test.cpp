@@ -305,9 +305,36 @@ TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
     EXPECT_EQ(failure_of("empty.png"), "empty file");
     EXPECT_TRUE(dst.names().empty());  // nothing half-written
 
-    // Damage is reported even when the output already exists.
-    solid(2, 2, {0, 0, 0}).jpegsave((dst / "cut.jpg").c_str());
+}
+
+TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
+    gradient(300, 300).jpegsave((src / "whole.jpg").c_str());
+    gradient(300, 300).pngsave((src / "whole.png").c_str());
+    const std::string jpeg = read_file(src / "whole.jpg"), png = read_file(src / "whole.png");
+    // Pixel data cut short behind a valid header: only a decode can tell.
+    write_file(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    write_file(src / "cut.png", png.substr(0, png.size() / 2));
+    write_file(src / "notes.jpg", "just some text");
+    for (const char* name : {"cut.jpg", "cut.png", "notes.jpg"})
+        solid(2, 2, {0, 0, 0}).jpegsave((dst / (std::filesystem::path(name).stem().string() +
+                                                ".jpg")).c_str());
+    EXPECT_EQ(convert("cut.jpg"), Outcome::skipped);
+    EXPECT_EQ(convert("cut.png"), Outcome::skipped);
+    // What is not an image, or settings that cannot be read, still fail the file.
+    EXPECT_EQ(failure_of("notes.jpg"), "not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    settings.set_mode("fit");
+    settings.set_max_width("abc");
+    EXPECT_FALSE(failure_of("cut.png").empty());
+    settings.set_max_width("100");
+    settings.set_mode("pad");
+    settings.set_bg_color("#12");
+    EXPECT_FALSE(failure_of("cut.png").empty());
+    settings.set_bg_color("#FFFFFF");
+    EXPECT_EQ(convert("cut.png"), Outcome::skipped);
+    // Overwriting decodes, and the damage is reported as before.
+    settings.set_overwrite(true);
     EXPECT_FALSE(failure_of("cut.jpg").empty());
+    EXPECT_FALSE(failure_of("cut.png").empty());
 }
 
 TEST_F(Conversion, MessagesBelongToTheirOwnFile) {
