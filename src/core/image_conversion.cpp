@@ -1,5 +1,6 @@
 #include "image_conversion.h"
 
+#include "core/formats/byte_reading.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
@@ -74,23 +75,54 @@ void check_channels(int channels) {
                                  ")");
 }
 
+// The memory held for a file, and whether it also covers the decoded image held whole.
+struct HeldMemory {
+    MemoryBudget::Reservation reservation;
+    bool whole_image = false;
+};
+
+// The decoded image, when it carries an alpha band that Lanczos would resample premultiplied in
+// floating point: held whole, one pass tells whether that alpha is opaque everywhere (as it is in
+// many screenshots and exported images), which spares the slow path. 0 when it does not apply.
+uint64_t alpha_check_bytes(const SourceHeader& header, const SourceInfo& info,
+                           const ConversionShape& shape) {
+    const bool alpha = header.channels == 2 || header.channels == 4;
+    if (!alpha || info.palette || info.bilevel || shape.resampled == shape.decoded)
+        return 0;
+    return bytes::times(bytes::times(header.width, header.height),
+                        uint64_t(header.channels) * uint64_t(header.bytes_per_sample));
+}
+
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
-// its conversion needs. A file that cannot fit in the whole budget fails at once.
-MemoryBudget::Reservation hold_memory(const JobSettings& settings, const std::string& name,
-                                      const SourceHeader& header, const SourceInfo& info,
-                                      const FileGuards& limits, StopSignal* stop) {
+// its conversion needs. A file that cannot fit in the whole budget fails at once. The decoded
+// image is held whole for the alpha check only where that too fits in the budget.
+HeldMemory hold_memory(const JobSettings& settings, const std::string& name,
+                       const SourceHeader& header, const SourceInfo& info,
+                       const FileGuards& limits, StopSignal* stop) {
     check_pixel_count(header.width, header.height, limits.max_pixels);
     // A header this reader could not follow: the decoder reports the damage.
     if (!limits.memory || header.width == 0 || header.height == 0)
         return {};
-    const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format, name));
-    if (needed > limits.memory->limit())
-        throw std::runtime_error(over_budget_message(needed, limits.memory->limit()));
-    MemoryBudget::Reservation held =
-        limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
-    if (held.bytes() == 0)
+    const ConversionShape shape = shape_of(header, settings, *info.format, name);
+    const uint64_t needed = estimate_memory(header, shape);
+    const uint64_t limit = limits.memory->limit();
+    if (needed > limit)
+        throw std::runtime_error(over_budget_message(needed, limit));
+    const uint64_t whole = alpha_check_bytes(header, info, shape);
+    const bool whole_fits = whole > 0 && whole <= limit - needed;
+    HeldMemory held;
+    held.reservation = limits.memory->reserve(needed + (whole_fits ? whole : 0),
+                                              [stop] { return stop && stop->raised(); });
+    if (held.reservation.bytes() == 0)
         throw std::runtime_error("stopped");
+    held.whole_image = whole_fits;
     return held;
+}
+
+// Whether every pixel's alpha is at the top of its range, by one pass over an image in memory.
+bool alpha_is_opaque(const VImage& image) {
+    const double top = image.format() == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
+    return image.extract_band(image.bands() - 1).min() >= top;
 }
 
 void check_metadata_choice(const std::string& metadata) {
@@ -159,9 +191,15 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
-    if (limits)
-        memory_ =
+    // Without a budget to answer to (a caller converting one file of known size), the decoded
+    // image may always be held for the alpha check.
+    bool whole_image_allowed = limits == nullptr;
+    if (limits) {
+        HeldMemory held =
             hold_memory(settings, fs::path(path).filename().string(), header, info, *limits, stop);
+        memory_ = std::move(held.reservation);
+        whole_image_allowed = held.whole_image;
+    }
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
     check_channels(source.bands());
@@ -182,9 +220,21 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     source_ = source;
     if (stop)
         source_watch_.emplace(*stop, source_);
-    if (plan.resample_to)
-        picture_.image =
-            resample(picture_, turned ? swapped(*plan.resample_to) : *plan.resample_to);
+    const std::optional<Size> resample_to =
+        plan.resample_to ? std::optional(turned ? swapped(*plan.resample_to) : *plan.resample_to)
+                         : std::nullopt;
+    if (resample_to && whole_image_allowed && source.has_alpha() && !info.palette &&
+        !info.bilevel && Size{source.width(), source.height()} != *resample_to) {
+        VImage decoded;
+        compute([&] {
+            decoded = source.copy_memory();
+            picture_.opaque_alpha = alpha_is_opaque(decoded);
+        });
+        picture_.image = decoded;
+        decoded_ = true;
+    }
+    if (resample_to)
+        picture_.image = resample(picture_, *resample_to);
     if (orientation != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
