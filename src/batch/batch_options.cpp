@@ -181,6 +181,14 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.memory_limit = mib << 20;
         } else if (arg == "--max-pixels") {
             result.max_pixels = count_of(arg, next());
+        } else if (arg == "--max-file-size") {
+            const std::string size = next();
+            try {
+                parse_file_size(size);
+            } catch (const std::invalid_argument&) {
+                throw usage_error("batch_bad_file_size", {{"option", arg}, {"value", size}});
+            }
+            settings.set_max_file_size(size);
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg == "--no-enlarge") {

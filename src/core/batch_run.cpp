@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace tolvane {
 
@@ -78,6 +79,7 @@ struct BatchRun::Tally {
     int ok = 0;
     int skipped = 0;
     std::vector<std::optional<std::string>> errors;  // by position in the file list
+    std::set<const ImageFormat*> max_size_ignored;
 };
 
 namespace {
@@ -138,6 +140,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const std::string& name = entries[index].name;
     std::optional<Outcome> outcome;
     std::string error;
+    const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     if (entries[index].unreadable) {
         error = "cannot read this folder: " + *entries[index].unreadable;
     } else {
@@ -171,6 +174,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         // A file the stop interrupted did not finish: it is neither counted nor reported.
         if (!outcome && stop_.raised())
             return;
+        if (outcome == Outcome::ok)
+            ignored = format_ignoring_max_size(settings, name);
     }
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
@@ -179,6 +184,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         ++tally.skipped;
     } else {
         ++tally.ok;
+        if (ignored)
+            tally.max_size_ignored.insert(ignored);
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
@@ -236,6 +243,10 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     }
     report.dst = dst;
     report.total = static_cast<int>(entries.size());
+    for (const ImageFormat& format : image_formats()) {
+        if (tally.max_size_ignored.count(&format))
+            report.max_size_ignored.emplace_back(format.title);
+    }
     // Stopped only if a file was left undone: a stop after the last file changes nothing.
     report.stopped = stop_.raised() && report.finished() < report.total;
     in_progress_ = false;

@@ -43,6 +43,9 @@ struct RunReport {
     // Ended by stop(): the files in progress were abandoned, leaving nothing behind, and the
     // files not yet started were left alone.
     bool stopped = false;
+    // With a largest file size, the formats written that it does not apply to ("PNG"), in the
+    // order of the table of formats.
+    std::vector<std::string> max_size_ignored;
 
     int finished() const { return ok + skipped + static_cast<int>(errors.size()); }
 };

@@ -62,6 +62,9 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     shape.turned = header.orientation != 1;
     shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
     shape.quality = settings.quality();
+    const ImageFormat* output = format_for_extension(shape.extension);
+    if (settings.has_max_file_size() && output && output->takes_quality)
+        shape.max_file_size = settings.max_file_size();
     return shape;
 }
 
@@ -252,6 +255,14 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
         picture_watch_.emplace(*stop, picture_.image);
 }
 
+const VImage& Rendering::hold_in_memory(const VImage& prepared) {
+    held_watch_.reset();
+    held_ = prepared.copy_memory();
+    if (stop_)
+        held_watch_.emplace(*stop_, held_);
+    return held_;
+}
+
 void Rendering::check_source() {
     if (!decoded_)
         compute([&] { source_.avg(); });
@@ -290,6 +301,13 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     if (source.has_parent_path())
         create_output_folder(out_folder, source.parent_path());
     const int quality = settings.quality();
+    SizeLimit limit;
+    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
+        limit.bytes = settings.max_file_size();
+        limit.hold = [&rendering](const VImage& prepared) {
+            return rendering.hold_in_memory(prepared);
+        };
+    }
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
@@ -298,10 +316,20 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
             rendering.picture(), output.extension, quality,
             [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
             [&rendering] { return rendering.stop_signal() && rendering.stop_signal()->raised(); },
-            times, rendering.kept_metadata());
+            times, rendering.kept_metadata(), &limit);
     });
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
+}
+
+const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name) {
+    if (!settings.has_max_file_size())
+        return nullptr;
+    const std::string extension =
+        output_name(fs::path(name).filename().string(), settings.suffix(), settings.out_format())
+            .extension;
+    const ImageFormat* format = format_for_extension(extension);
+    return format && !format->takes_quality ? format : nullptr;
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

@@ -46,6 +46,15 @@ const TextTable TR = {
          {"metadata_strip", "Profil de couleur seul"},
          {"metadata_keep", "Toutes"},
          {"metadata_keep_no_location", "Toutes sauf le lieu"},
+         {"max_size", "Taille maximale à ne pas dépasser :"},
+         {"max_size_kb", "Ko"},
+         {"max_size_mb", "Mo"},
+         {"acc_max_size", "Taille maximale des fichiers"},
+         {"acc_max_size_unit", "Unité de la taille maximale"},
+         {"max_size_ignored", "La taille maximale ne s'applique pas au {formats}."},
+         {"max_size_ignored_comma", ", au "},
+         {"max_size_ignored_and", " et au "},
+         {"max_size_unreachable", "impossible d'atteindre {limit} : {size} en qualité {quality}"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
          {"dnd_hint",
@@ -115,6 +124,10 @@ const TextTable TR = {
           "                               métadonnées des sorties : strip garde le seul profil\n"
           "                               de couleur (par défaut), keep garde aussi EXIF, XMP et\n"
           "                               IPTC, keep-no-location de même sans le lieu (GPS)\n"
+          "  --max-file-size TAILLE       taille maximale de chaque sortie {quality_formats},\n"
+          "                               en octets, ou suivie de k (1000) ou M (1000000) :\n"
+          "                               300k, 1.5M ; la qualité de chaque fichier est la plus\n"
+          "                               haute, jusqu'à --quality, qui la respecte\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -139,6 +152,8 @@ const TextTable TR = {
          {"batch_not_number", "{option} attend un nombre, reçu « {value} »"},
          {"batch_bad_size", "{option} attend LARGEURxHAUTEUR, reçu « {value} »"},
          {"batch_bad_colour", "{option} attend #RRVVBB, reçu « {value} »"},
+         {"batch_bad_file_size",
+          "{option} attend une taille en octets, ou suivie de k ou M (300k, 1.5M), reçu « {value} »"},
          {"batch_range", "{option} doit être compris entre {min} et {max}"},
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
@@ -198,6 +213,15 @@ const TextTable TR = {
          {"metadata_strip", "Colour profile only"},
          {"metadata_keep", "All"},
          {"metadata_keep_no_location", "All but location"},
+         {"max_size", "Maximum file size:"},
+         {"max_size_kb", "KB"},
+         {"max_size_mb", "MB"},
+         {"acc_max_size", "Maximum file size"},
+         {"acc_max_size_unit", "Unit of the maximum file size"},
+         {"max_size_ignored", "The maximum size does not apply to {formats}."},
+         {"max_size_ignored_comma", ", "},
+         {"max_size_ignored_and", " and "},
+         {"max_size_unreachable", "cannot reach {limit}: {size} at quality {quality}"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
          {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
@@ -264,6 +288,10 @@ const TextTable TR = {
           "                               outputs' metadata: strip keeps the colour profile only\n"
           "                               (default), keep also EXIF, XMP and IPTC,\n"
           "                               keep-no-location the same without the place (GPS)\n"
+          "  --max-file-size SIZE         largest size of each {quality_formats} output, in\n"
+          "                               bytes or with k (1000) or M (1000000): 300k, 1.5M;\n"
+          "                               each file gets the highest quality, up to --quality,\n"
+          "                               that keeps within it\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
@@ -286,6 +314,8 @@ const TextTable TR = {
          {"batch_not_number", "{option} expects a number, got \"{value}\""},
          {"batch_bad_size", "{option} expects WIDTHxHEIGHT, got \"{value}\""},
          {"batch_bad_colour", "{option} expects #RRGGBB, got \"{value}\""},
+         {"batch_bad_file_size",
+          "{option} expects a size in bytes, or with k or M (300k, 1.5M), got \"{value}\""},
          {"batch_range", "{option} must be between {min} and {max}"},
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},

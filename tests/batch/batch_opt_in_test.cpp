@@ -45,6 +45,34 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
     }
 }
 
+TEST(BatchOptIn, MaxFileSizeKeepsJpegsWithinItAndTheSummarySaysWhatItSkipped) {
+    TempDir src, dst;
+    const vips::VImage busy =
+        (gradient(120, 80) + vips::VImage::gaussnoise(120, 80,
+                                                      vips::VImage::option()->set("sigma", 20)))
+            .cast(VIPS_FORMAT_UCHAR);
+    busy.jpegsave((src / "photo.jpg").c_str(), vips::VImage::option()->set("Q", 95));
+    busy.pngsave((src / "shot.png").c_str());
+    const Result r = run_batch({"--format", "keep", "--mode", "none", "--max-file-size", "4k",
+                                src.str(), dst.str()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_LE(fs::file_size(dst / "photo.jpg"), 4000u);
+    EXPECT_GT(fs::file_size(dst / "shot.png"), 4000u);  // PNG ignores it
+    EXPECT_NE(r.output.find("The maximum size does not apply to PNG.\n"), std::string::npos)
+        << r.output;
+
+    // Beyond reach: one failure line, nothing written, and the status of a failed file.
+    TempDir out;
+    const Result tiny =
+        run_batch({"--format", "jpg", "--mode", "none", "--max-file-size", "100", src.str(),
+                   out.str()});
+    EXPECT_EQ(tiny.status, 1) << tiny.output;
+    EXPECT_NE(tiny.output.find("photo.jpg : cannot reach 100 B: "), std::string::npos)
+        << tiny.output;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    EXPECT_EQ(tiny.output.find("does not apply"), std::string::npos) << tiny.output;
+}
+
 TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {
     for (const bool keep : {false, true}) {
         TempDir src, dst;

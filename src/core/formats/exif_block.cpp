@@ -29,19 +29,47 @@ void start_exiv2_once() {
     });
 }
 
-void remove_exif_block(const std::string& path) {
+Bytes whole_file(Exiv2::BasicIo& io) {
+    if (io.open() != 0)
+        throw std::runtime_error("cannot read back the rewritten file");
+    const Exiv2::byte* data = io.mmap();
+    const Bytes bytes(data, data + io.size());
+    io.munmap();
+    io.close();
+    return bytes;
+}
+
+namespace {
+
+// Clears the EXIF block of the image that `open` gives the metadata library, then hands its data
+// to `rewritten`; nothing when it holds none.
+template <typename Open, typename Rewritten>
+void clear_exif(Open open, Rewritten rewritten) {
     start_exiv2_once();
     try {
-        const auto image = Exiv2::ImageFactory::open(path);
+        const auto image = open();
         image->readMetadata();
         if (image->exifData().empty())
             return;
         image->clearExifData();
         image->writeMetadata();
+        rewritten(image->io());
     } catch (const Exiv2::AnyError& e) {
         throw std::runtime_error(std::string("cannot remove the encoder's EXIF block: ") +
                                  e.what());
     }
+}
+
+}  // namespace
+
+void remove_exif_block(const std::string& path) {
+    clear_exif([&] { return Exiv2::ImageFactory::open(path); }, [](Exiv2::BasicIo&) {});
+}
+
+void remove_exif_block(Bytes& file) {
+    clear_exif(
+        [&] { return Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size())); },
+        [&](Exiv2::BasicIo& io) { file = whole_file(io); });
 }
 
 }  // namespace tolvane

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace Exiv2 {
+class BasicIo;
+}
+
 namespace tolvane {
 
 // 1 to 8, read from the EXIF block at `at` (with or without its "Exif\0\0" lead); 1 when the block
@@ -23,6 +27,11 @@ int valid_orientation(uint64_t value);
 // everything, which drops the colour profile too. Throws std::runtime_error when the file
 // cannot be rewritten.
 void remove_exif_block(const std::string& path);
+// The same, on a whole file held in memory.
+void remove_exif_block(Bytes& file);
+
+// Every byte of a file the metadata library holds, as it stands after a rewrite.
+Bytes whole_file(Exiv2::BasicIo& io);
 
 // Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
 void start_exiv2_once();

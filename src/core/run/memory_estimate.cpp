@@ -20,6 +20,11 @@ constexpr uint64_t PIPELINE_BASE = 64 * MiB;
 // resampler's window, the encoder's rows), all stages together.
 constexpr uint64_t ROWS_IN_FLIGHT = 256;
 
+// The output rendered for the search of its quality: 8-bit sRGB, alpha included.
+constexpr uint64_t HELD_BYTES_PER_PIXEL = 4;
+// An encoding in memory, grown as it is written.
+constexpr uint64_t ENCODING_BYTES_PER_PIXEL = 3;
+
 using bytes::plus;
 using bytes::times;
 
@@ -47,6 +52,12 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
     const ImageFormat* output = format_for_extension(s.extension);
     if (output && output->encoder_bytes_per_pixel)
         total = plus(total, times(pixels(s.written), output->encoder_bytes_per_pixel(s.quality)));
+    if (s.max_file_size > 0) {
+        // The rendering held for the search, the encoding under way (at most about the size of
+        // the 8-bit pixels it encodes) and the best one found so far, within the limit.
+        total = plus(total, times(pixels(s.written), HELD_BYTES_PER_PIXEL + ENCODING_BYTES_PER_PIXEL));
+        total = plus(total, s.max_file_size);
+    }
     return total;
 }
 

@@ -16,6 +16,9 @@ struct ConversionShape {
     bool turned = false;    // the orientation is applied from memory, to the resampled image
     std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
     int quality = 85;
+    // The largest file size, when it applies to the output's format: the output is then held in
+    // memory for the search of its quality.
+    uint64_t max_file_size = 0;
 };
 
 // Bytes the decoder and the pipeline are expected to hold at their peak while converting the file

@@ -156,8 +156,13 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, bool without_location)
 
 KeptMetadata::~KeptMetadata() = default;
 
-void KeptMetadata::write_to(const std::string& path, int width, int height) const {
-    Data data = *data_;
+namespace {
+
+// The kept metadata merged into the file the metadata library opens from `type` and `open`, then
+// its data handed to `rewritten`; nothing when the format can hold none of it.
+template <typename Type, typename Open, typename Rewritten>
+void merge_metadata(KeptMetadata::Data data, int width, int height, Type type_of, Open open,
+                    Rewritten rewritten) {
     // Sizes that are stated must be the output's.
     update_if_present(data.exif, "Exif.Photo.PixelXDimension", uint32_t(width));
     update_if_present(data.exif, "Exif.Photo.PixelYDimension", uint32_t(height));
@@ -167,9 +172,9 @@ void KeptMetadata::write_to(const std::string& path, int width, int height) cons
     update_if_present(data.xmp, "Xmp.tiff.ImageLength", std::to_string(height));
     try {
         // Exiv2 0.27 knows neither AVIF nor JPEG XL: those get none.
-        if (Exiv2::ImageFactory::getType(path) == Exiv2::ImageType::none)
+        if (type_of() == Exiv2::ImageType::none)
             return;
-        const auto image = Exiv2::ImageFactory::open(path);
+        const auto image = open();
         const int type = image->imageType();
         const bool exif = writable(type, Exiv2::mdExif) && !data.exif.empty();
         const bool xmp = writable(type, Exiv2::mdXmp) && !data.xmp.empty();
@@ -184,9 +189,26 @@ void KeptMetadata::write_to(const std::string& path, int width, int height) cons
         if (iptc)
             merge_into(image->iptcData(), data.iptc);
         image->writeMetadata();
+        rewritten(image->io());
     } catch (const Exiv2::AnyError& e) {
         throw std::runtime_error(std::string("cannot write the metadata: ") + e.what());
     }
+}
+
+}  // namespace
+
+void KeptMetadata::write_to(const std::string& path, int width, int height) const {
+    merge_metadata(
+        *data_, width, height, [&] { return Exiv2::ImageFactory::getType(path); },
+        [&] { return Exiv2::ImageFactory::open(path); }, [](Exiv2::BasicIo&) {});
+}
+
+void KeptMetadata::write_to(Bytes& file, int width, int height) const {
+    const auto size = static_cast<long>(file.size());
+    merge_metadata(
+        *data_, width, height, [&] { return Exiv2::ImageFactory::getType(file.data(), size); },
+        [&] { return Exiv2::ImageFactory::open(file.data(), size); },
+        [&](Exiv2::BasicIo& io) { file = whole_file(io); });
 }
 
 }  // namespace tolvane

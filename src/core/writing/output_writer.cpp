@@ -1,7 +1,14 @@
 #include "output_writer.h"
 
 #include "core/formats/pixel_formats.h"
+#include "core/writing/quality_search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace tolvane {
@@ -25,16 +32,64 @@ std::string no_format_message(const std::string& extension) {
     return "cannot choose an output format for the extension \"" + extension + "\"";
 }
 
+void write_bytes(const std::string& file, const Bytes& bytes, const std::filesystem::path& path) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+// The chosen encoding of the search, or the failure that none fits.
+Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
+                    const SizeLimit& limit, const std::function<bool()>& stopped,
+                    const KeptMetadata* metadata, const std::filesystem::path& path) {
+    const VImage held = limit.hold ? limit.hold(out) : out.copy_memory();
+    QualitySearch found = search_quality(quality, limit.bytes, [&](int tried) {
+        Bytes file = format.save_to_memory(held, tried);
+        if (metadata)
+            metadata->write_to(file, held.width(), held.height());
+        if (stopped && stopped())
+            throw std::runtime_error("stopped");
+        return file;
+    });
+    report_quality_search(path.string(), found);
+    if (found.quality == 0) {
+        throw std::runtime_error(size_unreachable_message(
+            limit.bytes, found.bytes.size(), std::min(LOWEST_SEARCHED_QUALITY, quality)));
+    }
+    return std::move(found.bytes);
+}
+
 }  // namespace
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped, const FileTimes* times,
-                       const KeptMetadata* metadata) {
+                       const KeptMetadata* metadata, const SizeLimit* limit) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
         throw std::runtime_error(no_format_message(extension));
     const VImage out = keep_only_colour_profile(format->prepare(picture, background));
+    if (limit && limit->bytes > 0 && format->save_to_memory) {
+        const Bytes chosen =
+            search_within(*format, out, quality, *limit, stopped, metadata, path);
+        return place_output(
+            path, replace, [&](const std::string& file) { write_bytes(file, chosen, path); },
+            times);
+    }
     return place_output(
         path, replace,
         [&](const std::string& file) {
