@@ -107,8 +107,8 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     };
     events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << run_summary({report.ok, report.skipped, report.errors, report.dst,
-                                  report.stopped, report.total})
+        std::cout << run_summary({report.ok, report.skipped, error_lines(report.failures),
+                                  report.dst, report.stopped, report.total})
                   << std::endl;
         failures = static_cast<int>(report.errors.size());
         done = true;

@@ -10,6 +10,7 @@
 #include "core/writing/output_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -69,8 +70,8 @@ constexpr int MAX_CHANNELS = 5;
 
 void check_channels(int channels) {
     if (channels > MAX_CHANNELS)
-        throw std::runtime_error("unsupported number of channels (" + std::to_string(channels) +
-                                 ")");
+        throw FailureError(FailureKind::unsupported_channels,
+                           {{"channels", std::to_string(channels)}});
 }
 
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
@@ -84,12 +85,29 @@ MemoryBudget::Reservation hold_memory(const JobSettings& settings, const std::st
         return {};
     const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format, name));
     if (needed > limits.memory->limit())
-        throw std::runtime_error(over_budget_message(needed, limits.memory->limit()));
+        throw FailureError(over_budget(needed, limits.memory->limit()));
     MemoryBudget::Reservation held =
         limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
     if (held.bytes() == 0)
-        throw std::runtime_error("stopped");
+        throw FailureError(FailureKind::stopped);
     return held;
+}
+
+// libvips' own message after a lead that says what was being done. Pixels are decoded while the
+// output is encoded, so the stage cannot tell; the message's domain can: the encoders' name their
+// operation ("jpegsave", "vips2webp") or the file they write to ("VipsTarget").
+FailureError library_failure_of(const vips::VError& e) {
+    const std::string message = one_line_message(e.what(), "");
+    if (message.empty())
+        return FailureError(FailureKind::damaged_image);
+    std::string domain = message.substr(0, message.find(':'));
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool encoding = domain.find("save") != std::string::npos ||
+                          domain.rfind("vips2", 0) == 0 ||
+                          domain.find("target") != std::string::npos;
+    return library_failure(encoding ? FailureKind::cannot_encode : FailureKind::cannot_decode,
+                           message);
 }
 
 struct VipsErrorsCleared {
@@ -177,8 +195,8 @@ void create_output_folder(const fs::path& folder, const fs::path& relative) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec && !fs::is_directory(folder))
-        throw std::runtime_error("cannot create the folder " + relative.generic_string() + ": " +
-                                 ec.message());
+        throw FailureError(FailureKind::cannot_create_folder,
+                           {{"folder", relative.generic_string()}, {"e", ec.message()}});
 }
 
 }  // namespace
@@ -235,7 +253,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     try {
         return convert();
     } catch (const vips::VError& e) {
-        throw std::runtime_error(one_line_message(e.what(), "damaged or unreadable image data"));
+        throw library_failure_of(e);
     }
 }
 

@@ -103,21 +103,21 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
       DND_AVAILABLE(dnd_available),
       root(root_window),
       dialogs_(dialogs),
-      run_(settings, RunEvents{[this](int i, const std::string& name) {
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [this, i, file = q(name)] { _update_progress(i, file); },
-                                       Qt::QueuedConnection);
-                               },
-                               [this](const RunReport& report) {
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [this, report] {
-                                           _done(report.ok, report.skipped, report.errors,
-                                                 report.dst, report.stopped);
-                                       },
-                                       Qt::QueuedConnection);
-                               }}) {
+      run_(settings,
+           RunEvents{[this](int i, const std::string& name) {
+                         QMetaObject::invokeMethod(
+                             this, [this, i, file = q(name)] { _update_progress(i, file); },
+                             Qt::QueuedConnection);
+                     },
+                     [this](const RunReport& report) {
+                         QMetaObject::invokeMethod(
+                             this,
+                             [this, report] {
+                                 _done(report.ok, report.skipped, error_lines(report.failures),
+                                       report.dst, report.stopped);
+                             },
+                             Qt::QueuedConnection);
+                     }}) {
     const Settings cfg = load_config();
     lang = settings_lang(cfg, detect_lang());
     set_lang(lang);
