@@ -109,8 +109,9 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     };
     events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << run_summary({report.ok, report.skipped, report.errors, report.dst,
-                                  report.stopped, report.total, report.max_size_ignored})
+        std::cout << run_summary({report.ok, report.skipped, error_lines(report.failures),
+                                  report.dst, report.stopped, report.total,
+                                  report.max_size_ignored})
                   << std::endl;
         failures = static_cast<int>(report.errors.size());
         done = true;

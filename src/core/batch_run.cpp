@@ -78,7 +78,7 @@ struct BatchRun::Tally {
     int finished = 0;
     int ok = 0;
     int skipped = 0;
-    std::vector<std::optional<std::string>> errors;  // by position in the file list
+    std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
 };
 
@@ -139,10 +139,10 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                             const FileGuards& limits) {
     const std::string& name = entries[index].name;
     std::optional<Outcome> outcome;
-    std::string error;
+    Failure error;
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     if (entries[index].unreadable) {
-        error = "cannot read this folder: " + *entries[index].unreadable;
+        error = {FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
     } else {
         // The settings as they stand when the file starts, for every attempt at it.
         const JobSettings settings = settings_.snapshot();
@@ -167,9 +167,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                 }
             }
         } catch (const std::exception& e) {
-            error = e.what();
+            error = failure_of(e);
         } catch (...) {
-            error = "unknown failure";
+            error = {FailureKind::unknown, {}};
         }
         // A file the stop interrupted did not finish: it is neither counted nor reported.
         if (!outcome && stop_.raised())
@@ -179,7 +179,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     }
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
-        tally.errors[index] = escape_controls(name) + " : " + escape_controls(error);
+        for (auto& [placeholder, value] : error.values)
+            value = escape_controls(value);
+        tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
         ++tally.skipped;
     } else {
@@ -237,9 +239,11 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     RunReport report;
     report.ok = tally.ok;
     report.skipped = tally.skipped;
-    for (auto& line : tally.errors) {
-        if (line)
-            report.errors.push_back(std::move(*line));
+    for (auto& entry : tally.errors) {
+        if (!entry)
+            continue;
+        report.errors.push_back(entry->name + " : " + english_text(entry->failure));
+        report.failures.push_back(std::move(*entry));
     }
     report.dst = dst;
     report.total = static_cast<int>(entries.size());

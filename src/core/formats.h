@@ -103,4 +103,12 @@ const ImageFormat* format_of_content(const Bytes& head);
 // The source formats: "PNG, JPEG, BMP, WebP, TIFF or GIF".
 std::string format_titles();
 
+// The same titles in two parts, for a sentence in any language: "PNG, JPEG, BMP, WebP, TIFF" and
+// "GIF".
+struct SourceTitles {
+    std::string but_last;
+    std::string last;
+};
+SourceTitles source_titles();
+
 }  // namespace tolvane

@@ -11,6 +11,7 @@
 #include "core/writing/output_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -74,8 +75,8 @@ constexpr int MAX_CHANNELS = 5;
 
 void check_channels(int channels) {
     if (channels > MAX_CHANNELS)
-        throw std::runtime_error("unsupported number of channels (" + std::to_string(channels) +
-                                 ")");
+        throw FailureError(FailureKind::unsupported_channels,
+                           {{"channels", std::to_string(channels)}});
 }
 
 // The memory held for a file, and whether it also covers the decoded image held whole.
@@ -110,14 +111,14 @@ HeldMemory hold_memory(const JobSettings& settings, const std::string& name,
     const uint64_t needed = estimate_memory(header, shape);
     const uint64_t limit = limits.memory->limit();
     if (needed > limit)
-        throw std::runtime_error(over_budget_message(needed, limit));
+        throw FailureError(over_budget(needed, limit));
     const uint64_t whole = alpha_check_bytes(header, info, shape);
     const bool whole_fits = whole > 0 && whole <= limit - needed;
     HeldMemory held;
     held.reservation = limits.memory->reserve(needed + (whole_fits ? whole : 0),
                                               [stop] { return stop && stop->raised(); });
     if (held.reservation.bytes() == 0)
-        throw std::runtime_error("stopped");
+        throw FailureError(FailureKind::stopped);
     held.whole_image = whole_fits;
     return held;
 }
@@ -165,6 +166,23 @@ void check_before_skipping(const JobSettings& settings, const std::string& path)
     const ResizePlan plan = plan_for(settings, header.orientation >= 5 ? swapped(stored) : stored);
     if (plan.canvas)
         _hex_to_rgb(settings.bg_color());
+}
+
+// libvips' own message after a lead that says what was being done. Pixels are decoded while the
+// output is encoded, so the stage cannot tell; the message's domain can: the encoders' name their
+// operation ("jpegsave", "vips2webp") or the file they write to ("VipsTarget").
+FailureError library_failure_of(const vips::VError& e) {
+    const std::string message = one_line_message(e.what(), "");
+    if (message.empty())
+        return FailureError(FailureKind::damaged_image);
+    std::string domain = message.substr(0, message.find(':'));
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool encoding = domain.find("save") != std::string::npos ||
+                          domain.rfind("vips2", 0) == 0 ||
+                          domain.find("target") != std::string::npos;
+    return library_failure(encoding ? FailureKind::cannot_encode : FailureKind::cannot_decode,
+                           message);
 }
 
 struct VipsErrorsCleared {
@@ -277,8 +295,8 @@ void create_output_folder(const fs::path& folder, const fs::path& relative) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec && !fs::is_directory(folder))
-        throw std::runtime_error("cannot create the folder " + relative.generic_string() + ": " +
-                                 ec.message());
+        throw FailureError(FailureKind::cannot_create_folder,
+                           {{"folder", relative.generic_string()}, {"e", ec.message()}});
 }
 
 }  // namespace
@@ -358,7 +376,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     try {
         return convert();
     } catch (const vips::VError& e) {
-        throw std::runtime_error(one_line_message(e.what(), "damaged or unreadable image data"));
+        throw library_failure_of(e);
     }
 }
 

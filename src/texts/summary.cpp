@@ -4,6 +4,10 @@
 
 namespace tolvane {
 
+std::string error_line(std::string_view name, std::string_view key, const TextValues& values) {
+    return std::string(name) + " : " + t(key, values);
+}
+
 std::string run_summary(const RunFigures& figures, std::size_t max_errors) {
     const TextValues counts = {{"ok", std::to_string(figures.ok)},
                                {"sk", std::to_string(figures.skipped)}};

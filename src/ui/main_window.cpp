@@ -113,7 +113,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                    QMetaObject::invokeMethod(
                                        this,
                                        [this, report] {
-                                           _done(report.ok, report.skipped, report.errors,
+                                           _done(report.ok, report.skipped, error_lines(report.failures),
                                                  report.dst, report.stopped, report.max_size_ignored);
                                        },
                                        Qt::QueuedConnection);

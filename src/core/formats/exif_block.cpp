@@ -1,5 +1,6 @@
 #include "exif_block.h"
 
+#include "core/failure.h"
 #include "core/formats/byte_reading.h"
 #include "core/formats/tiff_directory.h"
 
@@ -55,8 +56,7 @@ void clear_exif(Open open, Rewritten rewritten) {
         image->writeMetadata();
         rewritten(image->io());
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot remove the encoder's EXIF block: ") +
-                                 e.what());
+        throw library_failure(FailureKind::cannot_remove_exif, e.what());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "source_file.h"
 
+#include "core/failure.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,16 +16,16 @@ namespace tolvane {
 SourceFile::SourceFile(const std::string& path)
     : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
     if (fd_ < 0)
-        throw std::runtime_error(std::strerror(errno));
+        throw library_failure(FailureKind::cannot_open, std::strerror(errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int error = errno;
         ::close(fd_);
-        throw std::runtime_error(std::strerror(error));
+        throw library_failure(FailureKind::cannot_open, std::strerror(error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw std::runtime_error("not a regular file");
+        throw FailureError(FailureKind::not_a_regular_file);
     }
     size_ = static_cast<uint64_t>(st.st_size);
     times_ = {st.st_atim, st.st_mtim};
@@ -45,7 +47,7 @@ Bytes SourceFile::read(uint64_t offset, size_t n) const {
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw std::runtime_error(std::strerror(errno));
+            throw library_failure(FailureKind::cannot_read, std::strerror(errno));
         if (r == 0)
             break;
         got += static_cast<size_t>(r);

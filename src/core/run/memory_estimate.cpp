@@ -1,5 +1,6 @@
 #include "memory_estimate.h"
 
+#include "core/failure.h"
 #include "core/formats.h"
 #include "core/formats/byte_reading.h"
 
@@ -63,21 +64,15 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
 
 void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels) {
     const uint64_t count = times(width, height);
+    FailureValues size = {{"width", std::to_string(width)}, {"height", std::to_string(height)}};
     if (count > max_pixels) {
-        char limit[32];
-        if (max_pixels % 1'000'000 == 0) {
-            std::snprintf(limit, sizeof limit, "%llu megapixels",
-                          static_cast<unsigned long long>(max_pixels / 1'000'000));
-        } else {
-            std::snprintf(limit, sizeof limit, "%llu pixels",
-                          static_cast<unsigned long long>(max_pixels));
-        }
-        throw std::runtime_error("image of " + std::to_string(width) + "×" +
-                                 std::to_string(height) + " pixels; the limit is " + limit);
+        const bool megapixels = max_pixels % 1'000'000 == 0;
+        size["limit"] = std::to_string(megapixels ? max_pixels / 1'000'000 : max_pixels);
+        throw FailureError(
+            megapixels ? FailureKind::pixel_limit_megapixels : FailureKind::pixel_limit, size);
     }
     if (width > INT_MAX || height > INT_MAX)
-        throw std::runtime_error("image too large: " + std::to_string(width) + "×" +
-                                 std::to_string(height) + " pixels");
+        throw FailureError(FailureKind::image_too_large, size);
 }
 
 std::string memory_text(uint64_t bytes) {
@@ -91,8 +86,13 @@ std::string memory_text(uint64_t bytes) {
     return text;
 }
 
+Failure over_budget(uint64_t needed, uint64_t limit) {
+    return {FailureKind::over_memory_budget,
+            {{"needed", memory_text(needed)}, {"limit", memory_text(limit)}}};
+}
+
 std::string over_budget_message(uint64_t needed, uint64_t limit) {
-    return "needs about " + memory_text(needed) + " of memory; the limit is " + memory_text(limit);
+    return english_text(over_budget(needed, limit));
 }
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #include "kept_metadata.h"
 
+#include "core/failure.h"
 #include "core/formats/exif_block.h"
 
 #include <exiv2/exiv2.hpp>
@@ -142,7 +143,7 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, bool without_location)
         data_->xmp = image->xmpData();
         data_->iptc = image->iptcData();
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot read the metadata: ") + e.what());
+        throw library_failure(FailureKind::cannot_read_metadata, e.what());
     }
     drop_if(data_->exif, [](const Exiv2::Exifdatum& d) { return describes_source_pixels(d); });
     update_if_present(data_->exif, "Exif.Image.Orientation", uint16_t(1));
@@ -191,7 +192,7 @@ void merge_metadata(KeptMetadata::Data data, int width, int height, Type type_of
         image->writeMetadata();
         rewritten(image->io());
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot write the metadata: ") + e.what());
+        throw library_failure(FailureKind::cannot_write_metadata, e.what());
     }
 }
 

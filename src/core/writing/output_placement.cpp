@@ -1,5 +1,7 @@
 #include "output_placement.h"
 
+#include "core/failure.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::runtime_error system_error(const std::string& what, int error) {
-    return std::runtime_error(what + ": " + std::strerror(error));
+// What was being done to which file, then the system's own reason.
+FailureError system_error(FailureKind kind, const char* place, const fs::path& path, int error) {
+    return FailureError(kind, {{place, path.string()}, {"e", std::strerror(error)}});
+}
+
+FailureError write_error(const fs::path& path, int error) {
+    return system_error(FailureKind::cannot_write_file, "path", path, error);
 }
 
 std::string random_hidden_name() {
@@ -41,12 +48,12 @@ class TemporaryFile {
                 return;
             ::close(fd_);
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-            throw system_error("cannot create a file in " + folder.string(), errno);
+            throw system_error(FailureKind::cannot_create_file, "folder", folder, errno);
         }
         std::string temp = (folder / ".tolvane-XXXXXX").string();
         fd_ = ::mkstemp(temp.data());
         if (fd_ < 0)
-            throw system_error("cannot create a file in " + folder.string(), errno);
+            throw system_error(FailureKind::cannot_create_file, "folder", folder, errno);
         named_ = temp;
     }
     ~TemporaryFile() {
@@ -77,11 +84,11 @@ class TemporaryFile {
             if (::rename(hidden.c_str(), to.c_str()) != 0) {
                 const int error = errno;
                 ::unlink(hidden.c_str());
-                throw system_error("cannot write " + to.string(), error);
+                throw write_error(to, error);
             }
             return true;
         }
-        throw system_error("cannot write " + to.string(), EEXIST);
+        throw write_error(to, EEXIST);
     }
 
   private:
@@ -90,13 +97,13 @@ class TemporaryFile {
             return true;
         if (errno == EEXIST)
             return false;
-        throw system_error("cannot write " + to.string(), errno);
+        throw write_error(to, errno);
     }
 
     bool rename_named(const fs::path& to, bool replace) {
         if (replace) {
             if (::rename(named_.c_str(), to.c_str()) != 0)
-                throw system_error("cannot write " + to.string(), errno);
+                throw write_error(to, errno);
             named_.clear();
             return true;
         }
@@ -107,13 +114,13 @@ class TemporaryFile {
         if (errno == EEXIST)
             return false;
         if (errno != EINVAL && errno != ENOSYS)
-            throw system_error("cannot write " + to.string(), errno);
+            throw write_error(to, errno);
         // File systems without that rename: a link fails on a taken name just the same.
         if (::link(named_.c_str(), to.c_str()) == 0)
             return true;  // the hidden name goes with this object
         if (errno == EEXIST)
             return false;
-        throw system_error("cannot write " + to.string(), errno);
+        throw write_error(to, errno);
     }
 
     fs::path folder_;
@@ -146,14 +153,14 @@ Placement place_output(const fs::path& path, bool replace,
     const mode_t mode =
         replacing && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0666 & ~process_umask();
     if (::fchmod(temp.descriptor(), mode) != 0)
-        throw system_error("cannot write " + path.string(), errno);
+        throw write_error(path, errno);
     const timespec dates[2] = {times ? times->accessed : timespec{},
                                times ? times->modified : timespec{}};
     if (times && ::futimens(temp.descriptor(), dates) != 0)
-        throw system_error("cannot set the dates of " + path.string(), errno);
+        throw system_error(FailureKind::cannot_set_dates, "path", path, errno);
     // Replacing a file: the new content must be on disk before the old one goes.
     if (replacing && ::fsync(temp.descriptor()) != 0)
-        throw system_error("cannot write " + path.string(), errno);
+        throw write_error(path, errno);
     return temp.link_as(path, replace) ? Placement::placed : Placement::name_taken;
 }
 

@@ -1,5 +1,6 @@
 #include "output_writer.h"
 
+#include "core/failure.h"
 #include "core/formats/pixel_formats.h"
 #include "core/writing/quality_search.h"
 
@@ -26,10 +27,10 @@ std::string naming_output(std::string message, const std::string& temporary,
     return message;
 }
 
-std::string no_format_message(const std::string& extension) {
+FailureError no_format_failure(const std::string& extension) {
     if (extension.empty())
-        return "cannot choose an output format: the name has no extension";
-    return "cannot choose an output format for the extension \"" + extension + "\"";
+        return FailureError(FailureKind::no_output_extension);
+    return FailureError(FailureKind::no_output_format, {{"extension", extension}});
 }
 
 void write_bytes(const std::string& file, const Bytes& bytes, const std::filesystem::path& path) {
@@ -62,13 +63,16 @@ Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
         if (metadata)
             metadata->write_to(file, held.width(), held.height());
         if (stopped && stopped())
-            throw std::runtime_error("stopped");
+            throw FailureError(FailureKind::stopped);
         return file;
     });
     report_quality_search(path.string(), found);
     if (found.quality == 0) {
-        throw std::runtime_error(size_unreachable_message(
-            limit.bytes, found.bytes.size(), std::min(LOWEST_SEARCHED_QUALITY, quality)));
+        throw FailureError(
+            FailureKind::max_size_unreachable,
+            {{"limit", decimal_size_text(limit.bytes)},
+             {"size", decimal_size_text(found.bytes.size())},
+             {"quality", std::to_string(std::min(LOWEST_SEARCHED_QUALITY, quality))}});
     }
     return std::move(found.bytes);
 }
@@ -81,7 +85,7 @@ Placement write_output(const Picture& picture, const std::string& extension, int
                        const KeptMetadata* metadata, const SizeLimit* limit) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
-        throw std::runtime_error(no_format_message(extension));
+        throw no_format_failure(extension);
     const VImage out = keep_only_colour_profile(format->prepare(picture, background));
     if (limit && limit->bytes > 0 && format->save_to_memory) {
         const Bytes chosen =
@@ -100,12 +104,15 @@ Placement write_output(const Picture& picture, const std::string& extension, int
             } catch (const vips::VError& e) {
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {
-                throw std::runtime_error(naming_output(e.what(), file, path));
+                Failure failure = failure_of(e);
+                for (auto& [name, value] : failure.values)
+                    value = naming_output(value, file, path);
+                throw FailureError(std::move(failure));
             }
             // A stop kills the pipeline, but where libvips meets the kill inside one of its caches
             // it only warns and fills the tile with black: what was encoded then cannot be trusted.
             if (stopped && stopped())
-                throw std::runtime_error("stopped");
+                throw FailureError(FailureKind::stopped);
         },
         times);
 }
