@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace tolvane {
@@ -220,6 +222,40 @@ TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
     EXPECT_EQ(errors[0].substr(0, 15), "bell\\x07.png : ");
     EXPECT_EQ(errors[1].substr(0, 17), "two\\nlines.png : ");
     EXPECT_EQ(progress, (std::set<std::string>{"bell\\x07.png", "two\\nlines.png"}));
+}
+
+// Another program cuts a source short after its decoder opened it and before its pixels are
+// decoded (the Rendering is the open file, write_rendering the decode). A decoder that mapped the
+// file would kill the whole process with SIGBUS on the missing pages; reading through our
+// descriptor, the file converts from what was read, or fails with a line of its own.
+TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
+    ensure_vips_started();
+    const VImage noise =
+        VImage::gaussnoise(400, 300, VImage::option()->set("sigma", 60)).bandjoin({128, 128}) + 0;
+    const VImage pixels =
+        noise.cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    for (const std::string name :
+         {"cut.webp", "cut.gif", "cut.png", "cut.jpg", "cut.tif", "cut.bmp"}) {
+        SCOPED_TRACE(name);
+        TempDir src, dst;
+        const fs::path source = src / name;
+        pixels.write_to_file(source.c_str());
+        JobSettings settings;
+        settings.set_mode("percent");
+        settings.set_percent("50");
+        settings.set_out_format("png");
+        std::optional<Rendering> rendering;
+        ASSERT_NO_THROW(rendering.emplace(settings, source.string()));
+        ASSERT_EQ(::truncate(source.c_str(), 0), 0);
+        try {
+            EXPECT_EQ(write_rendering(*rendering, settings, dst.path().string(), name),
+                      Outcome::ok);
+            EXPECT_EQ(load(dst / "cut.png").width(), 200);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(listing(dst.path()), "") << e.what();
+        }
+    }
 }
 
 TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
