@@ -322,6 +322,55 @@ TEST(OutputPlacement, ANameTakenDuringTheWriteIsLeftAloneUnlessReplacing) {
     EXPECT_EQ(listing(dir.path()), "out.jpg\n");
 }
 
+// FAT, or exFAT through FUSE: no hard links, no unnamed files, no rename that refuses to replace.
+// Every output is placed all the same, a taken name is still never replaced unless asked, and
+// nothing is left beside the outputs.
+TEST(OutputPlacement, FileSystemsWithoutLinksPlaceWithAndWithoutReplacing) {
+    struct Simulated {
+        Simulated() { _simulate_file_system_without_links(true); }
+        ~Simulated() { _simulate_file_system_without_links(false); }
+    } simulated;
+    TempDir dir;
+    const fs::path out = dir / "out.jpg";
+    std::string used;
+    const auto writing = [&](const std::string& text) {
+        return [&used, text](const std::string& file) {
+            used = file;
+            write_file(file, text);
+        };
+    };
+    EXPECT_EQ(place_output(out, false, writing("first")), Placement::placed);
+    EXPECT_EQ(fs::path(used).filename().string().rfind(".tolvane-", 0), 0u) << used;
+    EXPECT_EQ(place_output(out, false, writing("second")), Placement::name_taken);
+    EXPECT_EQ(read_file(out), "first");
+    EXPECT_EQ(place_output(out, true, writing("third")), Placement::placed);
+    EXPECT_EQ(read_file(out), "third");
+    // Another program takes the name while ours is written.
+    EXPECT_EQ(place_output(dir / "late.jpg", false,
+                           [&](const std::string& file) {
+                               write_file(file, "ours");
+                               write_file(dir / "late.jpg", "theirs");
+                           }),
+              Placement::name_taken);
+    EXPECT_EQ(read_file(dir / "late.jpg"), "theirs");
+    EXPECT_EQ(listing(dir.path()), "late.jpg\nout.jpg\n");
+
+    // A whole run, as onto an exFAT stick: written, then skipped, then replaced.
+    TempDir src, dst;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    gradient(40, 30).jpegsave((src / "b.jpg").c_str());
+    for (const bool overwrite : {false, false, true}) {
+        JobSettings settings;
+        settings.set_overwrite(overwrite);
+        FolderRun run(settings);
+        const RunReport report = run.over(src.path(), dst.path());
+        EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+        EXPECT_EQ(report.ok + report.skipped, 2);
+    }
+    EXPECT_EQ(listing(dst.path()), "a.jpg\nb.jpg\n");
+    EXPECT_EQ(load(dst / "a.jpg").width(), 20);
+}
+
 TEST(OutputPlacement, AFailedWriteLeavesNothingAndNamesNoTemporaryFile) {
     TempDir dir;
     std::string used;
