@@ -6,6 +6,7 @@
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
+#include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"
 
@@ -107,10 +108,10 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
-                     const FileGuards* limits)
+Rendering::Rendering(const JobSettings& settings, const std::string& folder,
+                     const std::string& name, StopSignal* stop, const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(path);
+    const SourceFile file(folder, name);
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
     if (metadata == "keep" || metadata == "keep-no-location")
@@ -122,7 +123,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     check_channels(header.channels);
     if (limits)
         memory_ =
-            hold_memory(settings, fs::path(path).filename().string(), header, info, *limits, stop);
+            hold_memory(settings, fs::path(name).filename().string(), header, info, *limits, stop);
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
     check_channels(source.bands());
@@ -169,20 +170,6 @@ void Rendering::check_source() {
     decoded_ = true;
 }
 
-namespace {
-
-// A subfolder of the destination mirrors the source's, made when its first output is written, so
-// that folders without images leave no trace. Lanes may make the same one at once.
-void create_output_folder(const fs::path& folder, const fs::path& relative) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec && !fs::is_directory(folder))
-        throw std::runtime_error("cannot create the folder " + relative.generic_string() + ": " +
-                                 ec.message());
-}
-
-}  // namespace
-
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
     const fs::path source = name;
@@ -198,19 +185,29 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     }
     if (sources)
         sources->check_output(out_path, name);
-    if (source.has_parent_path())
-        create_output_folder(out_folder, source.parent_path());
+    // Written into the open folder, so that no link put on the way since leads elsewhere.
+    const OutputFolder folder(dst, source.parent_path());
     const int quality = settings.quality();
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
-    rendering.compute([&] {
-        placed = write_output(
-            rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            [&rendering] { return rendering.stop_signal() && rendering.stop_signal()->raised(); },
-            times, rendering.kept_metadata());
-    });
+    try {
+        rendering.compute([&] {
+            placed = write_output(
+                rendering.picture(), output.extension, quality,
+                [&] { return _hex_to_rgb(settings.bg_color()); }, folder.path() / output.file,
+                replace,
+                [&rendering] {
+                    return rendering.stop_signal() && rendering.stop_signal()->raised();
+                },
+                times, rendering.kept_metadata());
+        });
+    } catch (const std::runtime_error& e) {
+        const std::string message = folder.naming_folder(e.what());
+        if (message == e.what())
+            throw;
+        throw std::runtime_error(message);
+    }
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
@@ -221,7 +218,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
-        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop, limits);
+        Rendering rendering(snapshot, src, name, stop, limits);
         return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {

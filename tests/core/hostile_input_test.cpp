@@ -246,7 +246,7 @@ TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
         settings.set_percent("50");
         settings.set_out_format("png");
         std::optional<Rendering> rendering;
-        ASSERT_NO_THROW(rendering.emplace(settings, source.string()));
+        ASSERT_NO_THROW(rendering.emplace(settings, src.str(), name));
         ASSERT_EQ(::truncate(source.c_str(), 0), 0);
         try {
             EXPECT_EQ(write_rendering(*rendering, settings, dst.path().string(), name),
