@@ -202,6 +202,9 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
                 },
                 times, rendering.kept_metadata());
         });
+    } catch (const vips::VError& e) {
+        // Messages name the output as it was written, through the open folder.
+        throw vips::VError(folder.naming_folder(e.what()));
     } catch (const std::runtime_error& e) {
         const std::string message = folder.naming_folder(e.what());
         if (message == e.what())

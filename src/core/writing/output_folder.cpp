@@ -23,7 +23,7 @@ std::runtime_error cannot_make(const fs::path& relative, const std::string& why)
 }  // namespace
 
 OutputFolder::OutputFolder(const fs::path& destination, const fs::path& relative)
-    : real_(destination / relative) {
+    : real_(relative.empty() ? destination : destination / relative) {
     // The destination itself may be reached through a link: the user named it.
     fd_ = ::open(destination.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
