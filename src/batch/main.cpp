@@ -169,6 +169,9 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread inherits the blocked signals.
     const BlockedSignals signals;
+    // Progress into a pipe whose reader has gone (`| head -1`) is of no further use, but the run
+    // is: those writes just fail, and the run goes on to its end.
+    ::signal(SIGPIPE, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), signals);
     } catch (const std::exception& e) {

@@ -5,7 +5,11 @@
 #include "core/run/vips_runtime.h"
 #include "core/writing/output_name.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -124,6 +128,39 @@ std::vector<std::vector<size_t>> groups_by_output(const std::vector<ListedSource
     return groups;
 }
 
+// The destination subfolders the entries' outputs go to that do not exist yet, deepest first:
+// those the run will make.
+std::vector<fs::path> folders_to_make(const std::string& dst,
+                                      const std::vector<ListedSource>& entries) {
+    std::set<fs::path> relative;
+    for (const auto& entry : entries) {
+        if (entry.unreadable)
+            continue;
+        for (fs::path folder = fs::path(entry.name).parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (!relative.insert(folder).second)
+                break;
+        }
+    }
+    std::vector<fs::path> missing;
+    for (const auto& folder : relative) {
+        struct stat st {};
+        if (::lstat((fs::path(dst) / folder).c_str(), &st) != 0 && errno == ENOENT)
+            missing.push_back(folder);
+    }
+    std::sort(missing.begin(), missing.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    return missing;
+}
+
+// A folder the run made for a file that then failed, or that a stop left unused, goes again:
+// rmdir removes only what is empty.
+void remove_if_empty(const std::string& dst, const std::vector<fs::path>& made) {
+    for (const auto& folder : made)
+        ::rmdir((fs::path(dst) / folder).c_str());
+}
+
 }  // namespace
 
 int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t groups) const {
@@ -213,6 +250,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             files.push_back(entry.name);
     }
     const RunSources sources(src, files);
+    const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
@@ -235,6 +273,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         budget_ = nullptr;
     }
     release_spare_memory();
+    remove_if_empty(dst, made);
 
     RunReport report;
     report.ok = tally.ok;

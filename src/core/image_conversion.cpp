@@ -7,6 +7,7 @@
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
+#include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"
 
@@ -155,8 +156,9 @@ OutputPlace output_place(const JobSettings& settings, const std::string& dst,
 // by our own bounded reader, its pixels are never decoded. A second run over a folder used to
 // decode every source whole only to find its output there. Damage in the pixels themselves
 // therefore goes unnoticed for such a file.
-void check_before_skipping(const JobSettings& settings, const std::string& path) {
-    const SourceFile file(path);
+void check_before_skipping(const JobSettings& settings, const std::string& folder,
+                           const std::string& name) {
+    const SourceFile file(folder, name);
     check_metadata_choice(settings.metadata());
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
@@ -200,10 +202,10 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
-                     const FileGuards* limits)
+Rendering::Rendering(const JobSettings& settings, const std::string& folder,
+                     const std::string& name, StopSignal* stop, const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(path);
+    const SourceFile file(folder, name);
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
     check_metadata_choice(metadata);
@@ -217,7 +219,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     bool whole_image_allowed = limits == nullptr;
     if (limits) {
         HeldMemory held =
-            hold_memory(settings, fs::path(path).filename().string(), header, info, *limits, stop);
+            hold_memory(settings, fs::path(name).filename().string(), header, info, *limits, stop);
         memory_ = std::move(held.reservation);
         whole_image_allowed = held.whole_image;
     }
@@ -287,25 +289,10 @@ void Rendering::check_source() {
     decoded_ = true;
 }
 
-namespace {
-
-// A subfolder of the destination mirrors the source's, made when its first output is written, so
-// that folders without images leave no trace. Lanes may make the same one at once.
-void create_output_folder(const fs::path& folder, const fs::path& relative) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec && !fs::is_directory(folder))
-        throw FailureError(FailureKind::cannot_create_folder,
-                           {{"folder", relative.generic_string()}, {"e", ec.message()}});
-}
-
-}  // namespace
-
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
     const fs::path source = name;
     const OutputPlace output = output_place(settings, dst, name);
-    const fs::path& out_folder = output.folder;
     const fs::path& out_path = output.path;
     std::error_code ec;
     if (fs::exists(out_path, ec) && !settings.overwrite()) {
@@ -316,8 +303,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     }
     if (sources)
         sources->check_output(out_path, name);
-    if (source.has_parent_path())
-        create_output_folder(out_folder, source.parent_path());
+    // Written into the open folder, so that no link put on the way since leads elsewhere.
+    const OutputFolder folder(dst, source.parent_path());
     const int quality = settings.quality();
     SizeLimit limit;
     if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
@@ -329,13 +316,31 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
-    rendering.compute([&] {
-        placed = write_output(
-            rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            [&rendering] { return rendering.stop_signal() && rendering.stop_signal()->raised(); },
-            times, rendering.kept_metadata(), &limit);
-    });
+    try {
+        rendering.compute([&] {
+            placed = write_output(
+                rendering.picture(), output.extension, quality,
+                [&] { return _hex_to_rgb(settings.bg_color()); }, folder.path() / output.path.filename(),
+                replace,
+                [&rendering] {
+                    return rendering.stop_signal() && rendering.stop_signal()->raised();
+                },
+                times, rendering.kept_metadata(), &limit);
+        });
+    } catch (const vips::VError& e) {
+        // Messages name the output as it was written, through the open folder.
+        throw vips::VError(folder.naming_folder(e.what()));
+    } catch (const FailureError& e) {
+        Failure failure = e.failure();
+        for (auto& [placeholder, value] : failure.values)
+            value = folder.naming_folder(value);
+        throw FailureError(std::move(failure));
+    } catch (const std::runtime_error& e) {
+        const std::string message = folder.naming_folder(e.what());
+        if (message == e.what())
+            throw;
+        throw std::runtime_error(message);
+    }
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
@@ -356,13 +361,12 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
-        const std::string path = (fs::path(src) / name).string();
         std::error_code ec;
         if (!snapshot.overwrite() && fs::exists(output_place(snapshot, dst, name).path, ec)) {
-            check_before_skipping(snapshot, path);
+            check_before_skipping(snapshot, src, name);
             return Outcome::skipped;
         }
-        Rendering rendering(snapshot, path, stop, limits);
+        Rendering rendering(snapshot, src, name, stop, limits);
         return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {

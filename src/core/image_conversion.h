@@ -53,13 +53,14 @@ struct FileGuards {
 // handles taken from it must be dropped before it goes.
 class Rendering {
   public:
-    // Opens the file at `path` and plans its pixels; throws with the failure's message (content of
-    // another format, a setting that is not a number, a colour that does not parse, an image over
-    // the limits...). With a stop signal, raising it makes the pixel work fail within a fraction
-    // of a second. With limits, the header is checked against them before any decoder reads it,
-    // and the memory the file needs is held from the budget until the Rendering ends.
-    Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr,
-              const FileGuards* limits = nullptr);
+    // Opens the file `name` of `folder` (see SourceFile) and plans its pixels; throws with the
+    // failure's message (content of another format, a setting that is not a number, a colour that
+    // does not parse, an image over the limits...). With a stop signal, raising it makes the pixel
+    // work fail within a fraction of a second. With limits, the header is checked against them
+    // before any decoder reads it, and the memory the file needs is held from the budget until the
+    // Rendering ends.
+    Rendering(const JobSettings& settings, const std::string& folder, const std::string& name,
+              StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
     ~Rendering() = default;
     Rendering(const Rendering&) = delete;
     Rendering& operator=(const Rendering&) = delete;

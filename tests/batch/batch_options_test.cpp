@@ -109,6 +109,9 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--suffix"},
         {"--frobnicate", "a"},
         {"--jobs", "0", "a"},
+        {"--jobs", "257", "a"},
+        {"--jobs", "50000", "a"},
+        {"--threads", "50000", "a"},
         {"--threads", "-1", "a"},
         {"--memory-limit", "0", "a"},
         {"--memory-limit", "1.5", "a"},
@@ -128,6 +131,8 @@ TEST(BatchOptions, RefusesBadUsage) {
         EXPECT_THROW(parse_batch_options(args, s), std::invalid_argument)
             << (args.empty() ? "(none)" : args.front());
     }
+    JobSettings s;
+    EXPECT_EQ(parse_batch_options({"--jobs", "256", "--threads", "256", "a"}, s).jobs, 256);
 }
 
 TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {

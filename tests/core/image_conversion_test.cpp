@@ -166,7 +166,7 @@ TEST_F(Conversion, AnOpaqueAlphaIsResampledAsIfAbsent) {
               1);
 
     const auto opaque_alpha_of = [&](const char* name, const FileGuards* guards) {
-        const Rendering rendering(settings, (src / name).string(), nullptr, guards);
+        const Rendering rendering(settings, src.str(), name, nullptr, guards);
         return rendering.picture().opaque_alpha;
     };
     EXPECT_TRUE(opaque_alpha_of("opaque.png", nullptr));

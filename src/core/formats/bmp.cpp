@@ -85,32 +85,9 @@ uint64_t bmp_decoder_memory(const SourceHeader& h) {
 
 // ImageMagick decodes the whole file anyway. It is handed the bytes rather than the name, because
 // it reads meaning into names ("x[0].bmp", "bmp:x"): one buffer of the file's size, read once and
-// handed over without a copy. Not a mapping of the file: a file cut short while mapped would kill
-// the process.
+// handed over without a copy.
 VImage load_bmp(const OpenedSource& file, int) {
-    const size_t size = static_cast<size_t>(file.size());
-    auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
-    if (data == nullptr)
-        throw FailureError(FailureKind::no_memory_to_read);
-    size_t got = 0;
-    try {
-        while (got < size) {
-            const Bytes chunk = file.read(got, std::min<size_t>(size - got, 1 << 20));
-            if (chunk.empty())
-                break;
-            std::memcpy(data + got, chunk.data(), chunk.size());
-            got += chunk.size();
-        }
-    } catch (...) {
-        g_free(data);
-        throw;
-    }
-    VipsBlob* blob = vips_blob_new(
-        [](void* area, void*) {
-            g_free(area);
-            return 0;
-        },
-        data, got);
+    VipsBlob* blob = read_whole_file(file);
     try {
         VImage img = VImage::magickload_buffer(blob, load_options());
         vips_area_unref(VIPS_AREA(blob));

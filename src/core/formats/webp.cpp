@@ -46,14 +46,14 @@ void read_webp_header(const OpenedSource& file, SourceHeader& h) {
     }
 }
 
-// The decoded image and the decoder's own planes: about 8 bytes a pixel for RGB, lossy or
-// lossless alike.
+// The file in memory, the decoded image and the decoder's own planes: about 8 bytes a pixel
+// for RGB, lossy or lossless alike.
 uint64_t webp_decoder_memory(const SourceHeader& h) {
-    return times(times(h.width, h.height), uint64_t(h.channels) + 5);
+    return plus(h.file_size, times(times(h.width, h.height), uint64_t(h.channels) + 5));
 }
 
 VImage load_webp(const OpenedSource& file, int) {
-    return VImage::webpload_source(source_of(file), load_options());
+    return VImage::webpload_source(source_in_memory(file), load_options());
 }
 
 vips::VOption* webp_options(int quality) {

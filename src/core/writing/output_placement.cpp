@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,39 @@ FailureError write_error(const fs::path& path, int error) {
     return system_error(FailureKind::cannot_write_file, "path", path, error);
 }
 
+std::atomic<bool> g_no_links{false};
+
+// The calls a file system without hard links or the no-replace rename refuses, refused the same
+// way when a test asks for it.
+int open_unnamed(const char* folder) {
+    if (g_no_links) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int rename_noreplace(const char* from, const char* to) {
+    if (g_no_links) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int hard_link(const char* from, const char* to) {
+    if (g_no_links) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from, to);
+}
+
+// What link(2) answers where the file system has no hard links at all (FAT, exFAT, many FUSE).
+bool no_hard_links(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 std::string random_hidden_name() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char letters[] =
@@ -41,7 +75,7 @@ std::string random_hidden_name() {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const fs::path& folder) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd_ = open_unnamed(folder.c_str());
         if (fd_ >= 0) {
             // Encoders write by name: the open file has one under /proc, where that is mounted.
             if (::access(name().c_str(), W_OK) == 0)
@@ -107,7 +141,7 @@ class TemporaryFile {
             named_.clear();
             return true;
         }
-        if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (rename_noreplace(named_.c_str(), to.c_str()) == 0) {
             named_.clear();
             return true;
         }
@@ -116,11 +150,33 @@ class TemporaryFile {
         if (errno != EINVAL && errno != ENOSYS)
             throw write_error(to, errno);
         // File systems without that rename: a link fails on a taken name just the same.
-        if (::link(named_.c_str(), to.c_str()) == 0)
+        if (hard_link(named_.c_str(), to.c_str()) == 0)
             return true;  // the hidden name goes with this object
         if (errno == EEXIST)
             return false;
-        throw write_error(to, errno);
+        if (!no_hard_links(errno))
+            throw write_error(to, errno);
+        return reserve_and_rename(to);
+    }
+
+    // Neither (FAT, exFAT through FUSE): the name is taken first by an empty file, created only if
+    // nothing has it, and the complete file is renamed over that reservation. A kill in between
+    // leaves an empty file under the name, never part of an image; nobody else's file is replaced.
+    bool reserve_and_rename(const fs::path& to) {
+        const int reserved =
+            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (reserved < 0 && errno == EEXIST)
+            return false;
+        if (reserved < 0)
+            throw write_error(to, errno);
+        ::close(reserved);
+        if (::rename(named_.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(to.c_str());
+            throw write_error(to, error);
+        }
+        named_.clear();
+        return true;
     }
 
     fs::path folder_;
@@ -129,6 +185,10 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+void _simulate_file_system_without_links(bool on) {
+    g_no_links = on;
+}
 
 unsigned process_umask() {
     static const unsigned mask = [] {
