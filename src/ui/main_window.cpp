@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <QStyleFactory>
@@ -37,7 +39,10 @@
 namespace tolvane {
 namespace {
 
-// The smallest window in which every control shows whole, "More options" folded away.
+// The window's first size, and the smallest in which every control shows whole without scrolling,
+// "More options" folded away; both where the screen has room for them.
+constexpr int START_WIDTH = 720;
+constexpr int START_HEIGHT = 800;
 constexpr int MINIMUM_WIDTH = 680;
 constexpr int MINIMUM_HEIGHT = 720;
 
@@ -121,14 +126,14 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     set_lang(lang);
     settings.set_bg_color(settings_bg_color(cfg));
     _load_presets();
-    root->resize(720, 800);
-    root->setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     _configure_style();
     if (const QIcon icon = window_icon(); !icon.isNull())
         root->setWindowIcon(icon);
     w.clear();
     _build_ui();
     _apply_language();
+    const QScreen* screen = root->screen();
+    fit_to_screen(screen ? screen->availableGeometry().size() : QSize(START_WIDTH, START_HEIGHT));
     if (DND_AVAILABLE) {
         root->setAcceptDrops(true);
         qApp->installEventFilter(this);
@@ -162,12 +167,30 @@ void TolvaneApp::_configure_style() {
 
 void TolvaneApp::_build_ui() {
     const QFont section_font = accent_font(12);
-    auto* main = new QVBoxLayout(root);
-    main->setContentsMargins(10, 6, 10, 8);
+    // The sections scroll when the screen is too small for them; the run's controls below them
+    // stay in view whatever the screen.
+    auto* window_layout = new QVBoxLayout(root);
+    window_layout->setContentsMargins(0, 0, 0, 8);
+    window_layout->setSpacing(0);
+    scroll_ = new QScrollArea(root);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    w["scroll"] = scroll_;
+    window_layout->addWidget(scroll_, 1);
+    auto* sections = new QWidget(scroll_);
+    auto* main = new QVBoxLayout(sections);
+    main->setContentsMargins(10, 6, 10, 4);
     main->setSpacing(6);
+    scroll_->setWidget(sections);
+    pinned_ = new QWidget(root);
+    pinned_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* pinned_layout = new QVBoxLayout(pinned_);
+    pinned_layout->setContentsMargins(10, 0, 10, 0);
+    pinned_layout->setSpacing(0);
+    window_layout->addWidget(pinned_);
 
     auto section = [&](const std::string& key) {
-        auto* box = new QGroupBox(root);
+        auto* box = new QGroupBox(sections);
         box->setFont(section_font);
         w[key] = box;
         main->addWidget(box);
@@ -196,7 +219,7 @@ void TolvaneApp::_build_ui() {
     // Top bar: the language list at the right end.
     auto* top = new QHBoxLayout;
     top->addStretch();
-    auto* lang_cb = new QComboBox(root);
+    auto* lang_cb = new QComboBox(sections);
     lang_cb->addItems({"fr", "en"});
     lang_cb->setMinimumContentsLength(10);
     lang_cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -439,45 +462,45 @@ void TolvaneApp::_build_ui() {
     connect(more, &QToolButton::toggled, this, [this, more, more_box](bool open) {
         more->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         more_box->setVisible(open);
-        // Open, the choices need a little more height than the window's minimum: the minimum
-        // grows with them, so that no row above is squeezed, and comes back as they fold away.
-        // Measured now, not at the next layout pass: the section's layout first, since the
-        // window's reads the section's size from it.
-        more_box->parentWidget()->layout()->activate();
-        root->layout()->activate();
-        root->setMinimumHeight(std::max(MINIMUM_HEIGHT, root->layout()->minimumSize().height()));
+        // Open, the choices need a little more height: the window's minimum grows with them,
+        // as far as the screen allows, so that they show without scrolling.
+        apply_minimum_size();
     });
+
+    main->addStretch();
 
     // Progress area.
     auto* progress_area = new QVBoxLayout;
     progress_area->setContentsMargins(0, 4, 0, 4);
-    progress = new QProgressBar(root);
+    progress = new QProgressBar(pinned_);
     progress->setTextVisible(false);
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
     auto* bar_row = new QHBoxLayout;
     bar_row->addWidget(progress, 1);
-    time_label = new QLabel(root);
+    time_label = new QLabel(pinned_);
     w["lb_time"] = time_label;
     bar_row->addWidget(time_label);
     progress_area->addLayout(bar_row);
     run_tick_ = new QTimer(this);
     run_tick_->setInterval(1000);
     connect(run_tick_, &QTimer::timeout, this, [this] { show_run_time(); });
-    status = new QLabel(root);
+    status = new QLabel(pinned_);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long file name is cut at the window's edge rather than widening the window.
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w["status"] = status;
     progress_area->addWidget(status);
-    main->addLayout(progress_area);
+    pinned_layout->addLayout(progress_area);
 
     // The start button, centred, and beside it the stop button, usable during a run only.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 8, 0, 0);
-    auto* btn = new QPushButton(root);
+    auto* btn = new QPushButton(pinned_);
     btn->setObjectName("btn");
     btn->setFont(accent_font(13));
-    auto* btn_stop = new QPushButton(root);
+    auto* btn_stop = new QPushButton(pinned_);
     btn_stop->setEnabled(false);
     bottom->addStretch();
     bottom->addWidget(btn);
@@ -485,8 +508,12 @@ void TolvaneApp::_build_ui() {
     bottom->addStretch();
     w["btn"] = btn;
     w["btn_stop"] = btn_stop;
-    main->addLayout(bottom);
-    main->addStretch();
+    pinned_layout->addLayout(bottom);
+    // Whatever takes the focus, by the Tab key, a mnemonic or a click, is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll_->widget()->isAncestorOf(now))
+            scroll_into_view(now);
+    });
     connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
     connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
     connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
@@ -504,6 +531,38 @@ void TolvaneApp::_build_ui() {
         connect(shortcut, &QShortcut::activated, this,
                 [this] { guarded("start", [&] { start_flow(); }); });
     }
+}
+
+void TolvaneApp::scroll_into_view(QWidget* control) {
+    // The whole control, not only its text cursor as ensureWidgetVisible would: its right end
+    // first, then its left, so that a field wider than the view shows where its text begins.
+    const QRect area(control->mapTo(scroll_->widget(), QPoint(0, 0)), control->size());
+    const int margin = 8;
+    scroll_->ensureVisible(area.right(), area.center().y(), margin, area.height() / 2 + margin);
+    scroll_->ensureVisible(area.left(), area.center().y(), margin, area.height() / 2 + margin);
+}
+
+void TolvaneApp::fit_to_screen(const QSize& available) {
+    available_ = available;
+    apply_minimum_size();
+    root->resize(QSize(START_WIDTH, START_HEIGHT).boundedTo(available_));
+}
+
+void TolvaneApp::apply_minimum_size() {
+    root->setMinimumSize(
+        QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height())).boundedTo(available_));
+}
+
+int TolvaneApp::unscrolled_height() const {
+    // Measured now, not at the next layout pass: the sections' own layouts first, since the
+    // scrolled part reads their sizes from them.
+    QWidget* sections = scroll_->widget();
+    for (QGroupBox* box : sections->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        box->layout()->activate();
+    sections->layout()->activate();
+    const QMargins margins = root->layout()->contentsMargins();
+    return margins.top() + sections->minimumSizeHint().height() + pinned_->sizeHint().height() +
+           margins.bottom();
 }
 
 void TolvaneApp::_apply_language() {
@@ -624,25 +683,30 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
     run_tick_->stop();
-    show_run_time();
     run_clock_.invalidate();
-    status->setText(
-        tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}}));
-    // The box shows the first ten error lines; its details hold them all.
-    const QString summary =
-        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum()}, 10));
-    show_summary(summary, errors, dst);
+    time_label->clear();
+    const RunFigures figures{ok, skipped, errors, dst, stopped, progress->maximum()};
+    QString line =
+        stopped ? q(stopped_text(figures))
+                : tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}});
+    if (!errors.empty())
+        line += " " + q(failures_text(errors.size()));
+    status->setText(line);
+    show_summary(figures);
 }
 
-void TolvaneApp::show_summary(const QString& summary, const std::vector<std::string>& errors,
-                              const std::string& dst) {
-    QStringList details;
-    for (const std::string& line : errors)
-        details << q(line);
-    if (dialogs_.summary(root, tq("done"), summary, details.join("\n"), tq("open_folder")) ==
-        SummaryChoice::open_folder) {
-        dialogs_.open_folder(q(dst));
-    }
+void TolvaneApp::show_summary(const RunFigures& figures) {
+    SummaryContent content;
+    content.title = tq("done");
+    // The error lines stand in their own area below the message, each once.
+    content.message = q(run_summary(figures, 0));
+    for (const std::string& line : figures.errors)
+        content.error_lines << q(line);
+    content.open_folder_label = tq("open_folder");
+    content.copy_label = tq("copy_errors");
+    content.warning = !figures.errors.empty();
+    if (dialogs_.summary(root, content) == SummaryChoice::open_folder)
+        dialogs_.open_folder(q(figures.dst));
 }
 
 QString TolvaneApp::src_dir() const {

@@ -4,11 +4,13 @@
 #include "core/job_settings.h"
 #include "storage/presets.h"
 #include "storage/settings_file.h"
+#include "texts/summary.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <map>
@@ -23,6 +25,7 @@ class QLineEdit;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTimer;
 class QWidget;
@@ -51,6 +54,10 @@ class TolvaneApp : public QObject {
     void _configure_style();
     void _build_ui();
     void _apply_language();
+
+    // Sizes the window for a screen whose available area, in the window's own pixels, is
+    // `available`: the first and the minimum size where they fit, else as large as it allows.
+    void fit_to_screen(const QSize& available);
 
     // The start button and the start shortcuts.
     void start_flow();
@@ -112,11 +119,17 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
-    void show_summary(const QString& summary, const std::vector<std::string>& errors,
-                      const std::string& dst);
+    void show_summary(const RunFigures& figures);
     void show_run_time();
+    void apply_minimum_size();
+    void scroll_into_view(QWidget* control);
+    // The window height at which no section needs scrolling.
+    int unscrolled_height() const;
 
     Dialogs& dialogs_;
+    QScrollArea* scroll_ = nullptr;  // the sections
+    QWidget* pinned_ = nullptr;      // progress, status and the start and stop buttons
+    QSize available_;                // of the window's screen
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;
     QLineEdit* dst_edit_ = nullptr;
