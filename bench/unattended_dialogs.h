@@ -27,9 +27,8 @@ class UnattendedDialogs : public Dialogs {
     std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
         return std::nullopt;
     }
-    SummaryChoice summary(QWidget*, const QString&, const QString& message, const QString&,
-                          const QString&) override {
-        end(message);
+    SummaryChoice summary(QWidget*, const SummaryContent& content) override {
+        end(content.message);
         return SummaryChoice::close;
     }
     void open_folder(const QString&) override {}

@@ -51,8 +51,8 @@ TEST_F(WindowFeedback, TheRunShowsItIsUnderWayFromTheStartAndItsTime) {
     EXPECT_EQ(a.status->text(), "[0/3]");
     EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
-    EXPECT_FALSE(a.time_label->text().contains("left"));
+    // Over: the time goes with the run.
+    EXPECT_EQ(a.time_label->text(), "");
 }
 
 TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {
