@@ -247,6 +247,8 @@ void TolvaneApp::_build_ui() {
     };
     folder_section("f1", "b_src", src_edit_, &TolvaneApp::_pick_src);
     folder_section("f2", "b_dst", dst_edit_, &TolvaneApp::_pick_dst);
+    w["e_src"] = src_edit_;
+    w["e_dst"] = dst_edit_;
 
     // Section 3: resizing.
     auto [resize_box, resize_layout] = section("f3");
@@ -265,7 +267,7 @@ void TolvaneApp::_build_ui() {
                       void (JobSettings::*store)(std::string), const char* name) {
         auto* field = new NumberField(1, maximum, chars, resize_box);
         field->set_text_value(initial);
-        add(line, field);
+        add(line, field, "n_" + std::string(name).substr(4));
         accessible_names_.emplace_back(field, name);
         connect(field, &NumberField::text_value_changed, this,
                 [this, store](const QString& text) { (settings.*store)(text.toStdString()); });
@@ -356,8 +358,7 @@ void TolvaneApp::_build_ui() {
     slider->setRange(10, 100);
     slider->setValue(settings.quality());
     slider->setFixedWidth(190);
-    add(quality, slider);
-    accessible_names_.emplace_back(slider, "acc_quality");
+    add(quality, slider, "sl_quality");
     qlabel = new QLabel(QString::number(settings.quality()), format_box);
     add(quality, qlabel, "qlabel");
     connect(slider, &QSlider::valueChanged, this, [this](int value) {
@@ -394,7 +395,7 @@ void TolvaneApp::_build_ui() {
     add(naming, new QLabel(naming_box), "lb_suffix");
     auto* suffix = new QLineEdit(q(settings.suffix()), naming_box);
     suffix->setFixedWidth(char_width(suffix, 15) + 8);
-    add(naming, suffix);
+    add(naming, suffix, "e_suffix");
     connect(suffix, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings.set_suffix(text.toStdString()); });
     naming->addStretch();
@@ -616,8 +617,68 @@ void TolvaneApp::_apply_language() {
     assign_mnemonics(buttons);
     for (const auto& [widget, key] : accessible_names_)
         widget->setAccessibleName(tq(key));
+    // A field with a label of its own is announced by that label's words.
+    for (const auto& [field, label] :
+         {std::pair{"e_suffix", "lb_suffix"}, std::pair{"preset_combo", "lb_presets"},
+          std::pair{"sl_quality", "lb_qual"}, std::pair{"cb_metadata", "lb_metadata"}}) {
+        w.at(field)->setAccessibleName(shown_text(control<QLabel>(label)->text()));
+    }
+    w.at("e_src")->setAccessibleName(tq("src_frame"));
+    w.at("e_dst")->setAccessibleName(tq("dst_frame"));
+    w.at("lang_cb")->setAccessibleName(tq("language"));
+    apply_tooltips();
     _refresh_preset_combo();
     write_settings_file();
+}
+
+void TolvaneApp::apply_tooltips() {
+    static const std::pair<const char*, const char*> tips[] = {
+        {"lang_cb", "tip_lang"},
+        {"e_src", "tip_src"},
+        {"b_src", "tip_browse_src"},
+        {"e_dst", "tip_dst"},
+        {"b_dst", "tip_browse_dst"},
+        {"rb_pct", "tip_percent"},
+        {"n_percent", "tip_percent"},
+        {"rb_fit", "tip_fit"},
+        {"n_max_width", "tip_fit"},
+        {"n_max_height", "tip_fit"},
+        {"rb_pad", "tip_pad"},
+        {"n_exact_width", "tip_pad"},
+        {"n_exact_height", "tip_pad"},
+        {"lb_presets", "tip_presets"},
+        {"preset_combo", "tip_presets"},
+        {"b_add_preset", "tip_add_preset"},
+        {"b_del_preset", "tip_delete_preset"},
+        {"rb_none", "tip_none"},
+        {"fmt_keep", "tip_keep_format"},
+        {"lb_qual", "tip_quality"},
+        {"sl_quality", "tip_quality"},
+        {"qlabel", "tip_quality"},
+        {"lb_bg", "tip_bg"},
+        {"bg_preview", "tip_bg"},
+        {"b_color", "tip_pick_color"},
+        {"b_white", "tip_white"},
+        {"b_black", "tip_black"},
+        {"lb_suffix", "tip_suffix"},
+        {"e_suffix", "tip_suffix"},
+        {"cb_over", "tip_overwrite"},
+        {"b_more", "tip_more"},
+        {"cb_recursive", "tip_recursive"},
+        {"cb_no_enlarge", "tip_no_enlarge"},
+        {"cb_keep_dates", "tip_keep_dates"},
+        {"lb_metadata", "tip_metadata"},
+        {"cb_metadata", "tip_metadata"},
+        {"btn", "tip_run"},
+        {"btn_stop", "tip_stop"},
+    };
+    for (const auto& [key, tip] : tips)
+        w.at(key)->setToolTip(tq(tip));
+    for (QAbstractButton* button : format_group_->buttons()) {
+        if (button != w.at("fmt_keep"))
+            button->setToolTip(
+                tq("tip_format", {{"format", shown_text(button->text()).toStdString()}}));
+    }
 }
 
 void TolvaneApp::write_settings_file() const {

@@ -122,6 +122,8 @@ class TolvaneApp : public QObject {
     void show_summary(const RunFigures& figures);
     void show_run_time();
     void apply_minimum_size();
+    void apply_tooltips();
+    void show_drop_highlight(bool shown);
     void scroll_into_view(QWidget* control);
     // The window height at which no section needs scrolling.
     int unscrolled_height() const;
@@ -130,6 +132,7 @@ class TolvaneApp : public QObject {
     QScrollArea* scroll_ = nullptr;  // the sections
     QWidget* pinned_ = nullptr;      // progress, status and the start and stop buttons
     QSize available_;                // of the window's screen
+    QWidget* drop_highlight_ = nullptr;
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;
     QLineEdit* dst_edit_ = nullptr;

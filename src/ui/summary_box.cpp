@@ -45,9 +45,9 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
         error_area_->setLineWrapMode(QPlainTextEdit::NoWrap);
         error_area_->setPlainText(content.error_lines.join('\n'));
         const QMargins frame = error_area_->contentsMargins();
-        error_area_->setMinimumHeight(
-            error_area_->fontMetrics().lineSpacing() * ERROR_LINES_SHOWN +
-            2 * int(error_area_->document()->documentMargin()) + frame.top() + frame.bottom());
+        error_area_->setMinimumHeight(error_area_->fontMetrics().lineSpacing() * ERROR_LINES_SHOWN +
+                                      2 * int(error_area_->document()->documentMargin()) +
+                                      frame.top() + frame.bottom());
         error_area_->setMinimumWidth(error_area_->fontMetrics().averageCharWidth() * 60);
         layout->addWidget(error_area_, 1);
         copy_button_ = buttons->addButton(content.copy_label, QDialogButtonBox::ActionRole);

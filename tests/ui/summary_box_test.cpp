@@ -14,8 +14,12 @@ namespace tolvane::testing {
 namespace {
 
 SummaryContent with_errors(const QStringList& lines) {
-    return {"Done", "1 image(s) processed.\n2 failed.\nOutput: /out\n\nErrors:", lines,
-            "Open folder", "Copy the errors", !lines.isEmpty()};
+    return {"Done",
+            "1 image(s) processed.\n2 failed.\nOutput: /out\n\nErrors:",
+            lines,
+            "Open folder",
+            "Copy the errors",
+            !lines.isEmpty()};
 }
 
 TEST(SummaryBoxTest, EscapeAndTheTitleBarCloseItAndOnlyTheFolderButtonAsksForTheFolder) {
