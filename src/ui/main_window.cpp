@@ -607,6 +607,11 @@ void TolvaneApp::_apply_language() {
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
+    // As wide as the longest time it can show, so that the bar beside it keeps its length.
+    time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
+                                  run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
+                              4);
     // The opt-in choices come last, so the letters of the others stay as they were.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
     for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive"}) {
@@ -709,6 +714,7 @@ void TolvaneApp::start_flow() {
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
+            time_left_.reset();
             run_tick_->start();
             show_run_time();
             break;
@@ -733,8 +739,10 @@ void TolvaneApp::_update_progress(int i, const QString& name) {
 
 void TolvaneApp::show_run_time() {
     if (run_clock_.isValid()) {
-        time_label->setText(run_time_text(std::chrono::milliseconds(run_clock_.elapsed()),
-                                          progress->value(), progress->maximum()));
+        const std::chrono::milliseconds elapsed(run_clock_.elapsed());
+        const double done =
+            progress->maximum() > 0 ? double(progress->value()) / progress->maximum() : 0.0;
+        time_label->setText(run_time_text(elapsed, time_left_.update(elapsed, done)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "texts/summary.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
+#include "ui/run_time_text.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -144,6 +145,7 @@ class TolvaneApp : public QObject {
     std::vector<std::pair<QWidget*, const char*>> accessible_names_;
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
+    TimeLeftEstimate time_left_;
     QTimer* run_tick_ = nullptr;
     // From a start until its report is handled: the core may already take the next start once it
     // has posted the report, but the window starts again only once it has shown it.
