@@ -27,12 +27,11 @@ class UnattendedDialogs : public Dialogs {
     std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
         return std::nullopt;
     }
-    SummaryChoice summary(QWidget*, const QString&, const QString& message, const QString&,
-                          const QString&) override {
-        end(message);
+    SummaryChoice summary(QWidget*, const SummaryContent& content) override {
+        end(content.message);
         return SummaryChoice::close;
     }
-    void open_folder(const QString&) override {}
+    void open_folder(QWidget*, const QString&) override {}
 
   private:
     void end(const QString& message) {

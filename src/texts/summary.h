@@ -37,11 +37,17 @@ std::vector<std::string> error_lines(const Entries& entries) {
     return lines;
 }
 
+// How far a stopped run got: "Stopped after 4 of 9 image(s)."
+std::string stopped_text(const RunFigures& figures);
+
+// "{n} failed." in the current language.
+std::string failures_text(std::size_t failed);
+
 // The summary of a run's end in the current language, as the window's box and the batch command
 // show it: first a note naming the formats the largest file size did not apply to, if any; for a
-// stopped run then how far it got, then the files written, the files skipped when
-// there were any, the destination and, when files failed, a heading and at most `max_errors` of
-// their lines.
+// stopped run then how far it got, then the files written, the files skipped and the files failed
+// when there were any, the destination and, when files failed, a heading and at most `max_errors`
+// of their lines.
 std::string run_summary(const RunFigures& figures,
                         std::size_t max_errors = std::numeric_limits<std::size_t>::max());
 

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "folder_handler.h"
+#include "ui/summary_box.h"
 #include "window_texts.h"
 
 #include <QColorDialog>
@@ -48,16 +49,10 @@ std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& t
     return colour;
 }
 
-SummaryChoice QtDialogs::summary(QWidget* parent, const QString& title, const QString& message,
-                                 const QString& details, const QString& open_folder_label) {
-    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
-    QPushButton* open = box.addButton(open_folder_label, QMessageBox::ActionRole);
-    // Qt's details area is read-only text that can be selected and copied.
-    if (!details.isEmpty())
-        box.setDetailedText(details);
-    box.setDefaultButton(QMessageBox::Ok);
+SummaryChoice QtDialogs::summary(QWidget* parent, const SummaryContent& content) {
+    SummaryBox box(parent, content);
     box.exec();
-    return box.clickedButton() == open ? SummaryChoice::open_folder : SummaryChoice::close;
+    return box.open_folder_chosen() ? SummaryChoice::open_folder : SummaryChoice::close;
 }
 
 void QtDialogs::open_folder(QWidget* parent, const QString& path) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,6 +11,16 @@ class QWidget;
 namespace tolvane {
 
 enum class SummaryChoice { close, open_folder };
+
+// What the box at the end of a run shows.
+struct SummaryContent {
+    QString title;
+    QString message;          // the counts, the destination, and the heading of the errors
+    QStringList error_lines;  // every failed file's line, in the order of the listing
+    QString open_folder_label;
+    QString copy_label;    // the button that puts the error lines on the clipboard
+    bool warning = false;  // some files failed
+};
 
 // Every modal dialog the window opens goes through here, so tests can script the answers.
 class Dialogs {
@@ -27,10 +38,9 @@ class Dialogs {
     // Nothing when cancelled.
     virtual std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                                 const QColor& initial) = 0;
-    // The end of a run: an information box with every error line in a selectable details area
-    // (none when `details` is empty) and a button that asks for the output folder.
-    virtual SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
-                                  const QString& details, const QString& open_folder_label) = 0;
+    // The end of a run: a box with every error line once, in a selectable area that grows with
+    // the box (none without errors), and a button that asks for the output folder.
+    virtual SummaryChoice summary(QWidget* parent, const SummaryContent& content) = 0;
     // Shows a folder in the desktop's file manager; when no program would, or only Tolvane
     // itself, an information box says so and shows the path.
     virtual void open_folder(QWidget* parent, const QString& path) = 0;
@@ -48,8 +58,7 @@ class QtDialogs : public Dialogs {
                           const QString& start_folder) override;
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                         const QColor& initial) override;
-    SummaryChoice summary(QWidget* parent, const QString& title, const QString& message,
-                          const QString& details, const QString& open_folder_label) override;
+    SummaryChoice summary(QWidget* parent, const SummaryContent& content) override;
     void open_folder(QWidget* parent, const QString& path) override;
 };
 

@@ -27,6 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <QStyleFactory>
@@ -39,7 +41,10 @@
 namespace tolvane {
 namespace {
 
-// The smallest window in which every control shows whole, "More options" folded away.
+// The window's first size, and the smallest in which every control shows whole without scrolling,
+// "More options" folded away; both where the screen has room for them.
+constexpr int START_WIDTH = 720;
+constexpr int START_HEIGHT = 800;
 constexpr int MINIMUM_WIDTH = 680;
 constexpr int MINIMUM_HEIGHT = 720;
 
@@ -124,14 +129,14 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     settings.set_bg_color(settings_bg_color(cfg));
     _load_presets();
     recent_ = load_recent();
-    root->resize(720, 800);
-    root->setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     _configure_style();
     if (const QIcon icon = window_icon(); !icon.isNull())
         root->setWindowIcon(icon);
     w.clear();
     _build_ui();
     _apply_language();
+    const QScreen* screen = root->screen();
+    fit_to_screen(screen ? screen->availableGeometry().size() : QSize(START_WIDTH, START_HEIGHT));
     follow_folder_rows();
     apply_recent_window_state();
     if (DND_AVAILABLE) {
@@ -167,12 +172,30 @@ void TolvaneApp::_configure_style() {
 
 void TolvaneApp::_build_ui() {
     const QFont section_font = accent_font(12);
-    auto* main = new QVBoxLayout(root);
-    main->setContentsMargins(10, 6, 10, 8);
+    // The sections scroll when the screen is too small for them; the run's controls below them
+    // stay in view whatever the screen.
+    auto* window_layout = new QVBoxLayout(root);
+    window_layout->setContentsMargins(0, 0, 0, 8);
+    window_layout->setSpacing(0);
+    scroll_ = new QScrollArea(root);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    w["scroll"] = scroll_;
+    window_layout->addWidget(scroll_, 1);
+    auto* sections = new QWidget(scroll_);
+    auto* main = new QVBoxLayout(sections);
+    main->setContentsMargins(10, 6, 10, 4);
     main->setSpacing(6);
+    scroll_->setWidget(sections);
+    pinned_ = new QWidget(root);
+    pinned_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* pinned_layout = new QVBoxLayout(pinned_);
+    pinned_layout->setContentsMargins(10, 0, 10, 0);
+    pinned_layout->setSpacing(0);
+    window_layout->addWidget(pinned_);
 
     auto section = [&](const std::string& key) {
-        auto* box = new QGroupBox(root);
+        auto* box = new QGroupBox(sections);
         box->setFont(section_font);
         w[key] = box;
         main->addWidget(box);
@@ -201,7 +224,7 @@ void TolvaneApp::_build_ui() {
     // Top bar: the language list at the right end.
     auto* top = new QHBoxLayout;
     top->addStretch();
-    auto* lang_cb = new QComboBox(root);
+    auto* lang_cb = new QComboBox(sections);
     lang_cb->addItems({"fr", "en"});
     lang_cb->setMinimumContentsLength(10);
     lang_cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -235,6 +258,8 @@ void TolvaneApp::_build_ui() {
     add(row(src_layout, 0), add_images_found_line(), {}, 1);
     folder_section("f2", "b_dst", dst_edit_, &TolvaneApp::_pick_dst, recent_.destinations,
                    recent_dst_);
+    w["e_src"] = src_edit_;
+    w["e_dst"] = dst_edit_;
 
     // Section 3: resizing.
     auto [resize_box, resize_layout] = section("f3");
@@ -253,7 +278,7 @@ void TolvaneApp::_build_ui() {
                       void (JobSettings::*store)(std::string), const char* name) {
         auto* field = new NumberField(1, maximum, chars, resize_box);
         field->set_text_value(initial);
-        add(line, field);
+        add(line, field, "n_" + std::string(name).substr(4));
         accessible_names_.emplace_back(field, name);
         connect(field, &NumberField::text_value_changed, this,
                 [this, store](const QString& text) { (settings.*store)(text.toStdString()); });
@@ -344,8 +369,7 @@ void TolvaneApp::_build_ui() {
     slider->setRange(10, 100);
     slider->setValue(settings.quality());
     slider->setFixedWidth(190);
-    add(quality, slider);
-    accessible_names_.emplace_back(slider, "acc_quality");
+    add(quality, slider, "sl_quality");
     qlabel = new QLabel(QString::number(settings.quality()), format_box);
     add(quality, qlabel, "qlabel");
     connect(slider, &QSlider::valueChanged, this, [this](int value) {
@@ -382,7 +406,7 @@ void TolvaneApp::_build_ui() {
     add(naming, new QLabel(naming_box), "lb_suffix");
     auto* suffix = new QLineEdit(q(settings.suffix()), naming_box);
     suffix->setFixedWidth(char_width(suffix, 15) + 8);
-    add(naming, suffix);
+    add(naming, suffix, "e_suffix");
     connect(suffix, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings.set_suffix(text.toStdString()); });
     naming->addStretch();
@@ -451,45 +475,45 @@ void TolvaneApp::_build_ui() {
     connect(more, &QToolButton::toggled, this, [this, more, more_box](bool open) {
         more->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         more_box->setVisible(open);
-        // Open, the choices need a little more height than the window's minimum: the minimum
-        // grows with them, so that no row above is squeezed, and comes back as they fold away.
-        // Measured now, not at the next layout pass: the section's layout first, since the
-        // window's reads the section's size from it.
-        more_box->parentWidget()->layout()->activate();
-        root->layout()->activate();
-        root->setMinimumHeight(std::max(MINIMUM_HEIGHT, root->layout()->minimumSize().height()));
+        // Open, the choices need a little more height: the window's minimum grows with them,
+        // as far as the screen allows, so that they show without scrolling.
+        apply_minimum_size();
     });
+
+    main->addStretch();
 
     // Progress area.
     auto* progress_area = new QVBoxLayout;
     progress_area->setContentsMargins(0, 4, 0, 4);
-    progress = new QProgressBar(root);
+    progress = new QProgressBar(pinned_);
     progress->setTextVisible(false);
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
     auto* bar_row = new QHBoxLayout;
     bar_row->addWidget(progress, 1);
-    time_label = new QLabel(root);
+    time_label = new QLabel(pinned_);
     w["lb_time"] = time_label;
     bar_row->addWidget(time_label);
     progress_area->addLayout(bar_row);
     run_tick_ = new QTimer(this);
     run_tick_->setInterval(1000);
     connect(run_tick_, &QTimer::timeout, this, [this] { show_run_time(); });
-    status = new QLabel(root);
+    status = new QLabel(pinned_);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long file name is cut at the window's edge rather than widening the window.
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w["status"] = status;
     progress_area->addWidget(status);
-    main->addLayout(progress_area);
+    pinned_layout->addLayout(progress_area);
 
     // The start button, centred, and beside it the stop button, usable during a run only.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 8, 0, 0);
-    auto* btn = new QPushButton(root);
+    auto* btn = new QPushButton(pinned_);
     btn->setObjectName("btn");
     btn->setFont(accent_font(13));
-    auto* btn_stop = new QPushButton(root);
+    auto* btn_stop = new QPushButton(pinned_);
     btn_stop->setEnabled(false);
     bottom->addStretch();
     bottom->addWidget(btn);
@@ -497,8 +521,12 @@ void TolvaneApp::_build_ui() {
     bottom->addStretch();
     w["btn"] = btn;
     w["btn_stop"] = btn_stop;
-    main->addLayout(bottom);
-    main->addStretch();
+    pinned_layout->addLayout(bottom);
+    // Whatever takes the focus, by the Tab key, a mnemonic or a click, is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll_->widget()->isAncestorOf(now))
+            scroll_into_view(now);
+    });
     connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
     connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
     connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
@@ -554,6 +582,38 @@ QHBoxLayout* TolvaneApp::add_max_size_row(QWidget* parent) {
     return line;
 }
 
+void TolvaneApp::scroll_into_view(QWidget* control) {
+    // The whole control, not only its text cursor as ensureWidgetVisible would: its right end
+    // first, then its left, so that a field wider than the view shows where its text begins.
+    const QRect area(control->mapTo(scroll_->widget(), QPoint(0, 0)), control->size());
+    const int margin = 8;
+    scroll_->ensureVisible(area.right(), area.center().y(), margin, area.height() / 2 + margin);
+    scroll_->ensureVisible(area.left(), area.center().y(), margin, area.height() / 2 + margin);
+}
+
+void TolvaneApp::fit_to_screen(const QSize& available) {
+    available_ = available;
+    apply_minimum_size();
+    root->resize(QSize(START_WIDTH, START_HEIGHT).boundedTo(available_));
+}
+
+void TolvaneApp::apply_minimum_size() {
+    root->setMinimumSize(
+        QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height())).boundedTo(available_));
+}
+
+int TolvaneApp::unscrolled_height() const {
+    // Measured now, not at the next layout pass: the sections' own layouts first, since the
+    // scrolled part reads their sizes from them.
+    QWidget* sections = scroll_->widget();
+    for (QGroupBox* box : sections->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        box->layout()->activate();
+    sections->layout()->activate();
+    const QMargins margins = root->layout()->contentsMargins();
+    return margins.top() + sections->minimumSizeHint().height() + pinned_->sizeHint().height() +
+           margins.bottom();
+}
+
 void TolvaneApp::_apply_language() {
     qt_texts_.use(lang);
     root->setWindowTitle(tq("title"));
@@ -599,6 +659,11 @@ void TolvaneApp::_apply_language() {
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
+    // As wide as the longest time it can show, so that the bar beside it keeps its length.
+    time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
+                                  run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
+                              4);
     // The opt-in choices come last, so the letters of the others stay as they were.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
     for (const char* key :
@@ -613,8 +678,71 @@ void TolvaneApp::_apply_language() {
     recent_src_->apply_language();
     recent_dst_->apply_language();
     images_found_->apply_language();
+    // A field with a label of its own is announced by that label's words.
+    for (const auto& [field, label] :
+         {std::pair{"e_suffix", "lb_suffix"}, std::pair{"preset_combo", "lb_presets"},
+          std::pair{"sl_quality", "lb_qual"}, std::pair{"cb_metadata", "lb_metadata"}}) {
+        w.at(field)->setAccessibleName(shown_text(control<QLabel>(label)->text()));
+    }
+    w.at("e_src")->setAccessibleName(tq("src_frame"));
+    w.at("e_dst")->setAccessibleName(tq("dst_frame"));
+    w.at("lang_cb")->setAccessibleName(tq("language"));
+    apply_tooltips();
     _refresh_preset_combo();
     write_settings_file();
+}
+
+void TolvaneApp::apply_tooltips() {
+    static const std::pair<const char*, const char*> tips[] = {
+        {"lang_cb", "tip_lang"},
+        {"e_src", "tip_src"},
+        {"b_src", "tip_browse_src"},
+        {"e_dst", "tip_dst"},
+        {"b_dst", "tip_browse_dst"},
+        {"rb_pct", "tip_percent"},
+        {"n_percent", "tip_percent"},
+        {"rb_fit", "tip_fit"},
+        {"n_max_width", "tip_fit"},
+        {"n_max_height", "tip_fit"},
+        {"rb_pad", "tip_pad"},
+        {"n_exact_width", "tip_pad"},
+        {"n_exact_height", "tip_pad"},
+        {"lb_presets", "tip_presets"},
+        {"preset_combo", "tip_presets"},
+        {"b_add_preset", "tip_add_preset"},
+        {"b_del_preset", "tip_delete_preset"},
+        {"rb_none", "tip_none"},
+        {"fmt_keep", "tip_keep_format"},
+        {"lb_qual", "tip_quality"},
+        {"sl_quality", "tip_quality"},
+        {"qlabel", "tip_quality"},
+        {"lb_bg", "tip_bg"},
+        {"bg_preview", "tip_bg"},
+        {"b_color", "tip_pick_color"},
+        {"b_white", "tip_white"},
+        {"b_black", "tip_black"},
+        {"lb_suffix", "tip_suffix"},
+        {"e_suffix", "tip_suffix"},
+        {"cb_over", "tip_overwrite"},
+        {"b_more", "tip_more"},
+        {"cb_recursive", "tip_recursive"},
+        {"cb_no_enlarge", "tip_no_enlarge"},
+        {"cb_keep_dates", "tip_keep_dates"},
+        {"lb_metadata", "tip_metadata"},
+        {"cb_metadata", "tip_metadata"},
+        {"cb_max_size", "tip_max_size"},
+        {"max_size", "tip_max_size"},
+        {"cb_max_size_unit", "tip_max_size"},
+        {"btn", "tip_run"},
+        {"btn_stop", "tip_stop"},
+    };
+    for (const auto& [key, tip] : tips)
+        w.at(key)->setToolTip(tq(tip));
+    for (QAbstractButton* button : format_group_->buttons()) {
+        if (button != w.at("fmt_keep"))
+            button->setToolTip(
+                tq("tip_format", {{"format", shown_text(button->text()).toStdString()}}));
+    }
 }
 
 void TolvaneApp::write_settings_file() const {
@@ -646,6 +774,7 @@ void TolvaneApp::start_flow() {
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
+            time_left_.reset();
             run_tick_->start();
             show_run_time();
             break;
@@ -670,8 +799,10 @@ void TolvaneApp::_update_progress(int i, const QString& name) {
 
 void TolvaneApp::show_run_time() {
     if (run_clock_.isValid()) {
-        time_label->setText(run_time_text(std::chrono::milliseconds(run_clock_.elapsed()),
-                                          progress->value(), progress->maximum()));
+        const std::chrono::milliseconds elapsed(run_clock_.elapsed());
+        const double done =
+            progress->maximum() > 0 ? double(progress->value()) / progress->maximum() : 0.0;
+        time_label->setText(run_time_text(elapsed, time_left_.update(elapsed, done)));
     }
 }
 
@@ -682,26 +813,31 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
     run_tick_->stop();
-    show_run_time();
     run_clock_.invalidate();
-    status->setText(
-        tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}}));
-    // The box shows the first ten error lines; its details hold them all.
-    const QString summary =
-        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum(), max_size_ignored},
-                      10));
-    show_summary(summary, errors, dst);
+    time_label->clear();
+    const RunFigures figures{ok,      skipped,           errors,          dst,
+                            stopped, progress->maximum(), max_size_ignored};
+    QString line =
+        stopped ? q(stopped_text(figures))
+                : tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}});
+    if (!errors.empty())
+        line += " " + q(failures_text(errors.size()));
+    status->setText(line);
+    show_summary(figures);
 }
 
-void TolvaneApp::show_summary(const QString& summary, const std::vector<std::string>& errors,
-                              const std::string& dst) {
-    QStringList details;
-    for (const std::string& line : errors)
-        details << q(line);
-    if (dialogs_.summary(root, tq("done"), summary, details.join("\n"), tq("open_folder")) ==
-        SummaryChoice::open_folder) {
-        dialogs_.open_folder(root, q(dst));
-    }
+void TolvaneApp::show_summary(const RunFigures& figures) {
+    SummaryContent content;
+    content.title = tq("done");
+    // The error lines stand in their own area below the message, each once.
+    content.message = q(run_summary(figures, 0));
+    for (const std::string& line : figures.errors)
+        content.error_lines << q(line);
+    content.open_folder_label = tq("open_folder");
+    content.copy_label = tq("copy_errors");
+    content.warning = !figures.errors.empty();
+    if (dialogs_.summary(root, content) == SummaryChoice::open_folder)
+        dialogs_.open_folder(root, q(figures.dst));
 }
 
 QString TolvaneApp::src_dir() const {

@@ -5,11 +5,14 @@
 #include "storage/presets.h"
 #include "storage/recent_state.h"
 #include "storage/settings_file.h"
+#include "texts/summary.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
+#include "ui/run_time_text.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <map>
@@ -25,6 +28,7 @@ class QLineEdit;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTimer;
 class QWidget;
@@ -55,6 +59,10 @@ class TolvaneApp : public QObject {
     void _configure_style();
     void _build_ui();
     void _apply_language();
+
+    // Sizes the window for a screen whose available area, in the window's own pixels, is
+    // `available`: the first and the minimum size where they fit, else as large as it allows.
+    void fit_to_screen(const QSize& available);
 
     // The start button and the start shortcuts.
     void start_flow();
@@ -123,8 +131,7 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
-    void show_summary(const QString& summary, const std::vector<std::string>& errors,
-                      const std::string& dst);
+    void show_summary(const RunFigures& figures);
     void show_run_time();
     // "More options": the largest file size, its number and its unit.
     QHBoxLayout* add_max_size_row(QWidget* parent);
@@ -136,8 +143,18 @@ class TolvaneApp : public QObject {
     void apply_recent_window_state();
     void remember_run_folders(const QString& src, const QString& dst);
     void save_recent_state();
+    void apply_minimum_size();
+    void apply_tooltips();
+    void show_drop_highlight(bool shown);
+    void scroll_into_view(QWidget* control);
+    // The window height at which no section needs scrolling.
+    int unscrolled_height() const;
 
     Dialogs& dialogs_;
+    QScrollArea* scroll_ = nullptr;  // the sections
+    QWidget* pinned_ = nullptr;      // progress, status and the start and stop buttons
+    QSize available_;                // of the window's screen
+    QWidget* drop_highlight_ = nullptr;
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;
     QLineEdit* dst_edit_ = nullptr;
@@ -149,6 +166,7 @@ class TolvaneApp : public QObject {
     std::vector<std::pair<QWidget*, const char*>> accessible_names_;
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
+    TimeLeftEstimate time_left_;
     QTimer* run_tick_ = nullptr;
     // From a start until its report is handled: the core may already take the next start once it
     // has posted the report, but the window starts again only once it has shown it.

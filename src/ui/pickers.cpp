@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
@@ -98,15 +99,22 @@ QString TolvaneApp::drop_text_of(const QMimeData& mime) {
 
 bool TolvaneApp::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop &&
+        type != QEvent::DragLeave)
         return false;
     // Drops anywhere on the window count, whatever control is under the pointer.
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != root)
         return false;
+    if (type == QEvent::DragLeave) {
+        // Between two controls the next one's DragEnter follows at once, before any paint.
+        show_drop_highlight(false);
+        return false;
+    }
     auto* drop = static_cast<QDropEvent*>(event);
     const QString text = drop_text_of(*drop->mimeData());
     if (folder_named_by(text).isEmpty()) {
+        show_drop_highlight(false);
         drop->ignore();
         return true;
     }
@@ -117,9 +125,29 @@ bool TolvaneApp::eventFilter(QObject* watched, QEvent* event) {
     } else {
         drop->acceptProposedAction();
     }
+    show_drop_highlight(type != QEvent::Drop);
     if (type == QEvent::Drop)
         _on_drop(text);
     return true;
+}
+
+void TolvaneApp::show_drop_highlight(bool shown) {
+    if (!drop_highlight_) {
+        // A frame over the whole window that the pointer goes through.
+        auto* frame = new QFrame(root);
+        frame->setObjectName("drop_highlight");
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        frame->setStyleSheet(
+            "QFrame#drop_highlight { border: 3px solid palette(highlight); border-radius: 4px; }");
+        frame->hide();
+        w["drop_highlight"] = frame;
+        drop_highlight_ = frame;
+    }
+    if (shown) {
+        drop_highlight_->setGeometry(root->rect());
+        drop_highlight_->raise();
+    }
+    drop_highlight_->setVisible(shown);
 }
 
 }  // namespace tolvane

@@ -72,6 +72,28 @@ TEST(BatchFaults, AnUnreadableSourceIsOneErrorAndTheRunGoesOn) {
     EXPECT_EQ(dst.names(), std::vector<std::string>{"open.jpg"});
 }
 
+TEST(BatchFaults, TheSummaryCountsTheFailuresAndListsThemInTheFoldersOrder) {
+    TempDir src, dst;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".png";
+        if (i % 3 == 1)
+            write_file(src / name, "damaged " + std::to_string(i));
+        else
+            gradient(40, 30).pngsave((src / name).c_str());
+    }
+    std::vector<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(src.path())) {
+        const std::string name = entry.path().filename().string();
+        if (read_file(entry.path()).rfind("damaged", 0) == 0)
+            expected.push_back(name + " : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    }
+    const Result r = run_batch({"--jobs", "3", src.str(), dst.str()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("\n6 image(s) processed.\n3 failed.\nOutput: "), std::string::npos)
+        << r.output;
+    EXPECT_EQ(lines_after(r.output, "Errors:"), expected) << r.output;
+}
+
 TEST(BatchFaults, SizesOfZeroOrLessFailEachFileWithTheLibrarysRefusalAlone) {
     TempDir src, dst;
     gradient(40, 30).pngsave((src / "a.png").c_str());

@@ -222,6 +222,39 @@ TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
     }
 }
 
+// The first failure of the listing is held until a later one has failed in another lane: the
+// report still lists them as one lane would have.
+TEST_F(Batch, ErrorLinesFollowTheListingWhicheverLaneFailsFirst) {
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        write_file(dir / name, "not an image");
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        listed.push_back(entry.path().filename().string());
+    BatchRun run(settings, recorder.events());
+    run.set_lanes(2);
+    const std::string first = listed.front(), last = listed.back();
+    run.set_file_hook([&](const std::string& name, const StopSignal&) {
+        if (name != first)
+            return;
+        std::unique_lock lock(recorder.mutex);
+        recorder.finished.wait(lock, [&] {
+            for (const auto& [i, finished_name] : recorder.progress) {
+                if (finished_name == last)
+                    return true;
+            }
+            return false;
+        });
+    });
+    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
+    recorder.wait();
+    ASSERT_EQ(recorder.progress.size(), 4u);
+    EXPECT_EQ(recorder.progress.back().second, first);  // it did finish last
+    std::vector<std::string> expected;
+    for (const std::string& name : listed)
+        expected.push_back(name + " : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    EXPECT_EQ(recorder.errors, expected);
+}
+
 // Thousands of tiny files start and end pipelines in both lanes at nearly the same moments, over
 // and over; building or releasing two of them side by side once corrupted the heap.
 TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {

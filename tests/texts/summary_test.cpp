@@ -19,11 +19,11 @@ TEST_F(Summary, TellsTheCountsTheDestinationAndTheErrorsInEitherLanguage) {
         const char* text;
     } cases[] = {
         {"en",
-         "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: /out\n\n"
-         "Errors:\na.png : bad\nb.png : worse"},
+         "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\n2 failed.\n"
+         "Output: /out\n\nErrors:\na.png : bad\nb.png : worse"},
         {"fr",
          "2 image(s) traitée(s).\n1 ignorée(s) (déjà existantes, option écraser désactivée).\n"
-         "Destination : /out\n\nErreurs :\na.png : bad\nb.png : worse"},
+         "2 échec(s).\nDestination : /out\n\nErreurs :\na.png : bad\nb.png : worse"},
     };
     for (const auto& c : cases) {
         set_lang(c.lang);

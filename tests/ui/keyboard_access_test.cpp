@@ -95,14 +95,14 @@ TEST_F(WindowKeyboard, FieldsWithoutALabelOfTheirOwnHaveAnAccessibleNameInTheLan
         return out;
     };
     EXPECT_EQ(names(), QStringList({"Percentage", "Maximum width", "Maximum height", "Exact width",
-                                    "Exact height", "Quality", "Background colour"}));
+                                    "Exact height", "Quality (JPG/WebP):", "Background colour"}));
     EXPECT_EQ(a.bg_preview->accessibleDescription(), "#FFFFFF");
     a.lang = "fr";
     set_lang("fr");
     a._apply_language();
     EXPECT_EQ(names(),
               QStringList({"Pourcentage", "Largeur maximale", "Hauteur maximale", "Largeur exacte",
-                           "Hauteur exacte", "Qualité", "Couleur de fond"}));
+                           "Hauteur exacte", "Qualité (JPG/WebP) :", "Couleur de fond"}));
 }
 
 TEST_F(WindowKeyboard, QtsOwnButtonsAndChoosersSpeakTheWindowsLanguage) {

@@ -286,10 +286,10 @@ TEST_F(WindowRun, ARunMovesTheProgressBarAndEndsWithASummary) {
     const auto info = dialogs.of_kind("info").at(0);
     EXPECT_EQ(info.title, "Done");
     const QString dst = QString::fromStdString((src / "resized").string());
-    EXPECT_EQ(info.text,
-              "2 image(s) processed.\nOutput: " + dst +
-                  "\n\nErrors:\nbroken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
-    EXPECT_EQ(a.status->text(), "Done: 2 processed, 0 skipped.");
+    EXPECT_EQ(info.text, "2 image(s) processed.\n1 failed.\nOutput: " + dst + "\n\nErrors:");
+    EXPECT_EQ(info.details, "broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    EXPECT_TRUE(info.warning);
+    EXPECT_EQ(a.status->text(), "Done: 2 processed, 0 skipped. 1 failed.");
     EXPECT_TRUE(a.w.at("btn")->isEnabled());
     EXPECT_EQ(a.progress->value(), 3);
     EXPECT_EQ(dialogs.calls.size(), 1u);
@@ -303,7 +303,8 @@ TEST_F(WindowRun, ProgressTextNamesTheFileJustFinished) {
     EXPECT_EQ(a.status->text(), "[2/5] été 2024.png");
 }
 
-TEST_F(WindowRun, TheSummaryListsSkipsAndTheFirstTenErrorsOnly) {
+// The counts lead; every error line follows once, in its own area, however many there are.
+TEST_F(WindowRun, TheSummaryTellsSkipsAndFailuresAndListsEveryErrorLineOnce) {
     TolvaneApp& a = open();
     a._done(3, 0, {}, "/out");
     std::vector<std::string> errors;
@@ -313,13 +314,28 @@ TEST_F(WindowRun, TheSummaryListsSkipsAndTheFirstTenErrorsOnly) {
     const auto infos = dialogs.of_kind("info");
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[0].text, "3 image(s) processed.\nOutput: /out");
-    QString expected =
-        "1 image(s) processed.\n2 skipped (already exist, overwrite disabled).\nOutput: "
-        "/out\n\nErrors:";
-    for (int i = 1; i <= 10; ++i)
-        expected += "\nf" + QString::number(i) + ".png : bad";
-    EXPECT_EQ(infos[1].text, expected);
-    EXPECT_EQ(a.status->text(), "Done: 1 processed, 2 skipped.");
+    EXPECT_EQ(infos[0].details, "");
+    EXPECT_FALSE(infos[0].warning);
+    EXPECT_EQ(infos[1].text,
+              "1 image(s) processed.\n2 skipped (already exist, overwrite disabled).\n12 failed.\n"
+              "Output: /out\n\nErrors:");
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << "f" + QString::number(i) + ".png : bad";
+    EXPECT_EQ(infos[1].details, lines.join("\n"));
+    EXPECT_TRUE(infos[1].warning);
+    EXPECT_EQ(a.status->text(), "Done: 1 processed, 2 skipped. 12 failed.");
+    // Without failures the status line is the plain count again, in either language.
+    a._done(4, 1, {}, "/out");
+    EXPECT_EQ(a.status->text(), "Done: 4 processed, 1 skipped.");
+    a.lang = "fr";
+    set_lang("fr");
+    a._apply_language();
+    a._done(2, 0, {"x.png : bad", "y.png : bad"}, "/out");
+    EXPECT_EQ(a.status->text(), "Terminé : 2 traitée(s), 0 ignorée(s). 2 échec(s).");
+    a._done(2, 0, {}, "/out");
+    EXPECT_EQ(a.status->text(), "Terminé : 2 traitée(s), 0 ignorée(s).");
+    EXPECT_FALSE(dialogs.of_kind("info").back().warning);
 }
 
 TEST_F(WindowRun, TheShortcutStartsARunAndStartsNothingDuringOne) {
@@ -384,7 +400,8 @@ TEST_F(WindowRun, TheStopButtonAndEscapeEndARunWhichSaysItWasStopped) {
             << by_escape;
         EXPECT_FALSE(stop->isEnabled());
         EXPECT_TRUE(a.w.at("btn")->isEnabled());
-        EXPECT_EQ(a.status->text(), "Done: 1 processed, 0 skipped.");
+        EXPECT_EQ(a.status->text(), "Stopped after 1 of 3 image(s).");
+        EXPECT_EQ(a.time_label->text(), "");
         EXPECT_EQ(std::distance(fs::directory_iterator(src / "resized"), {}), 1) << by_escape;
     }
     // Escape while idle does nothing; the next run goes through whole.
@@ -451,7 +468,7 @@ TEST_F(WindowControls, TypedTextReachesTheSettingsAsTyped) {
     a.set_src_dir(QString::fromStdString(src.string()));
     a.start_flow();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_TRUE(dialogs.calls[0].text.contains("img0.png : expected a number but got \"abc\""));
+    EXPECT_TRUE(dialogs.calls[0].details.contains("img0.png : expected a number but got \"abc\""));
     EXPECT_TRUE(dialogs.calls[0].text.startsWith("0 image(s) processed."));
 }
 

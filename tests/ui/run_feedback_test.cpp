@@ -30,6 +30,45 @@ TEST(RunTimeText, ClockTextAndTheEstimateOfTimeLeft) {
     set_lang("en");
 }
 
+TEST(TimeLeftEstimate, AtASteadyPaceItIsExactAndNothingShowsBeforeTheFirstFileOrAfterTheLast) {
+    TimeLeftEstimate estimate;
+    EXPECT_EQ(estimate.update(3s, 0.0), std::nullopt);
+    // One file a second, ten files.
+    for (int k = 1; k < 10; ++k)
+        EXPECT_EQ(estimate.update(std::chrono::seconds(k), k / 10.0), std::chrono::seconds(10 - k))
+            << k;
+    EXPECT_EQ(estimate.update(10s, 1.0), std::nullopt);
+}
+
+// Five files in five seconds, then one that takes six: the estimate at the pace so far goes
+// 5 s, then up to 10 s while the slow file holds the count, then down to 7 s once it is done.
+// The one shown moves by little more than the clock does, in either direction.
+TEST(TimeLeftEstimate, OneSlowFileBendsTheEstimateWithoutMakingItJump) {
+    TimeLeftEstimate estimate;
+    std::vector<std::pair<std::chrono::milliseconds, double>> ticks;
+    for (int s = 1; s <= 5; ++s)
+        ticks.emplace_back(std::chrono::seconds(s), s / 10.0);
+    for (int s = 6; s <= 10; ++s)
+        ticks.emplace_back(std::chrono::seconds(s), 0.5);
+    ticks.emplace_back(11s, 0.6);
+    ticks.emplace_back(12s, 0.7);
+    std::optional<std::chrono::seconds> before;
+    for (const auto& [elapsed, done] : ticks) {
+        const auto left = estimate.update(elapsed, done);
+        ASSERT_TRUE(left.has_value());
+        if (before) {
+            EXPECT_LE(left->count(), before->count() + 1) << elapsed.count();
+            EXPECT_GE(left->count(), before->count() - 2) << elapsed.count();
+        }
+        before = left;
+    }
+    // It still follows the slower pace: more than the 3 s the first five files promised.
+    EXPECT_GE(before->count(), 4);
+    // A new run starts afresh.
+    estimate.reset();
+    EXPECT_EQ(estimate.update(4s, 0.5), 4s);
+}
+
 using WindowFeedback = WindowTest;
 
 void make_images(const fs::path& folder, int count) {
@@ -47,12 +86,14 @@ TEST_F(WindowFeedback, TheRunShowsItIsUnderWayFromTheStartAndItsTime) {
     TolvaneApp& a = open();
     a.set_src_dir(QString::fromStdString(src.string()));
     EXPECT_EQ(a.time_label->text(), "");
+    const int width = a.time_label->width();
     a.start_flow();
     EXPECT_EQ(a.status->text(), "[0/3]");
+    EXPECT_EQ(a.time_label->width(), width);  // the bar beside it keeps its length
     EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_TRUE(a.time_label->text().endsWith(" elapsed")) << a.time_label->text().toStdString();
-    EXPECT_FALSE(a.time_label->text().contains("left"));
+    // Over: the time goes with the run.
+    EXPECT_EQ(a.time_label->text(), "");
 }
 
 TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {

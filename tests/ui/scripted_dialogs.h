@@ -25,6 +25,7 @@ class ScriptedDialogs : public Dialogs {
         QString text;          // the message, prompt, start folder or initial colour
         QString details = {};  // a summary's details area
         QString button = {};   // a summary's extra button
+        bool warning = false;  // a summary's warning icon
     };
 
     std::deque<bool> yes_no;
@@ -69,10 +70,10 @@ class ScriptedDialogs : public Dialogs {
         return next(colours, std::optional<QColor>{}, "colour chooser");
     }
 
-    // A summary is recorded as an information box, with its details and button.
-    SummaryChoice summary(QWidget*, const QString& title, const QString& message,
-                          const QString& details, const QString& open_folder_label) override {
-        calls.push_back({"info", title, message, details, open_folder_label});
+    // A summary is recorded as an information box, with its error lines, button and icon.
+    SummaryChoice summary(QWidget*, const SummaryContent& content) override {
+        calls.push_back({"info", content.title, content.message, content.error_lines.join("\n"),
+                         content.open_folder_label, content.warning});
         if (summary_choices.empty())
             return SummaryChoice::close;
         const SummaryChoice choice = summary_choices.front();

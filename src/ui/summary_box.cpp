@@ -1,0 +1,71 @@
+#include "summary_box.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tolvane {
+namespace {
+
+// Tall enough to read a dozen failures without scrolling.
+constexpr int ERROR_LINES_SHOWN = 12;
+
+}  // namespace
+
+SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog(parent) {
+    setWindowTitle(content.title);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    const QStyle::StandardPixmap kind =
+        content.warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
+    const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(kind, nullptr, this).pixmap(icon_size, icon_size));
+    icon->setAlignment(Qt::AlignTop);
+    icon->setObjectName(content.warning ? "warning" : "information");
+    top->addWidget(icon);
+    auto* message = new QLabel(content.message, this);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setWordWrap(true);
+    top->addWidget(message, 1);
+    layout->addLayout(top);
+
+    auto* buttons = new QDialogButtonBox(this);
+    if (!content.error_lines.isEmpty()) {
+        error_area_ = new QPlainTextEdit(this);
+        error_area_->setReadOnly(true);
+        error_area_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        error_area_->setPlainText(content.error_lines.join('\n'));
+        const QMargins frame = error_area_->contentsMargins();
+        error_area_->setMinimumHeight(error_area_->fontMetrics().lineSpacing() * ERROR_LINES_SHOWN +
+                                      2 * int(error_area_->document()->documentMargin()) +
+                                      frame.top() + frame.bottom());
+        error_area_->setMinimumWidth(error_area_->fontMetrics().averageCharWidth() * 60);
+        layout->addWidget(error_area_, 1);
+        copy_button_ = buttons->addButton(content.copy_label, QDialogButtonBox::ActionRole);
+        const QString all = content.error_lines.join('\n');
+        connect(copy_button_, &QPushButton::clicked, this,
+                [all] { QGuiApplication::clipboard()->setText(all); });
+    }
+    open_folder_button_ =
+        buttons->addButton(content.open_folder_label, QDialogButtonBox::ActionRole);
+    connect(open_folder_button_, &QPushButton::clicked, this, [this] {
+        open_folder_chosen_ = true;
+        accept();
+    });
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setDefault(true);
+    ok->setFocus();
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+}  // namespace tolvane

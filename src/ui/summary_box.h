@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tolvane {
+
+// The box at the end of a run: its icon says whether files failed, its message the counts, and
+// the error lines stand once each in an area that grows with the box, with a button that copies
+// them. Escape and the title bar close it like its OK button.
+class SummaryBox : public QDialog {
+    Q_OBJECT
+  public:
+    SummaryBox(QWidget* parent, const SummaryContent& content);
+
+    bool open_folder_chosen() const { return open_folder_chosen_; }
+    // For tests: null without errors.
+    QPlainTextEdit* error_area() const { return error_area_; }
+    QPushButton* copy_button() const { return copy_button_; }
+    QPushButton* open_folder_button() const { return open_folder_button_; }
+
+  private:
+    bool open_folder_chosen_ = false;
+    QPlainTextEdit* error_area_ = nullptr;
+    QPushButton* copy_button_ = nullptr;
+    QPushButton* open_folder_button_ = nullptr;
+};
+
+}  // namespace tolvane
