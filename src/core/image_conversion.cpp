@@ -60,6 +60,7 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     shape.turned = header.orientation != 1;
     shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
     shape.quality = settings.quality();
+    shape.keeps_metadata = settings.metadata() != "strip";
     return shape;
 }
 
@@ -113,16 +114,23 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     const SourceFile file(path);
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
-    if (metadata == "keep" || metadata == "keep-no-location")
-        metadata_ = std::make_unique<KeptMetadata>(file, metadata == "keep-no-location");
-    else if (metadata != "strip")
+    const bool keeps_metadata = metadata == "keep" || metadata == "keep-no-location";
+    if (!keeps_metadata && metadata != "strip")
         throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
     if (limits)
-        memory_ =
-            hold_memory(settings, fs::path(path).filename().string(), header, info, *limits, stop);
+        memory_ = hold_memory(settings, fs::path(path).filename().string(), header, info, *limits,
+                              stop);
+    // Only a file identified, its header checked, reaches the metadata library, and only through
+    // the reader of its format.
+    if (keeps_metadata) {
+        metadata_ = std::make_unique<KeptMetadata>(file, info.format->name,
+                                                   metadata == "keep-no-location");
+        if (stop && stop->raised())
+            throw std::runtime_error("stopped");
+    }
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
     check_channels(source.bands());

@@ -1,7 +1,11 @@
 #include "exif_block.h"
 
 #include "core/formats/byte_reading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/tiff_directory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -21,6 +25,20 @@ int exif_orientation(const ReadAt& read, uint64_t at) {
     return valid_orientation(TiffDirectory(read, at).first_number(274).value_or(1));
 }
 
+namespace {
+
+Bytes read_head(const std::string& path) {
+    Bytes head(4);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, head.data(), head.size());
+    if (fd >= 0)
+        ::close(fd);
+    head.resize(n < 0 ? 0 : size_t(n));
+    return head;
+}
+
+}  // namespace
+
 void start_exiv2_once() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -32,12 +50,15 @@ void start_exiv2_once() {
 void remove_exif_block(const std::string& path) {
     start_exiv2_once();
     try {
-        const auto image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        if (image->exifData().empty())
-            return;
-        image->clearExifData();
-        image->writeMetadata();
+        // Our own output, JPEG or WebP: its first bytes tell which.
+        const Bytes head = read_head(path);
+        const std::string_view format = bytes::has(head, 0, "RIFF") ? "webp" : "jpg";
+        rewrite_metadata(path, format, [](Exiv2::Image& image) {
+            if (image.exifData().empty())
+                return false;
+            image.clearExifData();
+            return true;
+        });
     } catch (const Exiv2::AnyError& e) {
         throw std::runtime_error(std::string("cannot remove the encoder's EXIF block: ") +
                                  e.what());

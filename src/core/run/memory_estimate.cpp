@@ -19,6 +19,8 @@ constexpr uint64_t PIPELINE_BASE = 64 * MiB;
 // Rows of the decoded width each streaming stage keeps in flight (tiles of the pipeline, the
 // resampler's window, the encoder's rows), all stages together.
 constexpr uint64_t ROWS_IN_FLIGHT = 256;
+// What the metadata library holds for one source's metadata within the limits on its blocks.
+constexpr uint64_t METADATA_PARSE_BYTES = 64 * MiB;
 
 using bytes::plus;
 using bytes::times;
@@ -47,6 +49,14 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
     const ImageFormat* output = format_for_extension(s.extension);
     if (output && output->encoder_bytes_per_pixel)
         total = plus(total, times(pixels(s.written), output->encoder_bytes_per_pixel(s.quality)));
+    if (s.keeps_metadata) {
+        // The metadata library's parse, within its limits, and the output rewritten in memory:
+        // the file written, the library's new copy and what it hands back (an uncompressed TIFF
+        // or PNG at most 4 bytes a pixel here, the other encoders' files far less).
+        const bool loose = s.extension == ".tif" || s.extension == ".tiff" || s.extension == ".png";
+        total = plus(total, METADATA_PARSE_BYTES);
+        total = plus(total, times(pixels(s.written), loose ? 3 * 4 : 3));
+    }
     return total;
 }
 

@@ -16,6 +16,8 @@ struct ConversionShape {
     bool turned = false;    // the orientation is applied from memory, to the resampled image
     std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
     int quality = 85;
+    // The source's metadata is read, and the output rewritten with it in memory.
+    bool keeps_metadata = false;
 };
 
 // Bytes the decoder and the pipeline are expected to hold at their peak while converting the file

@@ -40,8 +40,8 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         [&](const std::string& file) {
             try {
                 format->save(out, file, quality);
-                if (metadata)
-                    metadata->write_to(file, out.width(), out.height());
+                if (metadata && !(stopped && stopped()))
+                    metadata->write_to(file, format->name, out.width(), out.height());
             } catch (const vips::VError& e) {
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {
