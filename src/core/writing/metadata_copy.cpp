@@ -329,7 +329,7 @@ std::string png_copy(const OpenedSource& file, Tally& tally) {
             // The stored chunk counts against its kind, before it is read; then its contents.
             const uint64_t stored_limit = plus(times(kind_limit(kind), raw ? 2 : 1), 4096);
             if (kind != Kind::none && length > stored_limit)
-                too_large(kind_name(kind), length, stored_limit);
+                too_large(kind_name(kind), length, kind_limit(kind));
             const std::string chunk = as_text(file.read(at, size_t(length + 12)));
             if (kind == Kind::exif && type == "eXIf") {
                 tally.add(kind, length);
