@@ -284,5 +284,20 @@ TEST_F(MetadataSafety, AFullDiskLeavesTheOutputBeingReplacedWhole) {
     }
 }
 
+TEST_F(MetadataSafety, AnAvifCarriesItsColourProfileButNoExifBlock) {
+    gradient(32, 16)
+        .icc_transform("srgb", vips::VImage::option()->set("input_profile", "srgb"))
+        .pngsave((src / "photo.png").c_str());
+    settings.set_out_format("avif");
+    for (const char* choice : {"strip", "keep"}) {
+        settings.set_metadata(choice);
+        settings.set_overwrite(true);
+        ASSERT_EQ(convert("photo.png"), Outcome::ok) << choice;
+        // The item that holds an EXIF block is typed by that name.
+        EXPECT_EQ(read_file(dst / "photo.avif").find("Exif"), std::string::npos) << choice;
+        EXPECT_NE(load(dst / "photo.avif").get_typeof("icc-profile-data"), 0u) << choice;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -14,10 +14,20 @@ using vips::VImage;
 // times more.
 constexpr int AVIF_EFFORT = 0;
 
+// libvips 8.14 writes an EXIF block of its own making into every AVIF, present field or not, and
+// Exiv2 0.27 cannot take it out again; an empty block it cannot parse makes it write none, while
+// "strip" would drop the colour profile as well.
+VImage without_exif_block(const VImage& image) {
+    VImage bare = image.copy();
+    static const char empty[] = "";
+    bare.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(empty), 0);
+    return bare;
+}
+
 void save_avif(const VImage& image, const std::string& path, int quality) {
     // Eight bits, as every source here has at most: the default of twelve makes larger files
     // from the same pixels.
-    image.heifsave(path.c_str(), VImage::option()
+    without_exif_block(image).heifsave(path.c_str(), VImage::option()
                                      ->set("Q", quality)
                                      ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
                                      ->set("bitdepth", 8)
