@@ -132,9 +132,12 @@ void measure_exif(const std::string& block) {
     measure_tiff(reading(block), lead, values, false);
 }
 
-// Property elements and attributes, counted from above: every tag and every attribute.
+// Property elements and attributes, counted from above: every opening tag and every attribute.
+// The library's parse grows with their square (4,000 took 1.6 s, 32,000 over a minute).
 void measure_xmp(std::string_view packet) {
-    uint64_t nodes = uint64_t(std::count(packet.begin(), packet.end(), '<'));
+    uint64_t nodes = 0;
+    for (size_t at = packet.find('<'); at != std::string_view::npos; at = packet.find('<', at + 1))
+        nodes += at + 1 < packet.size() && packet[at + 1] != '/' && packet[at + 1] != '?';
     for (size_t at = packet.find('='); at != std::string_view::npos; at = packet.find('=', at + 1))
         nodes += at + 1 < packet.size() && (packet[at + 1] == '"' || packet[at + 1] == '\'');
     if (nodes > MAX_XMP_NODES)
