@@ -51,11 +51,12 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
         total = plus(total, times(pixels(s.written), output->encoder_bytes_per_pixel(s.quality)));
     if (s.keeps_metadata) {
         // The metadata library's parse, within its limits, and the output rewritten in memory:
-        // the file written, the library's new copy and what it hands back (an uncompressed TIFF
-        // or PNG at most 4 bytes a pixel here, the other encoders' files far less).
+        // the file written and the library's new copy (an uncompressed TIFF or a PNG at most 4
+        // bytes a pixel here, the other encoders' files far less). Measured: a 192 MB TIFF kept
+        // its metadata at a peak of 441 MB.
         const bool loose = s.extension == ".tif" || s.extension == ".tiff" || s.extension == ".png";
         total = plus(total, METADATA_PARSE_BYTES);
-        total = plus(total, times(pixels(s.written), loose ? 3 * 4 : 3));
+        total = plus(total, times(pixels(s.written), loose ? 2 * 4 : 2));
     }
     return total;
 }

@@ -301,8 +301,10 @@ std::string png_text(const std::string& type, const std::string& data, Kind kind
         return {};
     const bool compressed = data[at] != 0;
     at += 2;
-    for (int skip = 0; skip < 2 && at <= data.size(); ++skip)  // language, translated keyword
-        at = std::min(data.size(), data.find('\0', at) + 1);
+    for (int skip = 0; skip < 2; ++skip) {  // language, translated keyword
+        const size_t end = data.find('\0', at);
+        at = end == std::string::npos ? data.size() : end + 1;
+    }
     const std::string_view text = std::string_view(data).substr(std::min(at, data.size()));
     return compressed ? inflated(text, kind_name(kind), limit) : std::string(text);
 }
