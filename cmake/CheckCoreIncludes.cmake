@@ -5,6 +5,7 @@
 # all, so this is what keeps the arrows pointing down.
 set(STAGE_LEVELS
     job_settings 0
+    failure 0
     formats 1
     reading 2
     rendering 2

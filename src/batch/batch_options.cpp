@@ -43,6 +43,19 @@ int at_least_one(const std::string& option, const std::string& text) {
     return n;
 }
 
+// Threads are made for each: far past the cores of any machine, the system refuses them and the
+// run would abort without a summary.
+constexpr int MAX_THREADS = 256;
+
+int thread_count(const std::string& option, const std::string& text) {
+    const int n = at_least_one(option, text);
+    if (n > MAX_THREADS)
+        throw usage_error("batch_range", {{"option", option},
+                                          {"min", "1"},
+                                          {"max", std::to_string(MAX_THREADS)}});
+    return n;
+}
+
 // A whole number of at least 1, as large as the option needs (a pixel count passes 2^31).
 uint64_t count_of(const std::string& option, const std::string& text) {
     const bool digits = !text.empty() && text.size() <= 19 &&
@@ -170,9 +183,9 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
         } else if (arg == "--suffix") {
             settings.set_suffix(next());
         } else if (arg == "--jobs") {
-            result.jobs = at_least_one(arg, next());
+            result.jobs = thread_count(arg, next());
         } else if (arg == "--threads") {
-            result.threads = at_least_one(arg, next());
+            result.threads = thread_count(arg, next());
         } else if (arg == "--memory-limit") {
             const uint64_t mib = count_of(arg, next());
             if (mib > (uint64_t(1) << 40))
@@ -181,6 +194,14 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.memory_limit = mib << 20;
         } else if (arg == "--max-pixels") {
             result.max_pixels = count_of(arg, next());
+        } else if (arg == "--max-file-size") {
+            const std::string size = next();
+            try {
+                parse_file_size(size);
+            } catch (const std::invalid_argument&) {
+                throw usage_error("batch_bad_file_size", {{"option", arg}, {"value", size}});
+            }
+            settings.set_max_file_size(size);
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg == "--no-enlarge") {

@@ -2,6 +2,7 @@
 // benchmarks, with the same rules as the window.
 #include "batch/batch_options.h"
 #include "core/batch_run.h"
+#include "core/writing/quality_search.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -107,14 +109,22 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     };
     events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << run_summary({report.ok, report.skipped, report.errors, report.dst,
-                                  report.stopped, report.total})
+        std::cout << run_summary({report.ok, report.skipped, error_lines(report.failures),
+                                  report.dst, report.stopped, report.total,
+                                  report.max_size_ignored})
                   << std::endl;
         failures = static_cast<int>(report.errors.size());
         done = true;
         finished.notify_one();
     };
 
+    // For measuring the size option: the quality each file got, on standard error.
+    if (const char* debug = std::getenv("TOLVANE_DEBUG_QUALITY"); debug && *debug) {
+        set_quality_search_observer([](const std::string& path, const QualitySearch& search) {
+            std::fprintf(stderr, "quality %d after %d encodings, %zu bytes: %s\n", search.quality,
+                         search.encodings, search.bytes.size(), path.c_str());
+        });
+    }
     BatchRun batch(settings, events);
     batch.set_lanes(options.jobs);
     batch.set_image_threads(options.threads);
@@ -159,6 +169,9 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread inherits the blocked signals.
     const BlockedSignals signals;
+    // Progress into a pipe whose reader has gone (`| head -1`) is of no further use, but the run
+    // is: those writes just fail, and the run goes on to its end.
+    ::signal(SIGPIPE, SIG_IGN);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), signals);
     } catch (const std::exception& e) {

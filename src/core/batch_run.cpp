@@ -5,11 +5,16 @@
 #include "core/run/vips_runtime.h"
 #include "core/writing/output_name.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace tolvane {
 
@@ -77,7 +82,8 @@ struct BatchRun::Tally {
     int finished = 0;
     int ok = 0;
     int skipped = 0;
-    std::vector<std::optional<std::string>> errors;  // by position in the file list
+    std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
+    std::set<const ImageFormat*> max_size_ignored;
 };
 
 namespace {
@@ -122,6 +128,39 @@ std::vector<std::vector<size_t>> groups_by_output(const std::vector<ListedSource
     return groups;
 }
 
+// The destination subfolders the entries' outputs go to that do not exist yet, deepest first:
+// those the run will make.
+std::vector<fs::path> folders_to_make(const std::string& dst,
+                                      const std::vector<ListedSource>& entries) {
+    std::set<fs::path> relative;
+    for (const auto& entry : entries) {
+        if (entry.unreadable)
+            continue;
+        for (fs::path folder = fs::path(entry.name).parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (!relative.insert(folder).second)
+                break;
+        }
+    }
+    std::vector<fs::path> missing;
+    for (const auto& folder : relative) {
+        struct stat st {};
+        if (::lstat((fs::path(dst) / folder).c_str(), &st) != 0 && errno == ENOENT)
+            missing.push_back(folder);
+    }
+    std::sort(missing.begin(), missing.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    return missing;
+}
+
+// A folder the run made for a file that then failed, or that a stop left unused, goes again:
+// rmdir removes only what is empty.
+void remove_if_empty(const std::string& dst, const std::vector<fs::path>& made) {
+    for (const auto& folder : made)
+        ::rmdir((fs::path(dst) / folder).c_str());
+}
+
 }  // namespace
 
 int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t groups) const {
@@ -137,9 +176,10 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                             const FileGuards& limits) {
     const std::string& name = entries[index].name;
     std::optional<Outcome> outcome;
-    std::string error;
+    Failure error;
+    const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     if (entries[index].unreadable) {
-        error = "cannot read this folder: " + *entries[index].unreadable;
+        error = {FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
     } else {
         // The settings as they stand when the file starts, for every attempt at it.
         const JobSettings settings = settings_.snapshot();
@@ -164,21 +204,27 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                 }
             }
         } catch (const std::exception& e) {
-            error = e.what();
+            error = failure_of(e);
         } catch (...) {
-            error = "unknown failure";
+            error = {FailureKind::unknown, {}};
         }
         // A file the stop interrupted did not finish: it is neither counted nor reported.
         if (!outcome && stop_.raised())
             return;
+        if (outcome == Outcome::ok)
+            ignored = format_ignoring_max_size(settings, name);
     }
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
-        tally.errors[index] = escape_controls(name) + " : " + escape_controls(error);
+        for (auto& [placeholder, value] : error.values)
+            value = escape_controls(value);
+        tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
         ++tally.skipped;
     } else {
         ++tally.ok;
+        if (ignored)
+            tally.max_size_ignored.insert(ignored);
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
@@ -204,6 +250,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             files.push_back(entry.name);
     }
     const RunSources sources(src, files);
+    const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};
     const auto lane = [&] {
@@ -226,16 +273,23 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         budget_ = nullptr;
     }
     release_spare_memory();
+    remove_if_empty(dst, made);
 
     RunReport report;
     report.ok = tally.ok;
     report.skipped = tally.skipped;
-    for (auto& line : tally.errors) {
-        if (line)
-            report.errors.push_back(std::move(*line));
+    for (auto& entry : tally.errors) {
+        if (!entry)
+            continue;
+        report.errors.push_back(entry->name + " : " + english_text(entry->failure));
+        report.failures.push_back(std::move(*entry));
     }
     report.dst = dst;
     report.total = static_cast<int>(entries.size());
+    for (const ImageFormat& format : image_formats()) {
+        if (tally.max_size_ignored.count(&format))
+            report.max_size_ignored.emplace_back(format.title);
+    }
     // Stopped only if a file was left undone: a stop after the last file changes nothing.
     report.stopped = stop_.raised() && report.finished() < report.total;
     in_progress_ = false;

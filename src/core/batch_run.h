@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
 #include "core/run/memory_budget.h"
@@ -32,17 +33,33 @@ struct StartResult {
     std::string message;  // the system's reason, for a destination or source it could not use
 };
 
+// A file or subfolder that failed, its name and every value of its failure with their control
+// characters escaped, so that each shows on one line.
+struct FailedEntry {
+    std::string name;
+    Failure failure;
+
+    // Its text in the two-language table, and what fills that text's placeholders.
+    std::string_view text_key() const { return failure_key(failure.kind); }
+    const FailureValues& values() const { return failure.values; }
+};
+
 // How a run ended, reported once per started run.
 struct RunReport {
     int ok = 0;       // files written
     int skipped = 0;  // files whose output existed while overwriting was off
-    // One "{name} : {e}" line per failed file or unreadable subfolder, in the order of the list.
+    // One "{name} : {e}" line per failed file or unreadable subfolder, in the order of the list,
+    // in English; `failures` holds the same entries for the texts to tell in any language.
     std::vector<std::string> errors;
+    std::vector<FailedEntry> failures;
     std::string dst;  // the destination folder as used
     int total = 0;    // entries in the run
     // Ended by stop(): the files in progress were abandoned, leaving nothing behind, and the
     // files not yet started were left alone.
     bool stopped = false;
+    // With a largest file size, the formats written that it does not apply to ("PNG"), in the
+    // order of the table of formats.
+    std::vector<std::string> max_size_ignored;
 
     int finished() const { return ok + skipped + static_cast<int>(errors.size()); }
 };

@@ -65,19 +65,23 @@ const ImageFormat* format_of_content(const Bytes& head) {
     return nullptr;
 }
 
-std::string format_titles() {
+SourceTitles source_titles() {
     std::vector<std::string_view> sources;
     for (const ImageFormat& format : image_formats()) {
         if (format.source)
             sources.push_back(format.title);
     }
-    std::string titles;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (i > 0)
-            titles += i + 1 == sources.size() ? " or " : ", ";
-        titles += sources[i];
-    }
+    SourceTitles titles;
+    for (size_t i = 0; i + 1 < sources.size(); ++i)
+        titles.but_last += (i > 0 ? ", " : "") + std::string(sources[i]);
+    if (!sources.empty())
+        titles.last = sources.back();
     return titles;
+}
+
+std::string format_titles() {
+    const SourceTitles titles = source_titles();
+    return titles.but_last.empty() ? titles.last : titles.but_last + " or " + titles.last;
 }
 
 }  // namespace tolvane

@@ -74,6 +74,9 @@ struct ImageFormat {
     // Writes the prepared pixels, with the encoder's options for the smallest output.
     void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
     bool takes_quality = false;
+    // The same encoding into memory, for the formats that take a quality: the encoder, its
+    // options and what save does after it are shared, so the bytes are those save writes.
+    Bytes (*save_to_memory)(const vips::VImage& image, int quality) = nullptr;
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
@@ -99,5 +102,13 @@ const ImageFormat* format_of_content(const Bytes& head);
 
 // The source formats: "PNG, JPEG, BMP, WebP, TIFF or GIF".
 std::string format_titles();
+
+// The same titles in two parts, for a sentence in any language: "PNG, JPEG, BMP, WebP, TIFF" and
+// "GIF".
+struct SourceTitles {
+    std::string but_last;
+    std::string last;
+};
+SourceTitles source_titles();
 
 }  // namespace tolvane

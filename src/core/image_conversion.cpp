@@ -1,15 +1,19 @@
 #include "image_conversion.h"
 
+#include "core/formats/byte_reading.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
+#include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -61,6 +65,9 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
     shape.quality = settings.quality();
     shape.keeps_metadata = settings.metadata() != "strip";
+    const ImageFormat* output = format_for_extension(shape.extension);
+    if (settings.has_max_file_size() && output && output->takes_quality)
+        shape.max_file_size = settings.max_file_size();
     return shape;
 }
 
@@ -70,27 +77,115 @@ constexpr int MAX_CHANNELS = 5;
 
 void check_channels(int channels) {
     if (channels > MAX_CHANNELS)
-        throw std::runtime_error("unsupported number of channels (" + std::to_string(channels) +
-                                 ")");
+        throw FailureError(FailureKind::unsupported_channels,
+                           {{"channels", std::to_string(channels)}});
+}
+
+// The memory held for a file, and whether it also covers the decoded image held whole.
+struct HeldMemory {
+    MemoryBudget::Reservation reservation;
+    bool whole_image = false;
+};
+
+// The decoded image, when it carries an alpha band that Lanczos would resample premultiplied in
+// floating point: held whole, one pass tells whether that alpha is opaque everywhere (as it is in
+// many screenshots and exported images), which spares the slow path. 0 when it does not apply.
+uint64_t alpha_check_bytes(const SourceHeader& header, const SourceInfo& info,
+                           const ConversionShape& shape) {
+    const bool alpha = header.channels == 2 || header.channels == 4;
+    if (!alpha || info.palette || info.bilevel || shape.resampled == shape.decoded)
+        return 0;
+    return bytes::times(bytes::times(header.width, header.height),
+                        uint64_t(header.channels) * uint64_t(header.bytes_per_sample));
 }
 
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
-// its conversion needs. A file that cannot fit in the whole budget fails at once.
-MemoryBudget::Reservation hold_memory(const JobSettings& settings, const std::string& name,
-                                      const SourceHeader& header, const SourceInfo& info,
-                                      const FileGuards& limits, StopSignal* stop) {
+// its conversion needs. A file that cannot fit in the whole budget fails at once. The decoded
+// image is held whole for the alpha check only where that too fits in the budget.
+HeldMemory hold_memory(const JobSettings& settings, const std::string& name,
+                       const SourceHeader& header, const SourceInfo& info,
+                       const FileGuards& limits, StopSignal* stop) {
     check_pixel_count(header.width, header.height, limits.max_pixels);
     // A header this reader could not follow: the decoder reports the damage.
     if (!limits.memory || header.width == 0 || header.height == 0)
         return {};
-    const uint64_t needed = estimate_memory(header, shape_of(header, settings, *info.format, name));
-    if (needed > limits.memory->limit())
-        throw std::runtime_error(over_budget_message(needed, limits.memory->limit()));
-    MemoryBudget::Reservation held =
-        limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
-    if (held.bytes() == 0)
-        throw std::runtime_error("stopped");
+    const ConversionShape shape = shape_of(header, settings, *info.format, name);
+    const uint64_t needed = estimate_memory(header, shape);
+    const uint64_t limit = limits.memory->limit();
+    if (needed > limit)
+        throw FailureError(over_budget(needed, limit));
+    const uint64_t whole = alpha_check_bytes(header, info, shape);
+    const bool whole_fits = whole > 0 && whole <= limit - needed;
+    HeldMemory held;
+    held.reservation = limits.memory->reserve(needed + (whole_fits ? whole : 0),
+                                              [stop] { return stop && stop->raised(); });
+    if (held.reservation.bytes() == 0)
+        throw FailureError(FailureKind::stopped);
+    held.whole_image = whole_fits;
     return held;
+}
+
+// Whether every pixel's alpha is at the top of its range, by one pass over an image in memory.
+bool alpha_is_opaque(const VImage& image) {
+    const double top = image.format() == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
+    return image.extract_band(image.bands() - 1).min() >= top;
+}
+
+void check_metadata_choice(const std::string& metadata) {
+    if (metadata != "strip" && metadata != "keep" && metadata != "keep-no-location")
+        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
+}
+
+// Where the output of the source `name` (relative, it may lead through subfolders) goes in `dst`.
+struct OutputPlace {
+    fs::path folder;
+    fs::path path;
+    std::string extension;  // chooses the encoder
+};
+
+OutputPlace output_place(const JobSettings& settings, const std::string& dst,
+                         const std::string& name) {
+    const fs::path source = name;
+    const OutputName output =
+        output_name(source.filename().string(), settings.suffix(), settings.out_format());
+    const fs::path folder = fs::path(dst) / source.parent_path();
+    return {folder, folder / output.file, output.extension};
+}
+
+// A source whose output exists while overwriting is off is skipped once it is known to be an image
+// of an accepted format and the settings it would be converted by can be read: its header is read
+// by our own bounded reader, its pixels are never decoded. A second run over a folder used to
+// decode every source whole only to find its output there. Damage in the pixels themselves
+// therefore goes unnoticed for such a file.
+void check_before_skipping(const JobSettings& settings, const std::string& folder,
+                           const std::string& name) {
+    const SourceFile file(folder, name);
+    check_metadata_choice(settings.metadata());
+    const SourceInfo info = identify_source(file);
+    const SourceHeader header = read_source_header(file, *info.format);
+    check_channels(header.channels);
+    const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
+                      int(std::min<uint64_t>(header.height, INT_MAX))};
+    const ResizePlan plan = plan_for(settings, header.orientation >= 5 ? swapped(stored) : stored);
+    if (plan.canvas)
+        _hex_to_rgb(settings.bg_color());
+}
+
+// libvips' own message after a lead that says what was being done. Pixels are decoded while the
+// output is encoded, so the stage cannot tell; the message's domain can: the encoders' name their
+// operation ("jpegsave", "vips2webp") or the file they write to ("VipsTarget").
+FailureError library_failure_of(const vips::VError& e) {
+    const std::string message = one_line_message(e.what(), "");
+    if (message.empty())
+        return FailureError(FailureKind::damaged_image);
+    std::string domain = message.substr(0, message.find(':'));
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool encoding = domain.find("save") != std::string::npos ||
+                          domain.rfind("vips2", 0) == 0 ||
+                          domain.find("target") != std::string::npos;
+    return library_failure(encoding ? FailureKind::cannot_encode : FailureKind::cannot_decode,
+                           message);
 }
 
 struct VipsErrorsCleared {
@@ -108,28 +203,32 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
     return onto_canvas(resized, {target_w, target_h}, _hex_to_rgb(settings.bg_color()));
 }
 
-Rendering::Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop,
-                     const FileGuards* limits)
+Rendering::Rendering(const JobSettings& settings, const std::string& folder,
+                     const std::string& name, StopSignal* stop, const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(path);
+    const SourceFile file(folder, name);
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
-    const bool keeps_metadata = metadata == "keep" || metadata == "keep-no-location";
-    if (!keeps_metadata && metadata != "strip")
-        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
+    check_metadata_choice(metadata);
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
-    if (limits)
-        memory_ = hold_memory(settings, fs::path(path).filename().string(), header, info, *limits,
-                              stop);
+    // Without a budget to answer to (a caller converting one file of known size), the decoded
+    // image may always be held for the alpha check.
+    bool whole_image_allowed = limits == nullptr;
+    if (limits) {
+        HeldMemory held =
+            hold_memory(settings, fs::path(name).filename().string(), header, info, *limits, stop);
+        memory_ = std::move(held.reservation);
+        whole_image_allowed = held.whole_image;
+    }
     // Only a file identified, its header checked, reaches the metadata library, and only through
     // the reader of its format.
-    if (keeps_metadata) {
+    if (metadata != "strip") {
         metadata_ = std::make_unique<KeptMetadata>(file, info.format->name,
                                                    metadata == "keep-no-location");
         if (stop && stop->raised())
-            throw std::runtime_error("stopped");
+            throw FailureError(FailureKind::stopped);
     }
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);
@@ -151,9 +250,21 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
     source_ = source;
     if (stop)
         source_watch_.emplace(*stop, source_);
-    if (plan.resample_to)
-        picture_.image =
-            resample(picture_, turned ? swapped(*plan.resample_to) : *plan.resample_to);
+    const std::optional<Size> resample_to =
+        plan.resample_to ? std::optional(turned ? swapped(*plan.resample_to) : *plan.resample_to)
+                         : std::nullopt;
+    if (resample_to && whole_image_allowed && source.has_alpha() && !info.palette &&
+        !info.bilevel && Size{source.width(), source.height()} != *resample_to) {
+        VImage decoded;
+        compute([&] {
+            decoded = source.copy_memory();
+            picture_.opaque_alpha = alpha_is_opaque(decoded);
+        });
+        picture_.image = decoded;
+        decoded_ = true;
+    }
+    if (resample_to)
+        picture_.image = resample(picture_, *resample_to);
     if (orientation != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
@@ -171,56 +282,84 @@ Rendering::Rendering(const JobSettings& settings, const std::string& path, StopS
         picture_watch_.emplace(*stop, picture_.image);
 }
 
+const VImage& Rendering::hold_in_memory(const VImage& prepared) {
+    held_watch_.reset();
+    held_ = prepared.copy_memory();
+    if (stop_)
+        held_watch_.emplace(*stop_, held_);
+    return held_;
+}
+
 void Rendering::check_source() {
     if (!decoded_)
         compute([&] { source_.avg(); });
     decoded_ = true;
 }
 
-namespace {
-
-// A subfolder of the destination mirrors the source's, made when its first output is written, so
-// that folders without images leave no trace. Lanes may make the same one at once.
-void create_output_folder(const fs::path& folder, const fs::path& relative) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec && !fs::is_directory(folder))
-        throw std::runtime_error("cannot create the folder " + relative.generic_string() + ": " +
-                                 ec.message());
-}
-
-}  // namespace
-
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
     const fs::path source = name;
-    const OutputName output =
-        output_name(source.filename().string(), settings.suffix(), settings.out_format());
-    const fs::path out_folder = fs::path(dst) / source.parent_path();
-    const fs::path out_path = out_folder / output.file;
+    const OutputPlace output = output_place(settings, dst, name);
+    const fs::path& out_path = output.path;
     std::error_code ec;
     if (fs::exists(out_path, ec) && !settings.overwrite()) {
-        // A source that cannot be decoded is a failure even when its output exists.
+        // Only when the output appeared after the conversion began (see check_before_skipping):
+        // the source is decoded already, so its damage is still reported.
         rendering.check_source();
         return Outcome::skipped;
     }
     if (sources)
         sources->check_output(out_path, name);
-    if (source.has_parent_path())
-        create_output_folder(out_folder, source.parent_path());
+    // Written into the open folder, so that no link put on the way since leads elsewhere.
+    const OutputFolder folder(dst, source.parent_path());
     const int quality = settings.quality();
+    SizeLimit limit;
+    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
+        limit.bytes = settings.max_file_size();
+        limit.hold = [&rendering](const VImage& prepared) {
+            return rendering.hold_in_memory(prepared);
+        };
+    }
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
-    rendering.compute([&] {
-        placed = write_output(
-            rendering.picture(), output.extension, quality,
-            [&] { return _hex_to_rgb(settings.bg_color()); }, out_path, replace,
-            [&rendering] { return rendering.stop_signal() && rendering.stop_signal()->raised(); },
-            times, rendering.kept_metadata());
-    });
+    try {
+        rendering.compute([&] {
+            placed = write_output(
+                rendering.picture(), output.extension, quality,
+                [&] { return _hex_to_rgb(settings.bg_color()); }, folder.path() / output.path.filename(),
+                replace,
+                [&rendering] {
+                    return rendering.stop_signal() && rendering.stop_signal()->raised();
+                },
+                times, rendering.kept_metadata(), &limit);
+        });
+    } catch (const vips::VError& e) {
+        // Messages name the output as it was written, through the open folder.
+        throw vips::VError(folder.naming_folder(e.what()));
+    } catch (const FailureError& e) {
+        Failure failure = e.failure();
+        for (auto& [placeholder, value] : failure.values)
+            value = folder.naming_folder(value);
+        throw FailureError(std::move(failure));
+    } catch (const std::runtime_error& e) {
+        const std::string message = folder.naming_folder(e.what());
+        if (message == e.what())
+            throw;
+        throw std::runtime_error(message);
+    }
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
+}
+
+const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name) {
+    if (!settings.has_max_file_size())
+        return nullptr;
+    const std::string extension =
+        output_name(fs::path(name).filename().string(), settings.suffix(), settings.out_format())
+            .extension;
+    const ImageFormat* format = format_for_extension(extension);
+    return format && !format->takes_quality ? format : nullptr;
 }
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
@@ -229,7 +368,12 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
-        Rendering rendering(snapshot, (fs::path(src) / name).string(), stop, limits);
+        std::error_code ec;
+        if (!snapshot.overwrite() && fs::exists(output_place(snapshot, dst, name).path, ec)) {
+            check_before_skipping(snapshot, src, name);
+            return Outcome::skipped;
+        }
+        Rendering rendering(snapshot, src, name, stop, limits);
         return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {
@@ -243,7 +387,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
     try {
         return convert();
     } catch (const vips::VError& e) {
-        throw std::runtime_error(one_line_message(e.what(), "damaged or unreadable image data"));
+        throw library_failure_of(e);
     }
 }
 

@@ -53,13 +53,14 @@ struct FileGuards {
 // handles taken from it must be dropped before it goes.
 class Rendering {
   public:
-    // Opens the file at `path` and plans its pixels; throws with the failure's message (content of
-    // another format, a setting that is not a number, a colour that does not parse, an image over
-    // the limits...). With a stop signal, raising it makes the pixel work fail within a fraction
-    // of a second. With limits, the header is checked against them before any decoder reads it,
-    // and the memory the file needs is held from the budget until the Rendering ends.
-    Rendering(const JobSettings& settings, const std::string& path, StopSignal* stop = nullptr,
-              const FileGuards* limits = nullptr);
+    // Opens the file `name` of `folder` (see SourceFile) and plans its pixels; throws with the
+    // failure's message (content of another format, a setting that is not a number, a colour that
+    // does not parse, an image over the limits...). With a stop signal, raising it makes the pixel
+    // work fail within a fraction of a second. With limits, the header is checked against them
+    // before any decoder reads it, and the memory the file needs is held from the budget until the
+    // Rendering ends.
+    Rendering(const JobSettings& settings, const std::string& folder, const std::string& name,
+              StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
     ~Rendering() = default;
     Rendering(const Rendering&) = delete;
     Rendering& operator=(const Rendering&) = delete;
@@ -86,6 +87,10 @@ class Rendering {
     // The source's metadata that goes on with the output; null when the settings strip it.
     const KeptMetadata* kept_metadata() const { return metadata_.get(); }
 
+    // The pixels prepared for the output, computed into memory once for the encodings that search
+    // a quality, and held, under the stop's watch, until the rendering ends. Call inside compute.
+    const vips::VImage& hold_in_memory(const vips::VImage& prepared);
+
   private:
     class Unlocked {
       public:
@@ -107,9 +112,11 @@ class Rendering {
     std::unique_lock<std::mutex> setup_;
     vips::VImage source_;
     Picture picture_;
+    vips::VImage held_;
     bool decoded_ = false;  // the source has already been read whole
     std::optional<StopSignal::Watch> source_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
+    std::optional<StopSignal::Watch> held_watch_;
 };
 
 // The second half: forms the output name in `dst` (which exists) for the source `name`, skips when
@@ -118,6 +125,10 @@ class Rendering {
 // `dst`, made as needed.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
+
+// The format the file `name` is written in when the settings' largest file size is on and does
+// not apply to that format (PNG, BMP, TIFF, GIF); null otherwise.
+const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name);
 
 // Converts the file `name` (relative, it may lead through subfolders) of the folder `src` into the
 // folder `dst` by one snapshot of the settings, taken as it starts. Returns ok or skipped; every

@@ -84,6 +84,23 @@ bool below_one(std::string_view s) {
     return lead + exponent < 0;
 }
 
+// Whole bytes out of digits and a fraction scaled by a power of ten, without rounding through a
+// double: "1.5" in millions is exactly 1,500,000.
+uint64_t scaled(std::string_view whole, std::string_view fraction, uint64_t unit) {
+    uint64_t value = 0;
+    for (char c : whole)
+        value = value * 10 + uint64_t(c - '0');
+    value *= unit;
+    uint64_t place = unit;
+    for (char c : fraction) {
+        place /= 10;
+        if (place == 0)
+            break;
+        value += uint64_t(c - '0') * place;
+    }
+    return value;
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -120,6 +137,37 @@ int parse_number(std::string_view text) {
         return fail("number out of range:");
     }
     return static_cast<int>(truncated);
+}
+
+uint64_t parse_file_size(std::string_view text) {
+    std::string_view s = trim(text);
+    const auto fail = [&]() -> uint64_t {
+        throw std::invalid_argument("expected a file size (bytes, or a number followed by k or M) "
+                                    "but got \"" +
+                                    std::string(text) + "\"");
+    };
+    uint64_t unit = 1;
+    if (!s.empty() && (s.back() == 'k' || s.back() == 'K' || s.back() == 'M')) {
+        unit = s.back() == 'M' ? 1'000'000 : 1'000;
+        s = trim(s.substr(0, s.size() - 1));
+    }
+    const size_t point = std::min(s.find('.'), s.size());
+    const std::string_view whole = s.substr(0, point);
+    const std::string_view fraction = point < s.size() ? s.substr(point + 1) : std::string_view{};
+    const auto all_digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), is_digit);
+    };
+    if (whole.size() + fraction.size() == 0 || !all_digits(whole) || !all_digits(fraction))
+        return fail();
+    // Anything longer is far beyond the largest size in every unit.
+    const std::string_view significant = whole.substr(std::min(whole.find_first_not_of('0'),
+                                                               whole.size()));
+    if (significant.size() > 13)
+        return fail();
+    const uint64_t bytes = scaled(significant, fraction, unit);
+    if (bytes < 1 || bytes > MAX_FILE_SIZE)
+        return fail();
+    return bytes;
 }
 
 Rgb _hex_to_rgb(std::string_view hexcolor) {
@@ -218,6 +266,15 @@ bool JobSettings::keep_dates() const {
 bool JobSettings::recursive() const {
     return get(&Fields::recursive);
 }
+bool JobSettings::has_max_file_size() const {
+    return !trim(get(&Fields::max_file_size)).empty();
+}
+uint64_t JobSettings::max_file_size() const {
+    return parse_file_size(get(&Fields::max_file_size));
+}
+std::string JobSettings::max_file_size_text() const {
+    return get(&Fields::max_file_size);
+}
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);
 }
@@ -282,6 +339,9 @@ void JobSettings::set_keep_dates(bool value) {
 }
 void JobSettings::set_recursive(bool value) {
     set(&Fields::recursive, value);
+}
+void JobSettings::set_max_file_size(std::string text) {
+    set(&Fields::max_file_size, std::move(text));
 }
 void JobSettings::set_metadata(std::string value) {
     set(&Fields::metadata, std::move(value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ struct Rgb {
     int b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+// A largest file size as typed: a number of bytes, or of thousands with "k" and of millions with
+// "M" ("300000", "300k", "1.5M"), blanks around it ignored, a fraction of a byte truncated. Sizes
+// below 1 byte or above MAX_FILE_SIZE, signs, exponents and anything else throw
+// std::invalid_argument with a message that names the text.
+uint64_t parse_file_size(std::string_view text);
+inline constexpr uint64_t MAX_FILE_SIZE = 1'000'000'000'000;
 
 // "#RRGGBB" (any number of leading '#', either case) to its three channels. Characters after the
 // sixth are ignored; a missing or non-hexadecimal pair throws std::invalid_argument.
@@ -60,6 +68,12 @@ class JobSettings {
     // Opt-in, off by default: the run also takes the images in every subfolder of the source,
     // mirroring its folders in the destination. Read when a run starts.
     bool recursive() const;
+    // Opt-in, off by default: the largest size of each output whose format takes a quality, met by
+    // lowering the quality per file. Empty text is off; otherwise read by parse_file_size, only
+    // where it applies, so a format it does not apply to never fails on it.
+    bool has_max_file_size() const;
+    uint64_t max_file_size() const;
+    std::string max_file_size_text() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -82,6 +96,7 @@ class JobSettings {
     void set_keep_dates(bool value);
     void set_metadata(std::string value);
     void set_recursive(bool value);
+    void set_max_file_size(std::string text);
 
   private:
     struct Fields {
@@ -100,6 +115,7 @@ class JobSettings {
         bool keep_dates = false;
         std::string metadata = "strip";
         bool recursive = false;
+        std::string max_file_size;
     };
 
     std::string get(std::string Fields::*field) const;

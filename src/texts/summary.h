@@ -1,8 +1,11 @@
 #pragma once
 
+#include "texts/texts.h"
+
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane {
@@ -15,10 +18,28 @@ struct RunFigures {
     std::string dst;
     bool stopped = false;
     int total = 0;  // files in the run, told when it was stopped
+    // Formats written that the largest file size did not apply to ("PNG").
+    std::vector<std::string> max_size_ignored = {};
 };
 
+// The error line of a failed file, "{name} : {e}", its failure told in the current language by the
+// text `key` (one of the "failure_" texts, which the core names per kind of failure) with its
+// values.
+std::string error_line(std::string_view name, std::string_view key, const TextValues& values);
+
+// The error lines of a run's failed entries, in order: entries that each have a `name`, a
+// `text_key()` and the `values()` of that text, as the core's report holds them.
+template <typename Entries>
+std::vector<std::string> error_lines(const Entries& entries) {
+    std::vector<std::string> lines;
+    for (const auto& entry : entries)
+        lines.push_back(error_line(entry.name, entry.text_key(), entry.values()));
+    return lines;
+}
+
 // The summary of a run's end in the current language, as the window's box and the batch command
-// show it: for a stopped run first how far it got, then the files written, the files skipped when
+// show it: first a note naming the formats the largest file size did not apply to, if any; for a
+// stopped run then how far it got, then the files written, the files skipped when
 // there were any, the destination and, when files failed, a heading and at most `max_errors` of
 // their lines.
 std::string run_summary(const RunFigures& figures,

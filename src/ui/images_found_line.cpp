@@ -1,6 +1,6 @@
 #include "images_found_line.h"
 
-#include "core/output_name.h"
+#include "core/writing/output_name.h"
 #include "core/run/source_listing.h"
 #include "ui/window_texts.h"
 

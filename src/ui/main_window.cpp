@@ -113,8 +113,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                    QMetaObject::invokeMethod(
                                        this,
                                        [this, report] {
-                                           _done(report.ok, report.skipped, report.errors,
-                                                 report.dst, report.stopped);
+                                           _done(report.ok, report.skipped, error_lines(report.failures),
+                                                 report.dst, report.stopped, report.max_size_ignored);
                                        },
                                        Qt::QueuedConnection);
                                }}) {
@@ -444,6 +444,7 @@ void TolvaneApp::_build_ui() {
     connect(metadata, &QComboBox::currentIndexChanged, this, [this, metadata](int index) {
         settings.set_metadata(metadata->itemData(index).toString().toStdString());
     });
+    more_layout->addLayout(add_max_size_row(more_box), cell / 2 + 1, 0, 1, 2);
     more_layout->setColumnStretch(2, 1);
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
@@ -517,6 +518,42 @@ void TolvaneApp::_build_ui() {
     }
 }
 
+QHBoxLayout* TolvaneApp::add_max_size_row(QWidget* parent) {
+    // A check box, the number and its unit: the job's value is the number with "k" or "M", or
+    // nothing while the box is off.
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    auto* on = new QCheckBox(parent);
+    w["cb_max_size"] = on;
+    line->addWidget(on);
+    auto* size = new NumberField(1, 999999, 7, parent);
+    size->set_text_value("300");
+    w["max_size"] = size;
+    accessible_names_.emplace_back(size, "acc_max_size");
+    line->addWidget(size);
+    auto* unit = new QComboBox(parent);
+    unit->addItem(QString(), QString("k"));
+    unit->addItem(QString(), QString("M"));
+    w["cb_max_size_unit"] = unit;
+    accessible_names_.emplace_back(unit, "acc_max_size_unit");
+    line->addWidget(unit);
+    line->addStretch();
+    const auto store = [this, on, size, unit] {
+        size->setEnabled(on->isChecked());
+        unit->setEnabled(on->isChecked());
+        // A decimal comma, as French writes "1,5 Mo", is the option's decimal point.
+        settings.set_max_file_size(on->isChecked() ? (size->text_value().replace(',', '.') +
+                                                      unit->currentData().toString())
+                                                         .toStdString()
+                                                   : std::string());
+    };
+    store();
+    connect(on, &QCheckBox::toggled, this, store);
+    connect(size, &NumberField::text_value_changed, this, store);
+    connect(unit, &QComboBox::currentIndexChanged, this, store);
+    return line;
+}
+
 void TolvaneApp::_apply_language() {
     qt_texts_.use(lang);
     root->setWindowTitle(tq("title"));
@@ -554,13 +591,18 @@ void TolvaneApp::_apply_language() {
     int item = 0;
     for (const char* key : {"metadata_strip", "metadata_keep", "metadata_keep_no_location"})
         metadata->setItemText(item++, tq(key));
+    control<QCheckBox>("cb_max_size")->setText(literal(tq("max_size")));
+    auto* unit = control<QComboBox>("cb_max_size_unit");
+    unit->setItemText(0, tq("max_size_kb"));
+    unit->setItemText(1, tq("max_size_mb"));
     control<QPushButton>("btn")->setText(literal(tq("run")));
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
     // The opt-in choices come last, so the letters of the others stay as they were.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
-    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive"}) {
+    for (const char* key :
+         {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive", "cb_max_size"}) {
         auto* button = control<QAbstractButton>(key);
         buttons.removeOne(button);
         buttons.append(button);
@@ -634,7 +676,8 @@ void TolvaneApp::show_run_time() {
 }
 
 void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst, bool stopped) {
+                       const std::string& dst, bool stopped,
+                       const std::vector<std::string>& max_size_ignored) {
     running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
@@ -645,7 +688,8 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
         tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}}));
     // The box shows the first ten error lines; its details hold them all.
     const QString summary =
-        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum()}, 10));
+        q(run_summary({ok, skipped, errors, dst, stopped, progress->maximum(), max_size_ignored},
+                      10));
     show_summary(summary, errors, dst);
 }
 

@@ -18,6 +18,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QHBoxLayout;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
@@ -61,8 +62,9 @@ class TolvaneApp : public QObject {
     void stop_flow();
     void _update_progress(int i, const QString& name);
     // The end of a run; a stopped run counts its finished files against the progress bar's total.
+    // max_size_ignored: the formats written that the largest file size did not apply to.
     void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,
-               bool stopped = false);
+               bool stopped = false, const std::vector<std::string>& max_size_ignored = {});
 
     // Presets.
     void _load_presets();
@@ -124,6 +126,8 @@ class TolvaneApp : public QObject {
     void show_summary(const QString& summary, const std::vector<std::string>& errors,
                       const std::string& dst);
     void show_run_time();
+    // "More options": the largest file size, its number and its unit.
+    QHBoxLayout* add_max_size_row(QWidget* parent);
     // folder_rows.cpp
     QWidget* add_folder_helpers(QLineEdit* edit, std::vector<std::string>& recent,
                                 RecentFoldersMenu*& menu);

@@ -30,12 +30,13 @@ inline void open_to_all(const fs::path& path) {
     fs::permissions(path, fs::perms::all, fs::perm_options::add);
 }
 
-// Runs tolvane-batch in the C locale. As root, file permissions do not bind, so the command then
-// runs as an unprivileged user for the tests about permissions.
-inline Result run_batch(const std::vector<std::string>& args, bool unprivileged = false) {
+// Runs tolvane-batch in the C locale, or the one given. As root, file permissions do not bind, so
+// the command then runs as an unprivileged user for the tests about permissions.
+inline Result run_batch(const std::vector<std::string>& args, bool unprivileged = false,
+                        const std::string& locale = "C") {
     const TempDir out_dir;
     const fs::path out = out_dir / "output.txt";
-    std::string command = "LC_ALL=C ";
+    std::string command = "LC_ALL=" + locale + " ";
     if (unprivileged && geteuid() == 0)
         command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     command += quoted(TOLVANE_BATCH);

@@ -172,6 +172,32 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
     }
 }
 
+// `tolvane-batch … | head -1`: the reader of the output is gone. The progress and the summary go
+// nowhere, and the run still converts every file and ends with its own status, not by SIGPIPE.
+TEST(BatchCommand, AnOutputPipeWithoutReaderEndsNothingButTheProgress) {
+    TempDir src, dst;
+    for (int i = 0; i < 3; ++i)
+        gradient(64, 48).pngsave((src / ("f" + std::to_string(i) + ".png")).c_str());
+    Pipe out;
+    out.close_read();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(out.write, 1);
+        ::setenv("LC_ALL", "C", 1);
+        ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "1", src.str().c_str(), dst.str().c_str(),
+                static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    out.close_write();
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+    EXPECT_EQ(dst.names(), (std::vector<std::string>{"f0.jpg", "f1.jpg", "f2.jpg"}));
+}
+
 struct Result {
     int status = -1;
     std::string out;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tolvane::testing {
@@ -163,6 +165,61 @@ TEST(BatchFaults, KilledMidWriteLeavesNothingAndASecondRunCompletes) {
     const Result again = run_batch({"--mode", "none", "--format", "png", src.str(), dst.str()});
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(load(dst / "big.png").width(), 3000);
+}
+
+TEST(BatchFaults, FailuresReadInTheLanguageOfTheLocale) {
+    TempDir src, dst;
+    open_to_all(src.path());
+    open_to_all(dst.path());
+    gradient(20, 10).pngsave((src / "fine.png").c_str());
+    write_file(src / "notes.png", "just some words");
+    gradient(300, 200).pngsave((src / "big.png").c_str());
+    write_cut_jpeg(src / "cut.jpg");
+    for (const char* name : {"fine.png", "notes.png", "big.png", "cut.jpg"})
+        open_to_all(src / name);
+    fs::create_directory(src / "locked");
+    fs::permissions(src / "locked", fs::perms::none);
+    const std::vector<std::string> args = {"--recursive", "--max-pixels", "50000", src.str(),
+                                           dst.str()};
+    const struct {
+        const char* locale;
+        const char* heading;
+        std::vector<std::string> lines;
+        const char* decode_lead;
+    } cases[] = {
+        {"fr_FR.UTF-8",
+         "Erreurs :",
+         {"big.png : image de 300×200 pixels ; la limite est de 50000 pixels",
+          "locked : dossier illisible : Permission denied",
+          "notes.png : ce n'est pas une image PNG, JPEG, BMP, WebP, TIFF ou GIF"},
+         "cut.jpg : décodage impossible : "},
+        {"C",
+         "Errors:",
+         {"big.png : image of 300×200 pixels; the limit is 50000 pixels",
+          "locked : cannot read this folder: Permission denied",
+          "notes.png : not a PNG, JPEG, BMP, WebP, TIFF or GIF image"},
+         "cut.jpg : cannot decode: "},
+    };
+    std::vector<std::string> library_words;
+    for (const auto& c : cases) {
+        const Result r = run_batch(args, true, c.locale);
+        EXPECT_EQ(r.status, 1) << r.output;
+        std::vector<std::string> errors = lines_after(r.output, c.heading);
+        ASSERT_EQ(errors.size(), 4u) << c.locale << "\n" << r.output;
+        // The decoder's words, as libvips wrote them, after the lead of the language.
+        const auto cut = std::find_if(errors.begin(), errors.end(), [](const std::string& line) {
+            return line.rfind("cut.jpg : ", 0) == 0;
+        });
+        ASSERT_NE(cut, errors.end()) << r.output;
+        ASSERT_EQ(cut->rfind(c.decode_lead, 0), 0u) << *cut;
+        library_words.push_back(cut->substr(std::strlen(c.decode_lead)));
+        errors.erase(cut);
+        std::sort(errors.begin(), errors.end());
+        EXPECT_EQ(errors, c.lines) << c.locale;
+    }
+    EXPECT_EQ(library_words[0], library_words[1]);
+    EXPECT_EQ(library_words[0].rfind("Vips", 0), 0u) << library_words[0];
+    fs::permissions(src / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -45,6 +45,34 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
     }
 }
 
+TEST(BatchOptIn, MaxFileSizeKeepsJpegsWithinItAndTheSummarySaysWhatItSkipped) {
+    TempDir src, dst;
+    const vips::VImage busy =
+        (gradient(120, 80) + vips::VImage::gaussnoise(120, 80,
+                                                      vips::VImage::option()->set("sigma", 20)))
+            .cast(VIPS_FORMAT_UCHAR);
+    busy.jpegsave((src / "photo.jpg").c_str(), vips::VImage::option()->set("Q", 95));
+    busy.pngsave((src / "shot.png").c_str());
+    const Result r = run_batch({"--format", "keep", "--mode", "none", "--max-file-size", "4k",
+                                src.str(), dst.str()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_LE(fs::file_size(dst / "photo.jpg"), 4000u);
+    EXPECT_GT(fs::file_size(dst / "shot.png"), 4000u);  // PNG ignores it
+    EXPECT_NE(r.output.find("The maximum size does not apply to PNG.\n"), std::string::npos)
+        << r.output;
+
+    // Beyond reach: one failure line, nothing written, and the status of a failed file.
+    TempDir out;
+    const Result tiny =
+        run_batch({"--format", "jpg", "--mode", "none", "--max-file-size", "100", src.str(),
+                   out.str()});
+    EXPECT_EQ(tiny.status, 1) << tiny.output;
+    EXPECT_NE(tiny.output.find("photo.jpg : cannot reach 100 B: "), std::string::npos)
+        << tiny.output;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    EXPECT_EQ(tiny.output.find("does not apply"), std::string::npos) << tiny.output;
+}
+
 TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {
     for (const bool keep : {false, true}) {
         TempDir src, dst;
@@ -95,7 +123,9 @@ TEST(BatchOptIn, RecursiveMirrorsTheTreeAndNamesEachEntryByItsRelativePath) {
     TempDir src, dst;
     fs::create_directories(src / "trip" / "day 2");
     fs::create_directories(src / "locked");
+    fs::create_directories(src / "unsearchable");
     gradient(40, 20).pngsave((src / "top.png").c_str());
+    gradient(40, 20).pngsave((src / "unsearchable" / "hidden.png").c_str());
     gradient(40, 20).pngsave((src / "trip" / "day 2" / "beach.png").c_str());
     write_file(src / "trip" / "broken.jpg", "not an image");
     gradient(40, 20).pngsave((src / "locked" / "secret.png").c_str());
@@ -104,25 +134,30 @@ TEST(BatchOptIn, RecursiveMirrorsTheTreeAndNamesEachEntryByItsRelativePath) {
     open_to_all(src.path());
     open_to_all(dst.path());
     fs::permissions(src / "locked", fs::perms::none);
+    // Readable but not searchable (r--): its names can be listed, its files not opened.
+    fs::permissions(src / "unsearchable",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     const Result r = run_batch({"--recursive", "--jobs", "1", src.str(), dst.str()}, true);
     fs::permissions(src / "locked", fs::perms::owner_all);
+    fs::permissions(src / "unsearchable", fs::perms::owner_all);
     EXPECT_EQ(r.status, 1) << r.output;
     // The files are listed in the order the folders give them, so only the set is fixed.
     std::set<std::string> progress;
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("[", 0) == 0 && line.find("/4] ") != std::string::npos)
+        if (line.rfind("[", 0) == 0 && line.find("/5] ") != std::string::npos)
             progress.insert(line.substr(line.find("] ") + 2));
     }
     EXPECT_EQ(progress, (std::set<std::string>{"top.png", "trip/day 2/beach.png", "trip/broken.jpg",
-                                               "locked"}))
+                                               "locked", "unsearchable"}))
         << r.output;
     const auto errors = lines_after(r.output, "Errors:");
     EXPECT_EQ(
         std::set<std::string>(errors.begin(), errors.end()),
         (std::set<std::string>{"trip/broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image",
-                               "locked : cannot read this folder: Permission denied"}))
+                               "locked : cannot read this folder: Permission denied",
+                               "unsearchable : cannot read this folder: Permission denied"}))
         << r.output;
     EXPECT_EQ(load(dst / "trip" / "day 2" / "beach.jpg").width(), 20);
     EXPECT_TRUE(fs::exists(dst / "top.jpg"));

@@ -61,6 +61,24 @@ TEST(BatchOptions, MirrorTheJobSettings) {
     EXPECT_TRUE(s.recursive());
 }
 
+TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"150000", 150'000}, {"300k", 300'000}, {"1.5M", 1'500'000}, {"=2k", 2'000}};
+    for (const auto& [text, bytes] : cases) {
+        JobSettings s;
+        const std::string value = text;
+        if (value.front() == '=')
+            parse_batch_options({"--max-file-size" + value, "in"}, s);
+        else
+            parse_batch_options({"--max-file-size", value, "in"}, s);
+        EXPECT_TRUE(s.has_max_file_size()) << text;
+        EXPECT_EQ(s.max_file_size(), bytes) << text;
+    }
+    JobSettings off;
+    parse_batch_options({"in"}, off);
+    EXPECT_FALSE(off.has_max_file_size());
+}
+
 TEST(BatchOptions, DefaultsAndHelp) {
     JobSettings s;
     const BatchOptions o = parse_batch_options({"photos"}, s);
@@ -91,6 +109,9 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--suffix"},
         {"--frobnicate", "a"},
         {"--jobs", "0", "a"},
+        {"--jobs", "257", "a"},
+        {"--jobs", "50000", "a"},
+        {"--threads", "50000", "a"},
         {"--threads", "-1", "a"},
         {"--memory-limit", "0", "a"},
         {"--memory-limit", "1.5", "a"},
@@ -98,12 +119,20 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--max-pixels", "-5", "a"},
         {"--max-pixels", "1e9", "a"},
         {"--metadata", "all", "a"},
+        {"--max-file-size", "0", "a"},
+        {"--max-file-size", "-5", "a"},
+        {"--max-file-size", "12q", "a"},
+        {"--max-file-size", "1e99", "a"},
+        {"--max-file-size", "1.5G", "a"},
+        {"--max-file-size"},
     };
     for (const auto& args : cases) {
         JobSettings s;
         EXPECT_THROW(parse_batch_options(args, s), std::invalid_argument)
             << (args.empty() ? "(none)" : args.front());
     }
+    JobSettings s;
+    EXPECT_EQ(parse_batch_options({"--jobs", "256", "--threads", "256", "a"}, s).jobs, 256);
 }
 
 TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
@@ -132,6 +161,10 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
          "--background expects #RRGGBB, got \"#12345\"",
          "--background attend #RRVVBB, reçu « #12345 »"},
         {{}, "expected SRC [DST]", "attendu : SRC [DST]"},
+        {{"--max-file-size", "12q", "a"},
+         "--max-file-size expects a size in bytes, or with k or M (300k, 1.5M), got \"12q\"",
+         "--max-file-size attend une taille en octets, ou suivie de k ou M (300k, 1.5M), reçu « "
+         "12q »"},
     };
     for (const char* lang : {"en", "fr"}) {
         set_lang(lang);

@@ -41,6 +41,15 @@ inline vips::VImage gradient(int width, int height) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
+// A JPEG cut in half, which the decoder refuses in its own words.
+inline void write_cut_jpeg(const fs::path& path) {
+    VipsBlob* blob = gradient(64, 48).jpegsave_buffer();
+    size_t size = 0;
+    const void* data = vips_blob_get(blob, &size);
+    write_file(path, std::string(static_cast<const char*>(data), size / 2));
+    vips_area_unref(VIPS_AREA(blob));
+}
+
 // Loads a written output whole, with no restrictions beyond the decoders in use. The program
 // never reads AVIF or JPEG XL, so their decoders are let through for this load only.
 inline vips::VImage load(const fs::path& path) {

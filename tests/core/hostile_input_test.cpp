@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace tolvane {
@@ -222,6 +224,40 @@ TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
     EXPECT_EQ(progress, (std::set<std::string>{"bell\\x07.png", "two\\nlines.png"}));
 }
 
+// Another program cuts a source short after its decoder opened it and before its pixels are
+// decoded (the Rendering is the open file, write_rendering the decode). A decoder that mapped the
+// file would kill the whole process with SIGBUS on the missing pages; reading through our
+// descriptor, the file converts from what was read, or fails with a line of its own.
+TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
+    ensure_vips_started();
+    const VImage noise =
+        VImage::gaussnoise(400, 300, VImage::option()->set("sigma", 60)).bandjoin({128, 128}) + 0;
+    const VImage pixels =
+        noise.cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    for (const std::string name :
+         {"cut.webp", "cut.gif", "cut.png", "cut.jpg", "cut.tif", "cut.bmp"}) {
+        SCOPED_TRACE(name);
+        TempDir src, dst;
+        const fs::path source = src / name;
+        pixels.write_to_file(source.c_str());
+        JobSettings settings;
+        settings.set_mode("percent");
+        settings.set_percent("50");
+        settings.set_out_format("png");
+        std::optional<Rendering> rendering;
+        ASSERT_NO_THROW(rendering.emplace(settings, src.str(), name));
+        ASSERT_EQ(::truncate(source.c_str(), 0), 0);
+        try {
+            EXPECT_EQ(write_rendering(*rendering, settings, dst.path().string(), name),
+                      Outcome::ok);
+            EXPECT_EQ(load(dst / "cut.png").width(), 200);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(listing(dst.path()), "") << e.what();
+        }
+    }
+}
+
 TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
     TempDir src;
     gradient(40, 30).pngsave((src / "a.png").c_str());
@@ -284,6 +320,55 @@ TEST(OutputPlacement, ANameTakenDuringTheWriteIsLeftAloneUnlessReplacing) {
     EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(listing(dir.path()), "out.jpg\n");
+}
+
+// FAT, or exFAT through FUSE: no hard links, no unnamed files, no rename that refuses to replace.
+// Every output is placed all the same, a taken name is still never replaced unless asked, and
+// nothing is left beside the outputs.
+TEST(OutputPlacement, FileSystemsWithoutLinksPlaceWithAndWithoutReplacing) {
+    struct Simulated {
+        Simulated() { _simulate_file_system_without_links(true); }
+        ~Simulated() { _simulate_file_system_without_links(false); }
+    } simulated;
+    TempDir dir;
+    const fs::path out = dir / "out.jpg";
+    std::string used;
+    const auto writing = [&](const std::string& text) {
+        return [&used, text](const std::string& file) {
+            used = file;
+            write_file(file, text);
+        };
+    };
+    EXPECT_EQ(place_output(out, false, writing("first")), Placement::placed);
+    EXPECT_EQ(fs::path(used).filename().string().rfind(".tolvane-", 0), 0u) << used;
+    EXPECT_EQ(place_output(out, false, writing("second")), Placement::name_taken);
+    EXPECT_EQ(read_file(out), "first");
+    EXPECT_EQ(place_output(out, true, writing("third")), Placement::placed);
+    EXPECT_EQ(read_file(out), "third");
+    // Another program takes the name while ours is written.
+    EXPECT_EQ(place_output(dir / "late.jpg", false,
+                           [&](const std::string& file) {
+                               write_file(file, "ours");
+                               write_file(dir / "late.jpg", "theirs");
+                           }),
+              Placement::name_taken);
+    EXPECT_EQ(read_file(dir / "late.jpg"), "theirs");
+    EXPECT_EQ(listing(dir.path()), "late.jpg\nout.jpg\n");
+
+    // A whole run, as onto an exFAT stick: written, then skipped, then replaced.
+    TempDir src, dst;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    gradient(40, 30).jpegsave((src / "b.jpg").c_str());
+    for (const bool overwrite : {false, false, true}) {
+        JobSettings settings;
+        settings.set_overwrite(overwrite);
+        FolderRun run(settings);
+        const RunReport report = run.over(src.path(), dst.path());
+        EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+        EXPECT_EQ(report.ok + report.skipped, 2);
+    }
+    EXPECT_EQ(listing(dst.path()), "a.jpg\nb.jpg\n");
+    EXPECT_EQ(load(dst / "a.jpg").width(), 20);
 }
 
 TEST(OutputPlacement, AFailedWriteLeavesNothingAndNamesNoTemporaryFile) {

@@ -140,6 +140,47 @@ TEST_F(Conversion, WebpKeepsTheAlphaLevels) {
     EXPECT_LE((alpha - ramp.cast(VIPS_FORMAT_INT)).abs().max(), 2);
 }
 
+TEST_F(Conversion, AnOpaqueAlphaIsResampledAsIfAbsent) {
+    // Opaque everywhere: the colour comes out as from the same pixels without alpha, within one
+    // level, and the alpha stays opaque.
+    const VImage rgb = gradient(600, 400);
+    rgb.pngsave((src / "flat.png").c_str());
+    rgb.bandjoin_const({255}).pngsave((src / "opaque.png").c_str());
+    // One pixel not quite opaque is real transparency.
+    rgb.bandjoin_const({255})
+        .insert(solid(1, 1, {0, 0, 0, 254}), 10, 10)
+        .pngsave((src / "almost.png").c_str());
+    settings.set_mode("fit");
+    settings.set_max_width("150");
+    settings.set_max_height("150");
+    settings.set_out_format("png");
+    for (const char* name : {"flat.png", "opaque.png", "almost.png"})
+        ASSERT_EQ(convert(name), Outcome::ok) << name;
+    const VImage flat = output("flat.png").cast(VIPS_FORMAT_INT);
+    const VImage opaque = output("opaque.png");
+    ASSERT_EQ(opaque.bands(), 4);
+    EXPECT_EQ(opaque.extract_band(3).min(), 255);
+    EXPECT_LE((opaque.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_INT) - flat)
+                  .abs()
+                  .max(),
+              1);
+
+    const auto opaque_alpha_of = [&](const char* name, const FileGuards* guards) {
+        const Rendering rendering(settings, src.str(), name, nullptr, guards);
+        return rendering.picture().opaque_alpha;
+    };
+    EXPECT_TRUE(opaque_alpha_of("opaque.png", nullptr));
+    EXPECT_FALSE(opaque_alpha_of("almost.png", nullptr));
+    EXPECT_FALSE(opaque_alpha_of("flat.png", nullptr));
+    // The decoded image is held for the check only where the budget has room for it as well.
+    solid(2000, 2000, {90, 120, 30, 255}).pngsave((src / "large.png").c_str());
+    MemoryBudget roomy(uint64_t(1) << 30);
+    MemoryBudget tight(70u << 20);  // the file's estimate (about 66 MiB), not its 16 MB of pixels
+    const FileGuards with_room{.memory = &roomy}, without_room{.memory = &tight};
+    EXPECT_TRUE(opaque_alpha_of("large.png", &with_room));
+    EXPECT_FALSE(opaque_alpha_of("large.png", &without_room));
+}
+
 TEST_F(Conversion, ResamplingAlphaBringsNoFringe) {
     // Transparent pixels are black: unpremultiplied filtering would darken the edge.
     solid(16, 16, {0, 0, 0, 0})
@@ -305,9 +346,36 @@ TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
     EXPECT_EQ(failure_of("empty.png"), "empty file");
     EXPECT_TRUE(dst.names().empty());  // nothing half-written
 
-    // Damage is reported even when the output already exists.
-    solid(2, 2, {0, 0, 0}).jpegsave((dst / "cut.jpg").c_str());
+}
+
+TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
+    gradient(300, 300).jpegsave((src / "whole.jpg").c_str());
+    gradient(300, 300).pngsave((src / "whole.png").c_str());
+    const std::string jpeg = read_file(src / "whole.jpg"), png = read_file(src / "whole.png");
+    // Pixel data cut short behind a valid header: only a decode can tell.
+    write_file(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    write_file(src / "cut.png", png.substr(0, png.size() / 2));
+    write_file(src / "notes.jpg", "just some text");
+    for (const char* name : {"cut.jpg", "cut.png", "notes.jpg"})
+        solid(2, 2, {0, 0, 0}).jpegsave((dst / (std::filesystem::path(name).stem().string() +
+                                                ".jpg")).c_str());
+    EXPECT_EQ(convert("cut.jpg"), Outcome::skipped);
+    EXPECT_EQ(convert("cut.png"), Outcome::skipped);
+    // What is not an image, or settings that cannot be read, still fail the file.
+    EXPECT_EQ(failure_of("notes.jpg"), "not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
+    settings.set_mode("fit");
+    settings.set_max_width("abc");
+    EXPECT_FALSE(failure_of("cut.png").empty());
+    settings.set_max_width("100");
+    settings.set_mode("pad");
+    settings.set_bg_color("#12");
+    EXPECT_FALSE(failure_of("cut.png").empty());
+    settings.set_bg_color("#FFFFFF");
+    EXPECT_EQ(convert("cut.png"), Outcome::skipped);
+    // Overwriting decodes, and the damage is reported as before.
+    settings.set_overwrite(true);
     EXPECT_FALSE(failure_of("cut.jpg").empty());
+    EXPECT_FALSE(failure_of("cut.png").empty());
 }
 
 TEST_F(Conversion, MessagesBelongToTheirOwnFile) {

@@ -57,5 +57,37 @@ TEST_F(Summary, AStoppedRunOpensWithHowFarItGot) {
         0u);
 }
 
+TEST_F(Summary, FormatsTheMaximumSizeSkippedAreNamedOnceOnTheFirstLine) {
+    const struct {
+        const char* lang;
+        std::vector<std::string> formats;
+        const char* first;
+    } cases[] = {
+        {"en", {"PNG"}, "The maximum size does not apply to PNG."},
+        {"fr", {"PNG"}, "La taille maximale ne s'applique pas au PNG."},
+        {"en", {"PNG", "GIF"}, "The maximum size does not apply to PNG and GIF."},
+        {"fr", {"PNG", "TIFF", "GIF"},
+         "La taille maximale ne s'applique pas au PNG, au TIFF et au GIF."},
+    };
+    for (const auto& c : cases) {
+        set_lang(c.lang);
+        RunFigures figures{1, 0, {}, "/out", true, 2};
+        const std::string without = run_summary(figures);
+        figures.max_size_ignored = c.formats;
+        EXPECT_EQ(run_summary(figures), c.first + std::string("\n") + without) << c.lang;
+    }
+}
+
+TEST_F(Summary, TheUnreachableSizeLineHasBothLanguages) {
+    const TextValues values = {{"limit", "300 KB"}, {"size", "412 KB"}, {"quality", "10"}};
+    set_lang("en");
+    EXPECT_EQ(t("max_size_unreachable", values), "cannot reach 300 KB: 412 KB at quality 10");
+    set_lang("fr");
+    EXPECT_EQ(t("max_size_unreachable",
+                {{"limit", "300 " + t("max_size_kb")}, {"size", "412 " + t("max_size_kb")},
+                 {"quality", "10"}}),
+              "impossible d'atteindre 300 Ko : 412 Ko en qualité 10");
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -132,6 +132,48 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     EXPECT_EQ(a.settings.metadata(), "keep");
 }
 
+TEST_F(WindowStartUp, TheMaximumFileSizeIsOffUntilCheckedAndFollowsItsNumberAndUnit) {
+    TolvaneApp& a = open();
+    auto* on = static_cast<QAbstractButton*>(a.w.at("cb_max_size"));
+    auto* size = static_cast<NumberField*>(a.w.at("max_size"));
+    auto* unit = static_cast<QComboBox*>(a.w.at("cb_max_size_unit"));
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    const struct {
+        const char* lang;
+        const char* check;
+        QStringList units;
+        QString field_name;
+    } texts[] = {
+        {"fr", "Taille maximale à ne pas dépasser :", {"Ko", "Mo"}, "Taille maximale des fichiers"},
+        {"en", "Maximum file size:", {"KB", "MB"}, "Maximum file size"},
+    };
+    for (const auto& c : texts) {
+        lang_cb->setCurrentText(c.lang);
+        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        EXPECT_EQ(text_of(on), c.check) << c.lang;
+        ASSERT_EQ(unit->count(), 2);
+        EXPECT_EQ(QStringList({unit->itemText(0), unit->itemText(1)}), c.units) << c.lang;
+        EXPECT_EQ(size->accessibleName(), c.field_name) << c.lang;
+        EXPECT_EQ(unit->accessibleName(), tq("acc_max_size_unit")) << c.lang;
+    }
+    // Off at start: nothing reaches the job, and the number and unit wait.
+    EXPECT_FALSE(on->isChecked());
+    EXPECT_FALSE(a.settings.has_max_file_size());
+    EXPECT_FALSE(size->isEnabled());
+    on->click();
+    EXPECT_TRUE(size->isEnabled());
+    EXPECT_EQ(a.settings.max_file_size(), 300'000u);
+    size->set_text_value("1,5");  // as French writes it
+    unit->setCurrentIndex(1);
+    EXPECT_EQ(a.settings.max_file_size(), 1'500'000u);
+    size->set_text_value("250");
+    unit->setCurrentIndex(0);
+    EXPECT_EQ(a.settings.max_file_size(), 250'000u);
+    on->click();
+    EXPECT_FALSE(a.settings.has_max_file_size());
+    EXPECT_FALSE(unit->isEnabled());
+}
+
 using WindowLanguage = WindowTest;
 
 TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
@@ -164,6 +206,7 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"cb_keep_dates", "keep_dates"},
         {"cb_recursive", "recursive"},
         {"lb_metadata", "metadata"},
+        {"cb_max_size", "max_size"},
         {"btn", "run"},
         {"btn_stop", "stop"},
     };

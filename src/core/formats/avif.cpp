@@ -1,5 +1,6 @@
 // AVIF: written only.
 
+#include "core/formats/in_memory.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 
@@ -24,14 +25,22 @@ VImage without_exif_block(const VImage& image) {
     return bare;
 }
 
-void save_avif(const VImage& image, const std::string& path, int quality) {
+vips::VOption* avif_options(int quality) {
     // Eight bits, as every source here has at most: the default of twelve makes larger files
     // from the same pixels.
-    without_exif_block(image).heifsave(path.c_str(), VImage::option()
-                                     ->set("Q", quality)
-                                     ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
-                                     ->set("bitdepth", 8)
-                                     ->set("effort", AVIF_EFFORT));
+    return VImage::option()
+        ->set("Q", quality)
+        ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+        ->set("bitdepth", 8)
+        ->set("effort", AVIF_EFFORT);
+}
+
+void save_avif(const VImage& image, const std::string& path, int quality) {
+    without_exif_block(image).heifsave(path.c_str(), avif_options(quality));
+}
+
+Bytes save_avif_to_memory(const VImage& image, int quality) {
+    return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
 }
 
 // libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames: measured as the
@@ -52,6 +61,7 @@ ImageFormat avif_format() {
             .prepare = prepare_true_colour,
             .save = save_avif,
             .takes_quality = true,
+            .save_to_memory = save_avif_to_memory,
             .encoder_bytes_per_pixel = avif_encoder_bytes_per_pixel};
 }
 

@@ -1,6 +1,7 @@
 // BMP: read and written through the ImageMagick bridge, for which libvips has no native decoder;
 // called for "BM" content alone.
 
+#include "core/failure.h"
 #include "core/formats/byte_reading.h"
 #include "core/formats/loading.h"
 #include "core/formats/preparation.h"
@@ -70,9 +71,8 @@ void read_bmp_header(const OpenedSource& file, SourceHeader& h) {
         const uint64_t declared =
             uint64_t(data_at) + std::min(times(row, h.height), UINT64_MAX / 2);
         if (declared > file.size()) {
-            throw std::runtime_error("truncated BMP: the header declares " +
-                                     std::to_string(declared) + " bytes, the file holds " +
-                                     std::to_string(file.size()));
+            throw FailureError(FailureKind::truncated_bmp, {{"declared", std::to_string(declared)},
+                                                            {"size", std::to_string(file.size())}});
         }
     }
 }
@@ -85,32 +85,9 @@ uint64_t bmp_decoder_memory(const SourceHeader& h) {
 
 // ImageMagick decodes the whole file anyway. It is handed the bytes rather than the name, because
 // it reads meaning into names ("x[0].bmp", "bmp:x"): one buffer of the file's size, read once and
-// handed over without a copy. Not a mapping of the file: a file cut short while mapped would kill
-// the process.
+// handed over without a copy.
 VImage load_bmp(const OpenedSource& file, int) {
-    const size_t size = static_cast<size_t>(file.size());
-    auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
-    if (data == nullptr)
-        throw std::runtime_error("not enough memory to read the file");
-    size_t got = 0;
-    try {
-        while (got < size) {
-            const Bytes chunk = file.read(got, std::min<size_t>(size - got, 1 << 20));
-            if (chunk.empty())
-                break;
-            std::memcpy(data + got, chunk.data(), chunk.size());
-            got += chunk.size();
-        }
-    } catch (...) {
-        g_free(data);
-        throw;
-    }
-    VipsBlob* blob = vips_blob_new(
-        [](void* area, void*) {
-            g_free(area);
-            return 0;
-        },
-        data, got);
+    VipsBlob* blob = read_whole_file(file);
     try {
         VImage img = VImage::magickload_buffer(blob, load_options());
         vips_area_unref(VIPS_AREA(blob));
@@ -121,14 +98,14 @@ VImage load_bmp(const OpenedSource& file, int) {
     }
 }
 
-std::runtime_error system_error(const std::string& what, int error) {
-    return std::runtime_error(what + ": " + std::strerror(error));
+FailureError system_error(int error) {
+    return library_failure(FailureKind::cannot_write, std::strerror(error));
 }
 
 void write_all(const std::string& path, const void* data, size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw system_error("cannot write", errno);
+        throw system_error(errno);
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
@@ -137,13 +114,13 @@ void write_all(const std::string& path, const void* data, size_t size) {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            throw system_error("cannot write", error);
+            throw system_error(error);
         }
         p += n;
         size -= static_cast<size_t>(n);
     }
     if (::close(fd) != 0)
-        throw system_error("cannot write", errno);
+        throw system_error(errno);
 }
 
 void save_bmp(const VImage& image, const std::string& path, int) {

@@ -1,5 +1,6 @@
 #include "exif_block.h"
 
+#include "core/failure.h"
 #include "core/formats/byte_reading.h"
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/tiff_directory.h"
@@ -47,21 +48,38 @@ void start_exiv2_once() {
     });
 }
 
+namespace {
+
+// The edit that clears the EXIF block; nothing to write when it holds none.
+bool clear_exif(Exiv2::Image& image) {
+    if (image.exifData().empty())
+        return false;
+    image.clearExifData();
+    return true;
+}
+
+// Our own output, JPEG or WebP: its first bytes tell which.
+std::string_view own_output_format(const Bytes& head) {
+    return bytes::has(head, 0, "RIFF") ? "webp" : "jpg";
+}
+
+}  // namespace
+
 void remove_exif_block(const std::string& path) {
     start_exiv2_once();
     try {
-        // Our own output, JPEG or WebP: its first bytes tell which.
-        const Bytes head = read_head(path);
-        const std::string_view format = bytes::has(head, 0, "RIFF") ? "webp" : "jpg";
-        rewrite_metadata(path, format, [](Exiv2::Image& image) {
-            if (image.exifData().empty())
-                return false;
-            image.clearExifData();
-            return true;
-        });
+        rewrite_metadata(path, own_output_format(read_head(path)), clear_exif);
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot remove the encoder's EXIF block: ") +
-                                 e.what());
+        throw library_failure(FailureKind::cannot_remove_exif, e.what());
+    }
+}
+
+void remove_exif_block(Bytes& file) {
+    start_exiv2_once();
+    try {
+        edit_metadata(file, own_output_format(file), clear_exif);
+    } catch (const Exiv2::AnyError& e) {
+        throw library_failure(FailureKind::cannot_remove_exif, e.what());
     }
 }
 

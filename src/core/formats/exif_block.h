@@ -23,6 +23,8 @@ int valid_orientation(uint64_t value);
 // everything, which drops the colour profile too. Throws std::runtime_error when the file
 // cannot be rewritten.
 void remove_exif_block(const std::string& path);
+// The same, on a whole file held in memory.
+void remove_exif_block(Bytes& file);
 
 // Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
 void start_exiv2_once();

@@ -47,13 +47,13 @@ void read_gif_header(const OpenedSource& file, SourceHeader& h) {
     }
 }
 
-// A whole RGBA frame of the screen's size.
+// The file in memory and a whole RGBA frame of the screen's size.
 uint64_t gif_decoder_memory(const SourceHeader& h) {
-    return times(times(h.width, h.height), 4);
+    return plus(h.file_size, times(times(h.width, h.height), 4));
 }
 
 VImage load_gif(const OpenedSource& file, int) {
-    return VImage::gifload_source(source_of(file), load_options());
+    return VImage::gifload_source(source_in_memory(file), load_options());
 }
 
 void save_gif(const VImage& image, const std::string& path, int) {

@@ -2,6 +2,7 @@
 
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/picture.h"
@@ -88,9 +89,19 @@ VImage prepare_for_jpeg(const Picture& picture, const Background& background) {
     return img.has_alpha() || picture.palette ? flatten_on(img, background()) : to_srgb8(img);
 }
 
+vips::VOption* jpeg_options(int quality) {
+    return VImage::option()->set("Q", quality)->set("optimize_coding", true);
+}
+
 void save_jpeg(const VImage& image, const std::string& path, int quality) {
-    image.jpegsave(path.c_str(), VImage::option()->set("Q", quality)->set("optimize_coding", true));
+    image.jpegsave(path.c_str(), jpeg_options(quality));
     remove_exif_block(path);
+}
+
+Bytes save_jpeg_to_memory(const VImage& image, int quality) {
+    Bytes file = take_blob(image.jpegsave_buffer(jpeg_options(quality)));
+    remove_exif_block(file);
+    return file;
 }
 
 // The coefficients kept for the second, optimising pass.
@@ -115,6 +126,7 @@ ImageFormat jpeg_format() {
             .prepare = prepare_for_jpeg,
             .save = save_jpeg,
             .takes_quality = true,
+            .save_to_memory = save_jpeg_to_memory,
             .encoder_bytes_per_pixel = jpeg_encoder_bytes_per_pixel};
 }
 

@@ -1,5 +1,6 @@
 // JPEG XL: written only.
 
+#include "core/formats/in_memory.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 
@@ -12,8 +13,16 @@ using vips::VImage;
 // 85: 5 made the files of 7 in four fifths of the time, where 3 or 4 made them 16 % larger.
 constexpr int JXL_EFFORT = 5;
 
+vips::VOption* jxl_options(int quality) {
+    return VImage::option()->set("Q", quality)->set("effort", JXL_EFFORT);
+}
+
 void save_jxl(const VImage& image, const std::string& path, int quality) {
-    image.jxlsave(path.c_str(), VImage::option()->set("Q", quality)->set("effort", JXL_EFFORT));
+    image.jxlsave(path.c_str(), jxl_options(quality));
+}
+
+Bytes save_jxl_to_memory(const VImage& image, int quality) {
+    return take_blob(image.jxlsave_buffer(jxl_options(quality)));
 }
 
 // The whole image, which libvips gathers before encoding, and the encoder's floating-point
@@ -35,6 +44,7 @@ ImageFormat jxl_format() {
             .prepare = prepare_true_colour,
             .save = save_jxl,
             .takes_quality = true,
+            .save_to_memory = save_jxl_to_memory,
             .encoder_bytes_per_pixel = jxl_encoder_bytes_per_pixel};
 }
 

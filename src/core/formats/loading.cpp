@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
 namespace tolvane {
 
 vips::VOption* load_options() {
@@ -13,6 +17,41 @@ vips::VOption* load_options() {
 vips::VSource source_of(const OpenedSource& file) {
     ::lseek(file.descriptor(), 0, SEEK_SET);
     return vips::VSource::new_from_descriptor(file.descriptor());
+}
+
+VipsBlob* read_whole_file(const OpenedSource& file) {
+    const size_t size = static_cast<size_t>(file.size());
+    auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
+    if (data == nullptr)
+        throw std::runtime_error("not enough memory to read the file");
+    size_t got = 0;
+    try {
+        while (got < size) {
+            const Bytes chunk = file.read(got, std::min<size_t>(size - got, 1 << 20));
+            if (chunk.empty())
+                break;
+            std::memcpy(data + got, chunk.data(), chunk.size());
+            got += chunk.size();
+        }
+    } catch (...) {
+        g_free(data);
+        throw;
+    }
+    return vips_blob_new(
+        [](void* area, void*) {
+            g_free(area);
+            return 0;
+        },
+        data, got);
+}
+
+vips::VSource source_in_memory(const OpenedSource& file) {
+    VipsBlob* blob = read_whole_file(file);
+    VipsSource* source = vips_source_new_from_blob(blob);
+    vips_area_unref(VIPS_AREA(blob));
+    if (source == nullptr)
+        throw vips::VError();
+    return vips::VSource(source);
 }
 
 }  // namespace tolvane

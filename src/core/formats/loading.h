@@ -13,7 +13,18 @@ vips::VOption* load_options();
 
 // The file's descriptor as a libvips source. The library reads from its own duplicate of the
 // descriptor, which shares the position; every opening (a second one reduces while decoding)
-// starts again from the top.
+// starts again from the top. Only for decoders that read their source: libvips maps the file of
+// a descriptor source for those that want the whole file at once.
 vips::VSource source_of(const OpenedSource& file);
+
+// The whole file read through our descriptor into one buffer, for decoders that want all of it at
+// once (WebP, GIF, ImageMagick). Never a mapping: a mapped file cut short by another process
+// while it is decoded kills the whole process with SIGBUS, where a buffer just holds what was
+// read. The caller counts the file's size in its decoder's memory and unrefs the blob; a file
+// that shrank while it was read comes short, and its decoder reports the damage.
+VipsBlob* read_whole_file(const OpenedSource& file);
+
+// The same buffer as a libvips source, which keeps it for as long as the image needs it.
+vips::VSource source_in_memory(const OpenedSource& file);
 
 }  // namespace tolvane

@@ -42,12 +42,12 @@ struct Descriptor {
     }
 };
 
-std::vector<Exiv2::byte> read_whole(const std::string& path) {
+Bytes read_whole(const std::string& path) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         throw io_error("cannot read the file written");
-    std::vector<Exiv2::byte> bytes(static_cast<size_t>(st.st_size));
+    Bytes bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
@@ -97,20 +97,31 @@ std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
     return nullptr;
 }
 
+bool edit_metadata(Bytes& file, std::string_view format,
+                   const std::function<bool(Exiv2::Image&)>& edit) {
+    if (!metadata_library_knows(format))
+        return false;
+    // The library reads from `file` until its first write makes its own copy.
+    const auto image = metadata_image(
+        format, std::make_unique<Exiv2::MemIo>(file.data(), static_cast<long>(file.size())));
+    image->readMetadata();
+    if (!edit(*image))
+        return false;
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    const Exiv2::byte* data = io.mmap();
+    Bytes rewritten(data, data + io.size());
+    file = std::move(rewritten);
+    return true;
+}
+
 void rewrite_metadata(const std::string& path, std::string_view format,
                       const std::function<bool(Exiv2::Image&)>& edit) {
     if (!metadata_library_knows(format))
         return;
-    // The library reads from this copy until its first write makes its own.
-    const std::vector<Exiv2::byte> bytes = read_whole(path);
-    const auto image = metadata_image(
-        format, std::make_unique<Exiv2::MemIo>(bytes.data(), static_cast<long>(bytes.size())));
-    image->readMetadata();
-    if (!edit(*image))
-        return;
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    write_whole(path, io.mmap(), static_cast<size_t>(io.size()));
+    Bytes bytes = read_whole(path);
+    if (edit_metadata(bytes, format, edit))
+        write_whole(path, bytes.data(), bytes.size());
 }
 
 }  // namespace tolvane

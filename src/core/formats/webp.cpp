@@ -2,6 +2,7 @@
 
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
@@ -45,25 +46,35 @@ void read_webp_header(const OpenedSource& file, SourceHeader& h) {
     }
 }
 
-// The decoded image and the decoder's own planes: about 8 bytes a pixel for RGB, lossy or
-// lossless alike.
+// The file in memory, the decoded image and the decoder's own planes: about 8 bytes a pixel
+// for RGB, lossy or lossless alike.
 uint64_t webp_decoder_memory(const SourceHeader& h) {
-    return times(times(h.width, h.height), uint64_t(h.channels) + 5);
+    return plus(h.file_size, times(times(h.width, h.height), uint64_t(h.channels) + 5));
 }
 
 VImage load_webp(const OpenedSource& file, int) {
-    return VImage::webpload_source(source_of(file), load_options());
+    return VImage::webpload_source(source_in_memory(file), load_options());
+}
+
+vips::VOption* webp_options(int quality) {
+    // Alpha at 99 keeps 248 of its 256 levels, with no visible step, and encodes about four
+    // times faster at effort 6 than exact alpha.
+    return VImage::option()
+        ->set("Q", quality)
+        ->set("lossless", false)
+        ->set("effort", 6)
+        ->set("alpha_q", 99);
 }
 
 void save_webp(const VImage& image, const std::string& path, int quality) {
-    // Alpha at 99 keeps 248 of its 256 levels, with no visible step, and encodes about four
-    // times faster at effort 6 than exact alpha.
-    image.webpsave(path.c_str(), VImage::option()
-                                     ->set("Q", quality)
-                                     ->set("lossless", false)
-                                     ->set("effort", 6)
-                                     ->set("alpha_q", 99));
+    image.webpsave(path.c_str(), webp_options(quality));
     remove_exif_block(path);
+}
+
+Bytes save_webp_to_memory(const VImage& image, int quality) {
+    Bytes file = take_blob(image.webpsave_buffer(webp_options(quality)));
+    remove_exif_block(file);
+    return file;
 }
 
 // The encoder's ARGB picture and its YUV planes.
@@ -87,6 +98,7 @@ ImageFormat webp_format() {
             .prepare = prepare_true_colour,
             .save = save_webp,
             .takes_quality = true,
+            .save_to_memory = save_webp_to_memory,
             .encoder_bytes_per_pixel = webp_encoder_bytes_per_pixel};
 }
 

@@ -1,5 +1,7 @@
 #include "identification.h"
 
+#include "core/failure.h"
+
 #include <stdexcept>
 
 namespace tolvane {
@@ -13,8 +15,11 @@ SourceInfo identify_source(const SourceFile& file) {
     SourceInfo info;
     info.format = format_of_content(head);
     if (!info.format) {
-        throw std::runtime_error(head.empty() ? "empty file"
-                                              : "not a " + format_titles() + " image");
+        if (head.empty())
+            throw FailureError(FailureKind::empty_file);
+        const SourceTitles titles = source_titles();
+        throw FailureError(FailureKind::not_an_image,
+                           {{"formats", titles.but_last}, {"last", titles.last}});
     }
     if (info.format->traits)
         static_cast<SourceTraits&>(info) = info.format->traits(head, file.reader());

@@ -16,6 +16,9 @@ class SourceFile final : public OpenedSource {
   public:
     // Throws std::runtime_error when the file cannot be opened or is not a regular file.
     explicit SourceFile(const std::string& path);
+    // The file `name` ("2024/june/b.png") of `folder`, reached one folder at a time from the
+    // open parent and never through a link to a folder, whatever the length of the whole path.
+    SourceFile(const std::string& folder, const std::string& name);
     ~SourceFile() override;
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -29,6 +32,8 @@ class SourceFile final : public OpenedSource {
     Bytes read(uint64_t offset, size_t n) const override;
 
   private:
+    void init();
+
     int fd_ = -1;
     uint64_t size_ = 0;
     FileTimes times_;

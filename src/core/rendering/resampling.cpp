@@ -19,7 +19,7 @@ VImage resample(const Picture& picture, Size size) {
             ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
     };
     const VImage out =
-        nearest || !in.has_alpha()
+        nearest || !in.has_alpha() || picture.opaque_alpha
             ? in.resize(hscale, options())
             : in.premultiply().resize(hscale, options()).unpremultiply().cast(in.format());
     // The resampler takes a scale of 0 and makes one pixel of it; the size itself goes to the

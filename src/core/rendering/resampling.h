@@ -8,7 +8,8 @@
 namespace tolvane {
 
 // The image resampled to exactly `size`: nearest neighbour for palette and bilevel pixels, Lanczos
-// 3 otherwise, with alpha premultiplied so transparent edges bring no colour fringe. A size with a
+// 3 otherwise, with alpha premultiplied so transparent edges bring no colour fringe (an alpha known
+// to be opaque everywhere needs no premultiplying and is resampled as it is). A size with a
 // side of 0 or less fails with the library's refusal.
 vips::VImage resample(const Picture& picture, Size size);
 

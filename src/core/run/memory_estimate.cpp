@@ -1,5 +1,6 @@
 #include "memory_estimate.h"
 
+#include "core/failure.h"
 #include "core/formats.h"
 #include "core/formats/byte_reading.h"
 
@@ -21,6 +22,11 @@ constexpr uint64_t PIPELINE_BASE = 64 * MiB;
 constexpr uint64_t ROWS_IN_FLIGHT = 256;
 // What the metadata library holds for one source's metadata within the limits on its blocks.
 constexpr uint64_t METADATA_PARSE_BYTES = 64 * MiB;
+
+// The output rendered for the search of its quality: 8-bit sRGB, alpha included.
+constexpr uint64_t HELD_BYTES_PER_PIXEL = 4;
+// An encoding in memory, grown as it is written.
+constexpr uint64_t ENCODING_BYTES_PER_PIXEL = 3;
 
 using bytes::plus;
 using bytes::times;
@@ -58,26 +64,26 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
         total = plus(total, METADATA_PARSE_BYTES);
         total = plus(total, times(pixels(s.written), loose ? 2 * 4 : 2));
     }
+    if (s.max_file_size > 0) {
+        // The rendering held for the search, the encoding under way (at most about the size of
+        // the 8-bit pixels it encodes) and the best one found so far, within the limit.
+        total = plus(total, times(pixels(s.written), HELD_BYTES_PER_PIXEL + ENCODING_BYTES_PER_PIXEL));
+        total = plus(total, s.max_file_size);
+    }
     return total;
 }
 
 void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels) {
     const uint64_t count = times(width, height);
+    FailureValues size = {{"width", std::to_string(width)}, {"height", std::to_string(height)}};
     if (count > max_pixels) {
-        char limit[32];
-        if (max_pixels % 1'000'000 == 0) {
-            std::snprintf(limit, sizeof limit, "%llu megapixels",
-                          static_cast<unsigned long long>(max_pixels / 1'000'000));
-        } else {
-            std::snprintf(limit, sizeof limit, "%llu pixels",
-                          static_cast<unsigned long long>(max_pixels));
-        }
-        throw std::runtime_error("image of " + std::to_string(width) + "×" +
-                                 std::to_string(height) + " pixels; the limit is " + limit);
+        const bool megapixels = max_pixels % 1'000'000 == 0;
+        size["limit"] = std::to_string(megapixels ? max_pixels / 1'000'000 : max_pixels);
+        throw FailureError(
+            megapixels ? FailureKind::pixel_limit_megapixels : FailureKind::pixel_limit, size);
     }
     if (width > INT_MAX || height > INT_MAX)
-        throw std::runtime_error("image too large: " + std::to_string(width) + "×" +
-                                 std::to_string(height) + " pixels");
+        throw FailureError(FailureKind::image_too_large, size);
 }
 
 std::string memory_text(uint64_t bytes) {
@@ -91,8 +97,13 @@ std::string memory_text(uint64_t bytes) {
     return text;
 }
 
+Failure over_budget(uint64_t needed, uint64_t limit) {
+    return {FailureKind::over_memory_budget,
+            {{"needed", memory_text(needed)}, {"limit", memory_text(limit)}}};
+}
+
 std::string over_budget_message(uint64_t needed, uint64_t limit) {
-    return "needs about " + memory_text(needed) + " of memory; the limit is " + memory_text(limit);
+    return english_text(over_budget(needed, limit));
 }
 
 }  // namespace tolvane

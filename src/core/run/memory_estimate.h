@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/formats/source_header.h"
 #include "core/rendering/size_rules.h"
 
@@ -18,6 +19,9 @@ struct ConversionShape {
     int quality = 85;
     // The source's metadata is read, and the output rewritten with it in memory.
     bool keeps_metadata = false;
+    // The largest file size, when it applies to the output's format: the output is then held in
+    // memory for the search of its quality.
+    uint64_t max_file_size = 0;
 };
 
 // Bytes the decoder and the pipeline are expected to hold at their peak while converting the file
@@ -36,7 +40,9 @@ void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels);
 // "2.1 GB", "600 MB": binary units, written the way people read them.
 std::string memory_text(uint64_t bytes);
 
-// "needs about 2.1 GB of memory; the limit is 1.0 GB"
+// A file needing more memory than the whole budget; in English "needs about 2.1 GB of memory; the
+// limit is 1.0 GB".
+Failure over_budget(uint64_t needed, uint64_t limit);
 std::string over_budget_message(uint64_t needed, uint64_t limit);
 
 inline constexpr uint64_t DEFAULT_MAX_PIXELS = 1'000'000'000;

@@ -1,5 +1,7 @@
 #include "run_sources.h"
 
+#include "core/failure.h"
+
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -43,8 +45,7 @@ void RunSources::check_output(const fs::path& output, const std::string& own) co
         other = name;
     }
     if (!other.empty())
-        throw std::runtime_error("its output would replace " + other +
-                                 ", another source file of this run");
+        throw FailureError(FailureKind::would_replace_source, {{"other", other}});
 }
 
 }  // namespace tolvane

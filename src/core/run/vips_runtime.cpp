@@ -1,5 +1,6 @@
 #include "vips_runtime.h"
 
+#include "core/failure.h"
 #include "core/formats.h"
 #include "core/writing/output_placement.h"
 
@@ -56,8 +57,7 @@ void ensure_vips_started() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("tolvane") != 0) {
-            throw std::runtime_error("cannot start the image library: " +
-                                     std::string(vips_error_buffer()));
+            throw library_failure(FailureKind::cannot_start_library, vips_error_buffer());
         }
         keep_pipeline_buffers_between_files();
         g_log_set_handler("VIPS",

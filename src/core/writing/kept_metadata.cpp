@@ -1,5 +1,6 @@
 #include "kept_metadata.h"
 
+#include "core/failure.h"
 #include "core/formats/exif_block.h"
 #include "core/formats/metadata_rewrite.h"
 #include "core/writing/metadata_copy.h"
@@ -168,7 +169,7 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format,
         data_->xmp = image->xmpData();
         data_->iptc = image->iptcData();
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot read the metadata: ") + e.what());
+        throw library_failure(FailureKind::cannot_read_metadata, e.what());
     }
     data_->exif = kept_only(data_->exif, [&](const Exiv2::Exifdatum& d) {
         return !describes_source_pixels(d) && !(without_location && tells_location(d));
@@ -183,9 +184,12 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format,
 
 KeptMetadata::~KeptMetadata() = default;
 
-void KeptMetadata::write_to(const std::string& path, std::string_view format, int width,
-                            int height) const {
-    Data data = *data_;
+namespace {
+
+// The kept metadata, its stated sizes made the output's, merged into the file that `rewrite` hands
+// the edit to; nothing when the format can hold none of it.
+template <typename Rewrite>
+void merge_metadata(KeptMetadata::Data data, int width, int height, Rewrite rewrite) {
     // Sizes that are stated must be the output's.
     update_if_present(data.exif, "Exif.Photo.PixelXDimension", uint32_t(width));
     update_if_present(data.exif, "Exif.Photo.PixelYDimension", uint32_t(height));
@@ -195,7 +199,7 @@ void KeptMetadata::write_to(const std::string& path, std::string_view format, in
     update_if_present(data.xmp, "Xmp.tiff.ImageLength", std::to_string(height));
     try {
         // Exiv2 0.27 knows neither AVIF nor JPEG XL: those get none.
-        rewrite_metadata(path, format, [&](Exiv2::Image& image) {
+        rewrite([&](Exiv2::Image& image) {
             const int type = image.imageType();
             const bool exif = writable(type, Exiv2::mdExif) && !data.exif.empty();
             const bool xmp = writable(type, Exiv2::mdXmp) && !data.xmp.empty();
@@ -209,8 +213,23 @@ void KeptMetadata::write_to(const std::string& path, std::string_view format, in
             return exif || xmp || iptc;
         });
     } catch (const Exiv2::AnyError& e) {
-        throw std::runtime_error(std::string("cannot write the metadata: ") + e.what());
+        throw library_failure(FailureKind::cannot_write_metadata, e.what());
     }
+}
+
+}  // namespace
+
+void KeptMetadata::write_to(const std::string& path, std::string_view format, int width,
+                            int height) const {
+    merge_metadata(*data_, width, height, [&](const auto& edit) {
+        rewrite_metadata(path, format, edit);
+    });
+}
+
+void KeptMetadata::write_to(Bytes& file, std::string_view format, int width, int height) const {
+    merge_metadata(*data_, width, height, [&](const auto& edit) {
+        edit_metadata(file, format, edit);
+    });
 }
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formats.h"
 #include "core/formats/opened_source.h"
 
 #include <memory>
@@ -28,9 +29,13 @@ class KeptMetadata {
     // cannot hold a kind of metadata, or that the metadata library cannot write, get none of it.
     // Throws std::runtime_error when the file cannot be rewritten whole.
     void write_to(const std::string& path, std::string_view format, int width, int height) const;
+    // The same, on a whole file held in memory.
+    void write_to(Bytes& file, std::string_view format, int width, int height) const;
+
+    // What is kept, in the metadata library's terms.
+    struct Data;
 
   private:
-    struct Data;
     std::unique_ptr<Data> data_;
 };
 

@@ -1,9 +1,12 @@
 #include "output_placement.h"
 
+#include "core/failure.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +19,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::runtime_error system_error(const std::string& what, int error) {
-    return std::runtime_error(what + ": " + std::strerror(error));
+// What was being done to which file, then the system's own reason.
+FailureError system_error(FailureKind kind, const char* place, const fs::path& path, int error) {
+    return FailureError(kind, {{place, path.string()}, {"e", std::strerror(error)}});
+}
+
+FailureError write_error(const fs::path& path, int error) {
+    return system_error(FailureKind::cannot_write_file, "path", path, error);
+}
+
+std::atomic<bool> g_no_links{false};
+
+// The calls a file system without hard links or the no-replace rename refuses, refused the same
+// way when a test asks for it.
+int open_unnamed(const char* folder) {
+    if (g_no_links) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int rename_noreplace(const char* from, const char* to) {
+    if (g_no_links) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int hard_link(const char* from, const char* to) {
+    if (g_no_links) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from, to);
+}
+
+// What link(2) answers where the file system has no hard links at all (FAT, exFAT, many FUSE).
+bool no_hard_links(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 std::string random_hidden_name() {
@@ -34,19 +75,19 @@ std::string random_hidden_name() {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const fs::path& folder) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd_ = open_unnamed(folder.c_str());
         if (fd_ >= 0) {
             // Encoders write by name: the open file has one under /proc, where that is mounted.
             if (::access(name().c_str(), W_OK) == 0)
                 return;
             ::close(fd_);
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-            throw system_error("cannot create a file in " + folder.string(), errno);
+            throw system_error(FailureKind::cannot_create_file, "folder", folder, errno);
         }
         std::string temp = (folder / ".tolvane-XXXXXX").string();
         fd_ = ::mkstemp(temp.data());
         if (fd_ < 0)
-            throw system_error("cannot create a file in " + folder.string(), errno);
+            throw system_error(FailureKind::cannot_create_file, "folder", folder, errno);
         named_ = temp;
     }
     ~TemporaryFile() {
@@ -77,11 +118,11 @@ class TemporaryFile {
             if (::rename(hidden.c_str(), to.c_str()) != 0) {
                 const int error = errno;
                 ::unlink(hidden.c_str());
-                throw system_error("cannot write " + to.string(), error);
+                throw write_error(to, error);
             }
             return true;
         }
-        throw system_error("cannot write " + to.string(), EEXIST);
+        throw write_error(to, EEXIST);
     }
 
   private:
@@ -90,30 +131,52 @@ class TemporaryFile {
             return true;
         if (errno == EEXIST)
             return false;
-        throw system_error("cannot write " + to.string(), errno);
+        throw write_error(to, errno);
     }
 
     bool rename_named(const fs::path& to, bool replace) {
         if (replace) {
             if (::rename(named_.c_str(), to.c_str()) != 0)
-                throw system_error("cannot write " + to.string(), errno);
+                throw write_error(to, errno);
             named_.clear();
             return true;
         }
-        if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (rename_noreplace(named_.c_str(), to.c_str()) == 0) {
             named_.clear();
             return true;
         }
         if (errno == EEXIST)
             return false;
         if (errno != EINVAL && errno != ENOSYS)
-            throw system_error("cannot write " + to.string(), errno);
+            throw write_error(to, errno);
         // File systems without that rename: a link fails on a taken name just the same.
-        if (::link(named_.c_str(), to.c_str()) == 0)
+        if (hard_link(named_.c_str(), to.c_str()) == 0)
             return true;  // the hidden name goes with this object
         if (errno == EEXIST)
             return false;
-        throw system_error("cannot write " + to.string(), errno);
+        if (!no_hard_links(errno))
+            throw write_error(to, errno);
+        return reserve_and_rename(to);
+    }
+
+    // Neither (FAT, exFAT through FUSE): the name is taken first by an empty file, created only if
+    // nothing has it, and the complete file is renamed over that reservation. A kill in between
+    // leaves an empty file under the name, never part of an image; nobody else's file is replaced.
+    bool reserve_and_rename(const fs::path& to) {
+        const int reserved =
+            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (reserved < 0 && errno == EEXIST)
+            return false;
+        if (reserved < 0)
+            throw write_error(to, errno);
+        ::close(reserved);
+        if (::rename(named_.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(to.c_str());
+            throw write_error(to, error);
+        }
+        named_.clear();
+        return true;
     }
 
     fs::path folder_;
@@ -122,6 +185,10 @@ class TemporaryFile {
 };
 
 }  // namespace
+
+void _simulate_file_system_without_links(bool on) {
+    g_no_links = on;
+}
 
 unsigned process_umask() {
     static const unsigned mask = [] {
@@ -146,14 +213,14 @@ Placement place_output(const fs::path& path, bool replace,
     const mode_t mode =
         replacing && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0666 & ~process_umask();
     if (::fchmod(temp.descriptor(), mode) != 0)
-        throw system_error("cannot write " + path.string(), errno);
+        throw write_error(path, errno);
     const timespec dates[2] = {times ? times->accessed : timespec{},
                                times ? times->modified : timespec{}};
     if (times && ::futimens(temp.descriptor(), dates) != 0)
-        throw system_error("cannot set the dates of " + path.string(), errno);
+        throw system_error(FailureKind::cannot_set_dates, "path", path, errno);
     // Replacing a file: the new content must be on disk before the old one goes.
     if (replacing && ::fsync(temp.descriptor()) != 0)
-        throw system_error("cannot write " + path.string(), errno);
+        throw write_error(path, errno);
     return temp.link_as(path, replace) ? Placement::placed : Placement::name_taken;
 }
 

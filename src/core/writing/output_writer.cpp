@@ -1,7 +1,15 @@
 #include "output_writer.h"
 
+#include "core/failure.h"
 #include "core/formats/pixel_formats.h"
+#include "core/writing/quality_search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace tolvane {
@@ -19,10 +27,54 @@ std::string naming_output(std::string message, const std::string& temporary,
     return message;
 }
 
-std::string no_format_message(const std::string& extension) {
+FailureError no_format_failure(const std::string& extension) {
     if (extension.empty())
-        return "cannot choose an output format: the name has no extension";
-    return "cannot choose an output format for the extension \"" + extension + "\"";
+        return FailureError(FailureKind::no_output_extension);
+    return FailureError(FailureKind::no_output_format, {{"extension", extension}});
+}
+
+void write_bytes(const std::string& file, const Bytes& bytes, const std::filesystem::path& path) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+// The chosen encoding of the search, or the failure that none fits.
+Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
+                    const SizeLimit& limit, const std::function<bool()>& stopped,
+                    const KeptMetadata* metadata, const std::filesystem::path& path) {
+    const VImage held = limit.hold ? limit.hold(out) : out.copy_memory();
+    QualitySearch found = search_quality(quality, limit.bytes, [&](int tried) {
+        Bytes file = format.save_to_memory(held, tried);
+        if (metadata)
+            metadata->write_to(file, format.name, held.width(), held.height());
+        if (stopped && stopped())
+            throw FailureError(FailureKind::stopped);
+        return file;
+    });
+    report_quality_search(path.string(), found);
+    if (found.quality == 0) {
+        throw FailureError(
+            FailureKind::max_size_unreachable,
+            {{"limit", decimal_size_text(limit.bytes)},
+             {"size", decimal_size_text(found.bytes.size())},
+             {"quality", std::to_string(std::min(LOWEST_SEARCHED_QUALITY, quality))}});
+    }
+    return std::move(found.bytes);
 }
 
 }  // namespace
@@ -30,11 +82,18 @@ std::string no_format_message(const std::string& extension) {
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped, const FileTimes* times,
-                       const KeptMetadata* metadata) {
+                       const KeptMetadata* metadata, const SizeLimit* limit) {
     const ImageFormat* format = format_for_extension(extension);
     if (!format)
-        throw std::runtime_error(no_format_message(extension));
+        throw no_format_failure(extension);
     const VImage out = keep_only_colour_profile(format->prepare(picture, background));
+    if (limit && limit->bytes > 0 && format->save_to_memory) {
+        const Bytes chosen =
+            search_within(*format, out, quality, *limit, stopped, metadata, path);
+        return place_output(
+            path, replace, [&](const std::string& file) { write_bytes(file, chosen, path); },
+            times);
+    }
     return place_output(
         path, replace,
         [&](const std::string& file) {
@@ -45,12 +104,15 @@ Placement write_output(const Picture& picture, const std::string& extension, int
             } catch (const vips::VError& e) {
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {
-                throw std::runtime_error(naming_output(e.what(), file, path));
+                Failure failure = failure_of(e);
+                for (auto& [name, value] : failure.values)
+                    value = naming_output(value, file, path);
+                throw FailureError(std::move(failure));
             }
             // A stop kills the pipeline, but where libvips meets the kill inside one of its caches
             // it only warns and fills the tile with black: what was encoded then cannot be trusted.
             if (stopped && stopped())
-                throw std::runtime_error("stopped");
+                throw FailureError(FailureKind::stopped);
         },
         times);
 }

@@ -5,11 +5,20 @@
 #include "core/writing/kept_metadata.h"
 #include "core/writing/output_placement.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 namespace tolvane {
+
+// The largest size an output may have, where its format takes a quality.
+struct SizeLimit {
+    uint64_t bytes = 0;  // 0: no limit
+    // Renders the prepared pixels into memory once, for the encodings of the search; by default
+    // a copy of the writer's own. A conversion passes one that a stop reaches.
+    std::function<vips::VImage(const vips::VImage& prepared)> hold = {};
+};
 
 // Prepares the pixels for the format that `extension` names and writes them to `path`. The
 // background colour is asked for only when transparency or a palette must be flattened. The file
@@ -18,9 +27,16 @@ namespace tolvane {
 // left alone and name_taken returned. Failures name the output, never a temporary file. Nor is a
 // file placed when `stopped` answers true after the write: its pixels may be incomplete. With
 // `times`, the output carries them; with `metadata`, it carries that as far as its format can.
+//
+// With a size limit, for a format that takes a quality, `quality` is the highest tried: the
+// pixels are rendered once, encoded into memory with the metadata at qualities chosen by
+// search_quality, and the encoding chosen is the file written, byte for byte. When even the
+// lowest quality is too large, nothing is written and the failure says by how much. Formats
+// without a quality ignore the limit.
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped = {},
-                       const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr);
+                       const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr,
+                       const SizeLimit* limit = nullptr);
 
 }  // namespace tolvane

@@ -1,0 +1,66 @@
+#include "output_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace tolvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::runtime_error cannot_make(const fs::path& relative, const std::string& why) {
+    return std::runtime_error("cannot create the folder " + relative.generic_string() + ": " + why);
+}
+
+}  // namespace
+
+OutputFolder::OutputFolder(const fs::path& destination, const fs::path& relative)
+    : real_(relative.empty() ? destination : destination / relative) {
+    // The destination itself may be reached through a link: the user named it.
+    fd_ = ::open(destination.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw cannot_make(relative, std::strerror(errno));
+    for (const auto& part : relative) {
+        if (::mkdirat(fd_, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(fd_);
+            throw cannot_make(relative, std::strerror(error));
+        }
+        const int next = ::openat(fd_, part.c_str(), FOLDER_FLAGS);
+        const int error = errno;
+        ::close(fd_);
+        fd_ = next;
+        if (next < 0 && (error == ELOOP || error == ENOTDIR))
+            throw cannot_make(relative, "a link or a file is in its place");
+        if (next < 0)
+            throw cannot_make(relative, std::strerror(error));
+    }
+    const fs::path by_descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat st {};
+    path_ = ::stat(by_descriptor.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? by_descriptor : real_;
+}
+
+OutputFolder::~OutputFolder() {
+    ::close(fd_);
+}
+
+std::string OutputFolder::naming_folder(std::string message) const {
+    const std::string from = path_.string(), to = real_.string();
+    if (from == to)
+        return message;
+    for (size_t at = message.find(from); at != std::string::npos;
+         at = message.find(from, at + to.size())) {
+        message.replace(at, from.size(), to);
+    }
+    return message;
+}
+
+}  // namespace tolvane
