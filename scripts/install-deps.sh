@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libvips-dev libexiv2-dev zlib1g-dev nlohmann-json3-dev
     qt6-base-dev qt6-translations-l10n fonts-dejavu-core
-    libgtest-dev
+    libgtest-dev libimage-exiftool-perl
 )
 packages+=("$@")
 

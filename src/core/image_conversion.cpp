@@ -64,6 +64,7 @@ ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings
     shape.turned = header.orientation != 1;
     shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
     shape.quality = settings.quality();
+    shape.keeps_metadata = settings.metadata() != "strip";
     const ImageFormat* output = format_for_extension(shape.extension);
     if (settings.has_max_file_size() && output && output->takes_quality)
         shape.max_file_size = settings.max_file_size();
@@ -209,8 +210,6 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     source_times_ = file.times();
     const std::string metadata = settings.metadata();
     check_metadata_choice(metadata);
-    if (metadata != "strip")
-        metadata_ = std::make_unique<KeptMetadata>(file, metadata == "keep-no-location");
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -222,6 +221,14 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
             hold_memory(settings, fs::path(name).filename().string(), header, info, *limits, stop);
         memory_ = std::move(held.reservation);
         whole_image_allowed = held.whole_image;
+    }
+    // Only a file identified, its header checked, reaches the metadata library, and only through
+    // the reader of its format.
+    if (metadata != "strip") {
+        metadata_ = std::make_unique<KeptMetadata>(file, info.format->name,
+                                                   metadata == "keep-no-location");
+        if (stop && stop->raised())
+            throw FailureError(FailureKind::stopped);
     }
     setup_ = std::unique_lock(g_pipeline_setup);
     VImage source = open_source(file, info);

@@ -225,6 +225,22 @@ TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {
     EXPECT_GE(decoder_memory(tiff), 2 * GiB);
 }
 
+TEST(MemoryEstimate, KeptMetadataCountsTheOutputRewrittenInMemory) {
+    SourceHeader tiff;
+    tiff.format = format_named("tiff");
+    tiff.width = tiff.height = 20000;
+    tiff.channels = 3;
+    tiff.bytes_per_sample = 1;
+    for (const char* extension : {".tiff", ".png", ".jpg"}) {
+        ConversionShape none = shape({20000, 20000}, {20000, 20000}, extension);
+        const uint64_t stripped = estimate_memory(tiff, none);
+        none.keeps_metadata = true;
+        // The file written and the metadata library's copy of it: an uncompressed TIFF twice.
+        const uint64_t written = uint64_t(20000) * 20000 * (extension == std::string(".jpg") ? 1 : 3);
+        EXPECT_GE(estimate_memory(tiff, none), stripped + 2 * written) << extension;
+    }
+}
+
 TEST(MemoryEstimate, TheRefusalsReadAsOneLine) {
     EXPECT_EQ(over_budget_message(uint64_t(2.1 * double(GiB)), GiB),
               "needs about 2.1 GB of memory; the limit is 1.0 GB");

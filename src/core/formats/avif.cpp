@@ -15,6 +15,16 @@ using vips::VImage;
 // times more.
 constexpr int AVIF_EFFORT = 0;
 
+// libvips 8.14 writes an EXIF block of its own making into every AVIF, present field or not, and
+// Exiv2 0.27 cannot take it out again; an empty block it cannot parse makes it write none, while
+// "strip" would drop the colour profile as well.
+VImage without_exif_block(const VImage& image) {
+    VImage bare = image.copy();
+    static const char empty[] = "";
+    bare.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(empty), 0);
+    return bare;
+}
+
 vips::VOption* avif_options(int quality) {
     // Eight bits, as every source here has at most: the default of twelve makes larger files
     // from the same pixels.
@@ -26,11 +36,11 @@ vips::VOption* avif_options(int quality) {
 }
 
 void save_avif(const VImage& image, const std::string& path, int quality) {
-    image.heifsave(path.c_str(), avif_options(quality));
+    without_exif_block(image).heifsave(path.c_str(), avif_options(quality));
 }
 
 Bytes save_avif_to_memory(const VImage& image, int quality) {
-    return take_blob(image.heifsave_buffer(avif_options(quality)));
+    return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
 }
 
 // libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames: measured as the

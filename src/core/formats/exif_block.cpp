@@ -2,7 +2,11 @@
 
 #include "core/failure.h"
 #include "core/formats/byte_reading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/tiff_directory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -22,6 +26,20 @@ int exif_orientation(const ReadAt& read, uint64_t at) {
     return valid_orientation(TiffDirectory(read, at).first_number(274).value_or(1));
 }
 
+namespace {
+
+Bytes read_head(const std::string& path) {
+    Bytes head(4);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, head.data(), head.size());
+    if (fd >= 0)
+        ::close(fd);
+    head.resize(n < 0 ? 0 : size_t(n));
+    return head;
+}
+
+}  // namespace
+
 void start_exiv2_once() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -30,46 +48,39 @@ void start_exiv2_once() {
     });
 }
 
-Bytes whole_file(Exiv2::BasicIo& io) {
-    if (io.open() != 0)
-        throw std::runtime_error("cannot read back the rewritten file");
-    const Exiv2::byte* data = io.mmap();
-    const Bytes bytes(data, data + io.size());
-    io.munmap();
-    io.close();
-    return bytes;
-}
-
 namespace {
 
-// Clears the EXIF block of the image that `open` gives the metadata library, then hands its data
-// to `rewritten`; nothing when it holds none.
-template <typename Open, typename Rewritten>
-void clear_exif(Open open, Rewritten rewritten) {
-    start_exiv2_once();
-    try {
-        const auto image = open();
-        image->readMetadata();
-        if (image->exifData().empty())
-            return;
-        image->clearExifData();
-        image->writeMetadata();
-        rewritten(image->io());
-    } catch (const Exiv2::AnyError& e) {
-        throw library_failure(FailureKind::cannot_remove_exif, e.what());
-    }
+// The edit that clears the EXIF block; nothing to write when it holds none.
+bool clear_exif(Exiv2::Image& image) {
+    if (image.exifData().empty())
+        return false;
+    image.clearExifData();
+    return true;
+}
+
+// Our own output, JPEG or WebP: its first bytes tell which.
+std::string_view own_output_format(const Bytes& head) {
+    return bytes::has(head, 0, "RIFF") ? "webp" : "jpg";
 }
 
 }  // namespace
 
 void remove_exif_block(const std::string& path) {
-    clear_exif([&] { return Exiv2::ImageFactory::open(path); }, [](Exiv2::BasicIo&) {});
+    start_exiv2_once();
+    try {
+        rewrite_metadata(path, own_output_format(read_head(path)), clear_exif);
+    } catch (const Exiv2::AnyError& e) {
+        throw library_failure(FailureKind::cannot_remove_exif, e.what());
+    }
 }
 
 void remove_exif_block(Bytes& file) {
-    clear_exif(
-        [&] { return Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size())); },
-        [&](Exiv2::BasicIo& io) { file = whole_file(io); });
+    start_exiv2_once();
+    try {
+        edit_metadata(file, own_output_format(file), clear_exif);
+    } catch (const Exiv2::AnyError& e) {
+        throw library_failure(FailureKind::cannot_remove_exif, e.what());
+    }
 }
 
 }  // namespace tolvane

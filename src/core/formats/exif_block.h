@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <string>
 
-namespace Exiv2 {
-class BasicIo;
-}
-
 namespace tolvane {
 
 // 1 to 8, read from the EXIF block at `at` (with or without its "Exif\0\0" lead); 1 when the block
@@ -29,9 +25,6 @@ int valid_orientation(uint64_t value);
 void remove_exif_block(const std::string& path);
 // The same, on a whole file held in memory.
 void remove_exif_block(Bytes& file);
-
-// Every byte of a file the metadata library holds, as it stands after a rewrite.
-Bytes whole_file(Exiv2::BasicIo& io);
 
 // Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
 void start_exiv2_once();

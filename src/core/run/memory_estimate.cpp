@@ -20,6 +20,8 @@ constexpr uint64_t PIPELINE_BASE = 64 * MiB;
 // Rows of the decoded width each streaming stage keeps in flight (tiles of the pipeline, the
 // resampler's window, the encoder's rows), all stages together.
 constexpr uint64_t ROWS_IN_FLIGHT = 256;
+// What the metadata library holds for one source's metadata within the limits on its blocks.
+constexpr uint64_t METADATA_PARSE_BYTES = 64 * MiB;
 
 // The output rendered for the search of its quality: 8-bit sRGB, alpha included.
 constexpr uint64_t HELD_BYTES_PER_PIXEL = 4;
@@ -53,6 +55,15 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
     const ImageFormat* output = format_for_extension(s.extension);
     if (output && output->encoder_bytes_per_pixel)
         total = plus(total, times(pixels(s.written), output->encoder_bytes_per_pixel(s.quality)));
+    if (s.keeps_metadata) {
+        // The metadata library's parse, within its limits, and the output rewritten in memory:
+        // the file written and the library's new copy (an uncompressed TIFF or a PNG at most 4
+        // bytes a pixel here, the other encoders' files far less). Measured: a 192 MB TIFF kept
+        // its metadata at a peak of 441 MB.
+        const bool loose = s.extension == ".tif" || s.extension == ".tiff" || s.extension == ".png";
+        total = plus(total, METADATA_PARSE_BYTES);
+        total = plus(total, times(pixels(s.written), loose ? 2 * 4 : 2));
+    }
     if (s.max_file_size > 0) {
         // The rendering held for the search, the encoding under way (at most about the size of
         // the 8-bit pixels it encodes) and the best one found so far, within the limit.

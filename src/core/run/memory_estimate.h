@@ -17,6 +17,8 @@ struct ConversionShape {
     bool turned = false;    // the orientation is applied from memory, to the resampled image
     std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
     int quality = 85;
+    // The source's metadata is read, and the output rewritten with it in memory.
+    bool keeps_metadata = false;
     // The largest file size, when it applies to the output's format: the output is then held in
     // memory for the search of its quality.
     uint64_t max_file_size = 0;

@@ -2,14 +2,17 @@
 
 #include "core/failure.h"
 #include "core/formats/exif_block.h"
+#include "core/formats/metadata_rewrite.h"
+#include "core/writing/metadata_copy.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <unordered_set>
 #include <string_view>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace tolvane {
@@ -61,33 +64,46 @@ bool describes_source_pixels(const Exiv2::Exifdatum& datum) {
            std::find(kLayoutTags.begin(), kLayoutTags.end(), datum.tagName()) != kLayoutTags.end();
 }
 
+// Location goes by rule, not by a list of known fields: any name that speaks of a place, in any
+// schema, including those of drones and editors no list foresees.
+bool speaks_of_place(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    // "location" covers sublocation and shotLocation.
+    constexpr std::array<std::string_view, 9> words = {
+        "gps", "latitude", "longitude", "altitude", "location",
+        "city", "state", "country", "coverage"};
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return name.find(word) != std::string::npos;
+    });
+}
+
 bool tells_location(const Exiv2::Exifdatum& datum) {
-    return datum.groupName() == "GPSInfo" || datum.key() == "Exif.Image.GPSTag";
+    // In the standard directories a name such as SubjectLocation is a point of the frame; the
+    // rule applies to maker notes, whose tags say nothing else of the kind.
+    return datum.groupName() == "GPSInfo" || datum.key() == "Exif.Image.GPSTag" ||
+           (Exiv2::ExifTags::isMakerGroup(datum.groupName()) && speaks_of_place(datum.tagName()));
 }
 
 bool tells_location(const Exiv2::Xmpdatum& datum) {
-    // exif:GPS*, the place of the photoshop and IPTC Core schemas, and the IPTC Extension's
-    // LocationCreated and LocationShown.
-    constexpr std::array<std::string_view, 7> prefixes = {
-        "Xmp.exif.GPS",      "Xmp.photoshop.City",   "Xmp.photoshop.State", "Xmp.photoshop.Country",
-        "Xmp.iptc.Location", "Xmp.iptc.CountryCode", "Xmp.iptcExt.Location"};
-    const std::string key = datum.key();
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](std::string_view prefix) { return starts_with(key, prefix); });
+    // The property's path, with the names of the structures it lies in.
+    return speaks_of_place(datum.tagName());
 }
 
 bool tells_location(const Exiv2::Iptcdatum& datum) {
-    constexpr std::array<std::string_view, 7> places = {
-        "City",        "SubLocation",  "ProvinceState", "CountryCode",
-        "CountryName", "LocationCode", "LocationName"};
-    return datum.groupName() == "Application2" &&
-           std::find(places.begin(), places.end(), datum.tagName()) != places.end();
+    return speaks_of_place(datum.tagName());
 }
 
-template <typename Data, typename Drop>
-void drop_if(Data& data, Drop drop) {
-    for (auto it = data.begin(); it != data.end();)
-        it = drop(*it) ? data.erase(it) : std::next(it);
+// A container rebuilt from what it keeps: erasing from it one by one costs a move of the rest
+// each time.
+template <typename Data, typename Keep>
+Data kept_only(const Data& data, Keep keep) {
+    Data kept;
+    for (const auto& datum : data) {
+        if (keep(datum))
+            kept.add(datum);
+    }
+    return kept;
 }
 
 Exiv2::ExifKey key_in(const Exiv2::ExifData&, const std::string& key) {
@@ -109,10 +125,10 @@ void update_if_present(Data& data, const std::string& key, const Value& value) {
 // the output's others, such as its colour profile in TIFF, stay.
 template <typename Data>
 void merge_into(Data& target, const Data& source) {
-    drop_if(target, [&](const auto& datum) {
-        return std::any_of(source.begin(), source.end(),
-                           [&](const auto& kept) { return kept.key() == datum.key(); });
-    });
+    std::unordered_set<std::string> replaced;
+    for (const auto& datum : source)
+        replaced.insert(datum.key());
+    target = kept_only(target, [&](const auto& datum) { return !replaced.count(datum.key()); });
     for (const auto& datum : source)
         target.add(datum);
 }
@@ -129,15 +145,25 @@ struct KeptMetadata::Data {
     Exiv2::IptcData iptc;
 };
 
-KeptMetadata::KeptMetadata(const OpenedSource& file, bool without_location)
+KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format,
+                           bool without_location)
     : data_(std::make_unique<Data>()) {
     start_exiv2_once();
-    // The descriptor the pixels come from, so that a file swapped meanwhile cannot lend its data.
-    const std::string path = "/proc/self/fd/" + std::to_string(file.descriptor());
+    if (!metadata_library_knows(format))
+        return;
+    const MetadataCopy copy = metadata_copy(file, format);
     try {
-        if (Exiv2::ImageFactory::getType(path) == Exiv2::ImageType::none)
-            return;
-        const auto image = Exiv2::ImageFactory::open(path);
+        // The format's own reader, on the blocks measured; a TIFF's on the descriptor the pixels
+        // come from, so that a file swapped meanwhile cannot lend its data.
+        std::unique_ptr<Exiv2::BasicIo> io;
+        if (copy.whole_file)
+            io = std::make_unique<Exiv2::FileIo>("/proc/self/fd/" +
+                                                 std::to_string(file.descriptor()));
+        else
+            io = std::make_unique<Exiv2::MemIo>(
+                reinterpret_cast<const Exiv2::byte*>(copy.bytes.data()),
+                static_cast<long>(copy.bytes.size()));
+        const auto image = metadata_image(format, std::move(io));
         image->readMetadata();
         data_->exif = image->exifData();
         data_->xmp = image->xmpData();
@@ -145,25 +171,25 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, bool without_location)
     } catch (const Exiv2::AnyError& e) {
         throw library_failure(FailureKind::cannot_read_metadata, e.what());
     }
-    drop_if(data_->exif, [](const Exiv2::Exifdatum& d) { return describes_source_pixels(d); });
+    data_->exif = kept_only(data_->exif, [&](const Exiv2::Exifdatum& d) {
+        return !describes_source_pixels(d) && !(without_location && tells_location(d));
+    });
+    if (without_location) {
+        data_->xmp = kept_only(data_->xmp, [](const Exiv2::Xmpdatum& d) { return !tells_location(d); });
+        data_->iptc = kept_only(data_->iptc, [](const Exiv2::Iptcdatum& d) { return !tells_location(d); });
+    }
     update_if_present(data_->exif, "Exif.Image.Orientation", uint16_t(1));
     update_if_present(data_->xmp, "Xmp.tiff.Orientation", std::string("1"));
-    if (without_location) {
-        drop_if(data_->exif, [](const Exiv2::Exifdatum& d) { return tells_location(d); });
-        drop_if(data_->xmp, [](const Exiv2::Xmpdatum& d) { return tells_location(d); });
-        drop_if(data_->iptc, [](const Exiv2::Iptcdatum& d) { return tells_location(d); });
-    }
 }
 
 KeptMetadata::~KeptMetadata() = default;
 
 namespace {
 
-// The kept metadata merged into the file the metadata library opens from `type` and `open`, then
-// its data handed to `rewritten`; nothing when the format can hold none of it.
-template <typename Type, typename Open, typename Rewritten>
-void merge_metadata(KeptMetadata::Data data, int width, int height, Type type_of, Open open,
-                    Rewritten rewritten) {
+// The kept metadata, its stated sizes made the output's, merged into the file that `rewrite` hands
+// the edit to; nothing when the format can hold none of it.
+template <typename Rewrite>
+void merge_metadata(KeptMetadata::Data data, int width, int height, Rewrite rewrite) {
     // Sizes that are stated must be the output's.
     update_if_present(data.exif, "Exif.Photo.PixelXDimension", uint32_t(width));
     update_if_present(data.exif, "Exif.Photo.PixelYDimension", uint32_t(height));
@@ -173,24 +199,19 @@ void merge_metadata(KeptMetadata::Data data, int width, int height, Type type_of
     update_if_present(data.xmp, "Xmp.tiff.ImageLength", std::to_string(height));
     try {
         // Exiv2 0.27 knows neither AVIF nor JPEG XL: those get none.
-        if (type_of() == Exiv2::ImageType::none)
-            return;
-        const auto image = open();
-        const int type = image->imageType();
-        const bool exif = writable(type, Exiv2::mdExif) && !data.exif.empty();
-        const bool xmp = writable(type, Exiv2::mdXmp) && !data.xmp.empty();
-        const bool iptc = writable(type, Exiv2::mdIptc) && !data.iptc.empty();
-        if (!exif && !xmp && !iptc)
-            return;
-        image->readMetadata();
-        if (exif)
-            merge_into(image->exifData(), data.exif);
-        if (xmp)
-            merge_into(image->xmpData(), data.xmp);
-        if (iptc)
-            merge_into(image->iptcData(), data.iptc);
-        image->writeMetadata();
-        rewritten(image->io());
+        rewrite([&](Exiv2::Image& image) {
+            const int type = image.imageType();
+            const bool exif = writable(type, Exiv2::mdExif) && !data.exif.empty();
+            const bool xmp = writable(type, Exiv2::mdXmp) && !data.xmp.empty();
+            const bool iptc = writable(type, Exiv2::mdIptc) && !data.iptc.empty();
+            if (exif)
+                merge_into(image.exifData(), data.exif);
+            if (xmp)
+                merge_into(image.xmpData(), data.xmp);
+            if (iptc)
+                merge_into(image.iptcData(), data.iptc);
+            return exif || xmp || iptc;
+        });
     } catch (const Exiv2::AnyError& e) {
         throw library_failure(FailureKind::cannot_write_metadata, e.what());
     }
@@ -198,18 +219,17 @@ void merge_metadata(KeptMetadata::Data data, int width, int height, Type type_of
 
 }  // namespace
 
-void KeptMetadata::write_to(const std::string& path, int width, int height) const {
-    merge_metadata(
-        *data_, width, height, [&] { return Exiv2::ImageFactory::getType(path); },
-        [&] { return Exiv2::ImageFactory::open(path); }, [](Exiv2::BasicIo&) {});
+void KeptMetadata::write_to(const std::string& path, std::string_view format, int width,
+                            int height) const {
+    merge_metadata(*data_, width, height, [&](const auto& edit) {
+        rewrite_metadata(path, format, edit);
+    });
 }
 
-void KeptMetadata::write_to(Bytes& file, int width, int height) const {
-    const auto size = static_cast<long>(file.size());
-    merge_metadata(
-        *data_, width, height, [&] { return Exiv2::ImageFactory::getType(file.data(), size); },
-        [&] { return Exiv2::ImageFactory::open(file.data(), size); },
-        [&](Exiv2::BasicIo& io) { file = whole_file(io); });
+void KeptMetadata::write_to(Bytes& file, std::string_view format, int width, int height) const {
+    merge_metadata(*data_, width, height, [&](const auto& edit) {
+        edit_metadata(file, format, edit);
+    });
 }
 
 }  // namespace tolvane

@@ -61,7 +61,7 @@ Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
     QualitySearch found = search_quality(quality, limit.bytes, [&](int tried) {
         Bytes file = format.save_to_memory(held, tried);
         if (metadata)
-            metadata->write_to(file, held.width(), held.height());
+            metadata->write_to(file, format.name, held.width(), held.height());
         if (stopped && stopped())
             throw FailureError(FailureKind::stopped);
         return file;
@@ -99,8 +99,8 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         [&](const std::string& file) {
             try {
                 format->save(out, file, quality);
-                if (metadata)
-                    metadata->write_to(file, out.width(), out.height());
+                if (metadata && !(stopped && stopped()))
+                    metadata->write_to(file, format->name, out.width(), out.height());
             } catch (const vips::VError& e) {
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {

@@ -1,0 +1,38 @@
+#pragma once
+
+// The metadata library edits files here in memory only: Exiv2 0.27 ignores a short write when it
+// writes a file itself, which on a full disk left a cut file behind as if all went well.
+
+#include "core/formats.h"
+
+#include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// Whether the metadata library reads and writes the format with that row name ("jpg", "png",
+// "webp", "tiff"); the others carry no metadata of the source.
+bool metadata_library_knows(std::string_view format);
+
+// The metadata library's own reader for that format, on `io`: never its guess by content, which
+// would hand a file to whatever parser its bytes resemble. Null for a format it does not know.
+std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format, std::unique_ptr<Exiv2::BasicIo> io);
+
+// Lets `edit` change the metadata of the whole file held in `file` through the format's reader
+// (answering whether it changed anything) and replaces `file` with the result. Answers whether it
+// changed; lets the library's own errors through.
+bool edit_metadata(Bytes& file, std::string_view format,
+                   const std::function<bool(Exiv2::Image&)>& edit);
+
+// The same on the file at `path`: read whole into memory, edited there, and written back over the
+// file, every write and the close checked. Throws std::runtime_error when the file cannot be read
+// or written whole.
+void rewrite_metadata(const std::string& path, std::string_view format,
+                      const std::function<bool(Exiv2::Image&)>& edit);
+
+}  // namespace tolvane

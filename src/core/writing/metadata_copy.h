@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/formats/opened_source.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// What of a source's metadata the metadata library may parse. Its parse costs memory per entry
+// (each EXIF value copied on its own, however many entries share it) and time beyond linear in
+// XMP properties and IPTC datasets, so every block is measured before it sees one.
+inline constexpr uint64_t MAX_EXIF_BYTES = 64 * 1024;  // what one JPEG segment can hold
+inline constexpr uint64_t MAX_XMP_BYTES = 1024 * 1024;
+inline constexpr uint64_t MAX_IPTC_BYTES = 256 * 1024;
+// The colour profile and the editor's resources of a TIFF, parsed along with its EXIF.
+inline constexpr uint64_t MAX_TIFF_EXTRA_BYTES = 16 * 1024 * 1024;
+inline constexpr uint64_t MAX_EXIF_ENTRIES = 4096;
+inline constexpr uint64_t MAX_XMP_NODES = 4096;
+inline constexpr uint64_t MAX_IPTC_DATASETS = 4096;
+
+struct MetadataCopy {
+    // The source's metadata blocks in a small file of its format, with only what the format's
+    // reader needs around them; empty when there is none.
+    std::string bytes;
+    // A TIFF's metadata is its own directory, read from the file itself once measured.
+    bool whole_file = false;
+};
+
+// Gathers the metadata of a source whose format (a row name: "jpg", "png", "webp", "tiff") was
+// identified and whose header was checked. Throws std::runtime_error, saying which, when a block
+// goes beyond the limits above.
+MetadataCopy metadata_copy(const OpenedSource& file, std::string_view format);
+
+}  // namespace tolvane

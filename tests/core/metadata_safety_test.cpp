@@ -1,0 +1,303 @@
+// Kept metadata against hostile sources and a disk that fills: a file the metadata library must
+// not parse fails alone with a line that says why, a place never survives keep-no-location, and
+// an output being replaced stays whole when its metadata cannot be written.
+#include "core/image_conversion.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace tolvane {
+namespace {
+
+using namespace tolvane::testing;
+
+std::string le16(uint32_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
+}
+std::string le32(uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+std::string be16(uint32_t v) {
+    return {char(v >> 8 & 0xFF), char(v & 0xFF)};
+}
+std::string be32(uint32_t v) {
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+std::string encoded(const vips::VImage& image, const char* suffix) {
+    void* data = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(suffix, &data, &size);
+    std::string bytes(static_cast<const char*>(data), size);
+    g_free(data);
+    return bytes;
+}
+
+// A CIFF (raw camera) structure of heaps nested `depth` deep, each the only entry of its parent.
+std::string nested_ciff(int depth) {
+    std::string heap = le16(0) + le32(0);
+    for (int level = 0; level < depth; ++level) {
+        const uint32_t size = uint32_t(heap.size());
+        heap += le16(1) + le16(0x300A) + le32(size) + le32(0) + le32(size);
+    }
+    return "II" + le32(26) + "HEAPCCDR" + le32(0x10002) + std::string(8, '\0') + heap;
+}
+
+// A little-endian EXIF block of `entries` entries, all pointing at one value of `value_size`.
+std::string exif_sharing_one_value(int entries, uint32_t value_size) {
+    std::string tiff = "II*" + std::string(1, '\0') + le32(8) + le16(uint32_t(entries));
+    const uint32_t value_at = 8 + 2 + uint32_t(entries) * 12 + 4;
+    for (int i = 0; i < entries; ++i)
+        tiff += le16(0x9000 + uint32_t(i)) + le16(7) + le32(value_size) + le32(value_at);
+    return tiff + le32(0) + std::string(value_size, 'x');
+}
+
+std::string webp_with_exif(const std::string& tiff) {
+    const std::string plain = encoded(solid(16, 16, {90, 90, 90}), ".webp[lossless,strip]");
+    std::string image;  // its image chunk, without the EXIF block libvips adds of its own
+    for (size_t at = 12; at + 8 <= plain.size();) {
+        const uint32_t size = uint8_t(plain[at + 4]) | uint8_t(plain[at + 5]) << 8 |
+                              uint8_t(plain[at + 6]) << 16 | uint32_t(uint8_t(plain[at + 7])) << 24;
+        if (plain.compare(at, 3, "VP8") == 0 && plain[at + 3] != 'X')
+            image = plain.substr(at, 8 + size + size % 2);
+        at += 8 + size + size % 2;
+    }
+    std::string vp8x = "VP8X" + le32(10) + std::string("\x08\0\0\0", 4);
+    vp8x += le16(15) + std::string(1, '\0') + le16(15) + std::string(1, '\0');
+    std::string exif = "EXIF" + le32(uint32_t(tiff.size())) + tiff;
+    if (tiff.size() % 2)
+        exif += '\0';
+    const std::string body = "WEBP" + vp8x + image + exif;
+    return "RIFF" + le32(uint32_t(body.size())) + body;
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+    const std::string typed = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+    return be32(uint32_t(data.size())) + typed + be32(uint32_t(crc));
+}
+
+std::string xmp_packet(const std::string& properties) {
+    return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+           "rdf:about=\"\" xmlns:t=\"http://tolvane.test/t/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+           properties + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+std::string png_with_xmp(const vips::VImage& pixels, const std::string& packet) {
+    const std::string plain = encoded(pixels, ".png[strip]");
+    const std::string chunk = png_chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet);
+    return plain.substr(0, 33) + chunk + plain.substr(33);  // after the signature and IHDR
+}
+
+std::string many_properties(int count) {
+    std::string properties;
+    for (int i = 0; i < count; ++i)
+        properties += "<t:p" + std::to_string(i) + ">v</t:p" + std::to_string(i) + ">";
+    return properties;
+}
+
+// A JPEG whose APP13 segment holds `count` IPTC LocationName datasets.
+std::string jpeg_with_places(int count) {
+    std::string iim;
+    for (int i = 0; i < count; ++i)
+        iim += "\x1C\x02\x1B" + be16(2) + "Br";
+    const std::string resource = "8BIM" + be16(0x0404) + std::string(2, '\0') +
+                                 be32(uint32_t(iim.size())) + iim;
+    const std::string payload = std::string("Photoshop 3.0\0", 14) + resource;
+    const std::string plain = encoded(solid(16, 16, {90, 90, 90}), ".jpg[strip]");
+    return plain.substr(0, 2) + "\xFF\xED" + be16(uint32_t(payload.size() + 2)) + payload +
+           plain.substr(2);
+}
+
+class MetadataSafety : public ConversionTest {};
+
+TEST_F(MetadataSafety, HostileMetadataFailsItsFileAloneWithAReason) {
+    const struct {
+        const char* name;
+        std::string content;
+        bool an_image;      // converts once its metadata is left behind
+        const char* reason;
+    } cases[] = {
+        // A raw camera structure that crashed the library's parser for that format, named as a
+        // JPEG: it never reaches it.
+        {"holiday.jpg", nested_ciff(100000), false, "not a PNG, JPEG"},
+        // Well within one segment's size, but the library copies the value once per entry.
+        {"shared.webp", webp_with_exif(exif_sharing_one_value(1000, 50 * 1024)), true,
+         "cannot keep the metadata: its EXIF takes"},
+        {"large.webp", webp_with_exif(exif_sharing_one_value(1, 100 * 1024)), true,
+         "cannot keep the metadata: its EXIF takes"},
+        {"many-properties.png", png_with_xmp(solid(16, 16, {90, 90, 90}), xmp_packet(many_properties(10000))),
+         true, "cannot keep the metadata: it holds more than 4096 XMP properties"},
+        {"long-packet.png",
+         png_with_xmp(solid(16, 16, {90, 90, 90}),
+                      xmp_packet("<dc:description>" + std::string(1100 * 1024, 'a') + "</dc:description>")),
+         true, "cannot keep the metadata: its XMP takes"},
+        {"places.jpg", jpeg_with_places(9000), true,
+         "cannot keep the metadata: it holds more than 4096 IPTC datasets"},
+    };
+    for (const auto& c : cases)
+        write_file(src / c.name, c.content);
+    for (const auto& c : cases) {
+        for (const char* choice : {"strip", "keep", "keep-no-location"}) {
+            settings.set_metadata(choice);
+            settings.set_overwrite(true);
+            if (choice == std::string("strip") && c.an_image) {
+                EXPECT_EQ(convert(c.name), Outcome::ok) << c.name;
+                continue;
+            }
+            EXPECT_EQ(failure_of(c.name).rfind(c.reason, 0), 0u)
+                << c.name << " " << choice << ": " << failure_of(c.name);
+        }
+    }
+}
+
+TEST_F(MetadataSafety, MetadataWithinTheLimitsIsKept) {
+    // Many properties below the limit, and a packet just below its size.
+    write_file(src / "rich.png", png_with_xmp(solid(16, 16, {90, 90, 90}),
+                                              xmp_packet(many_properties(1000) +
+                                                         "<dc:description>" +
+                                                         std::string(900 * 1024, 'a') +
+                                                         "</dc:description>")));
+    write_file(src / "places.jpg", jpeg_with_places(3000));
+    settings.set_metadata("keep");
+    settings.set_out_format("png");
+    ASSERT_EQ(convert("rich.png"), Outcome::ok);
+    ASSERT_EQ(convert("places.jpg"), Outcome::ok);
+    const std::string rich = read_file(dst / "rich.png");
+    EXPECT_NE(rich.find("t:p999"), std::string::npos);
+    EXPECT_NE(rich.find(std::string(900 * 1024, 'a')), std::string::npos);
+}
+
+// Runs a shell command, answering its standard output.
+std::string output_of(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        out.append(buffer, n);
+    return out;
+}
+
+TEST_F(MetadataSafety, KeepNoLocationLeavesNoPlaceThatExiftoolFinds) {
+    if (std::system("exiftool -ver >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "exiftool is not installed (scripts/install-deps.sh installs it)";
+    const struct {
+        const char* family;
+        const char* tags;
+        const char* shown;  // what exiftool shows of it in a source, as "-G1 -s" names it
+    } cases[] = {
+        {"drone", "-XMP-drone-dji:GpsLatitude=48.85 -XMP-drone-dji:GpsLongitude=2.35 "
+                  "-XMP-drone-dji:AbsoluteAltitude=+120.5",
+         "[XMP-drone-dji] GPSLatitude"},
+        {"shot", "-XMP-xmpDM:ShotLocation='Pier 4, Brest'", "ShotLocation"},
+        {"coverage", "-XMP-dc:Coverage='Brest, France'", "Coverage"},
+        {"exif", "-GPSLatitude=48.85 -GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E",
+         "GPSLatitude"},
+        {"iptc", "-IPTC:City=Brest -IPTC:Country-PrimaryLocationName=France", "City"},
+        {"photoshop", "-XMP-photoshop:City=Brest -XMP-iptcExt:LocationShownCity=Brest", "City"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.family) + ".jpg";
+        gradient(32, 16).jpegsave((src / name).c_str());
+        const std::string written =
+            output_of("exiftool -q -overwrite_original -XMP-dc:Title=Harbour " + std::string(c.tags) +
+                      " '" + (src / name).string() + "' 2>&1");
+        ASSERT_EQ(written, "") << c.family;
+        ASSERT_NE(output_of("exiftool -G1 -s '" + (src / name).string() + "'").find(c.shown),
+                  std::string::npos)
+            << c.family;
+    }
+    settings.set_metadata("keep-no-location");
+    const char* places[] = {"GPS", "Latitude", "Longitude", "Altitude", "Location", "City",
+                            "Country", "Coverage", "State"};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.family) + ".jpg";
+        ASSERT_EQ(convert(name), Outcome::ok) << c.family;
+        const std::string seen = output_of("exiftool -G1 -s '" + (dst / name).string() + "'");
+        EXPECT_NE(seen.find("Harbour"), std::string::npos) << c.family << "\n" << seen;
+        for (const char* place : places)
+            EXPECT_EQ(seen.find(place), std::string::npos) << c.family << ": " << place << "\n" << seen;
+    }
+}
+
+// Writes beyond `bytes` fail (EFBIG) while it lives, as on a disk that has filled.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+};
+
+TEST_F(MetadataSafety, AFullDiskLeavesTheOutputBeingReplacedWhole) {
+    // The pixels encode small; the metadata makes the file far larger.
+    const std::string packet =
+        xmp_packet("<dc:description>" + std::string(600 * 1024, 'a') + "</dc:description>");
+    for (const char* format : {"png", "jpg", "webp"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("photo.") + format;
+        write_file(src / name, png_with_xmp(gradient(32, 16), packet));
+        const std::string previous = "the previous output, to be left as it is";
+        write_file(dst / name, previous);
+        settings.set_metadata("keep");
+        settings.set_overwrite(true);
+        settings.set_out_format(format);
+        std::string failure;
+        {
+            const FileSizeLimit full(200 * 1024);
+            try {
+                convert(name);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (format == std::string("png")) {
+            EXPECT_EQ(failure.rfind("cannot write the metadata", 0), 0u) << failure;
+        }
+        EXPECT_EQ(read_file(dst / name), previous);
+        for (const std::string& left : dst.names())
+            EXPECT_EQ(left.rfind("photo.", 0), 0u) << left;
+    }
+}
+
+TEST_F(MetadataSafety, AnAvifCarriesItsColourProfileButNoExifBlock) {
+    gradient(32, 16)
+        .icc_transform("srgb", vips::VImage::option()->set("input_profile", "srgb"))
+        .pngsave((src / "photo.png").c_str());
+    settings.set_out_format("avif");
+    for (const char* choice : {"strip", "keep"}) {
+        settings.set_metadata(choice);
+        settings.set_overwrite(true);
+        ASSERT_EQ(convert("photo.png"), Outcome::ok) << choice;
+        // The item that holds an EXIF block is typed by that name.
+        EXPECT_EQ(read_file(dst / "photo.avif").find("Exif"), std::string::npos) << choice;
+        EXPECT_NE(load(dst / "photo.avif").get_typeof("icc-profile-data"), 0u) << choice;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
