@@ -50,9 +50,8 @@ constexpr int MAX_THREADS = 256;
 int thread_count(const std::string& option, const std::string& text) {
     const int n = at_least_one(option, text);
     if (n > MAX_THREADS)
-        throw usage_error("batch_range", {{"option", option},
-                                          {"min", "1"},
-                                          {"max", std::to_string(MAX_THREADS)}});
+        throw usage_error("batch_range",
+                          {{"option", option}, {"min", "1"}, {"max", std::to_string(MAX_THREADS)}});
     return n;
 }
 

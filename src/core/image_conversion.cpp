@@ -103,8 +103,8 @@ uint64_t alpha_check_bytes(const SourceHeader& header, const SourceInfo& info,
 // its conversion needs. A file that cannot fit in the whole budget fails at once. The decoded
 // image is held whole for the alpha check only where that too fits in the budget.
 HeldMemory hold_memory(const JobSettings& settings, const std::string& name,
-                       const SourceHeader& header, const SourceInfo& info,
-                       const FileGuards& limits, StopSignal* stop) {
+                       const SourceHeader& header, const SourceInfo& info, const FileGuards& limits,
+                       StopSignal* stop) {
     check_pixel_count(header.width, header.height, limits.max_pixels);
     // A header this reader could not follow: the decoder reports the damage.
     if (!limits.memory || header.width == 0 || header.height == 0)
@@ -225,8 +225,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     // Only a file identified, its header checked, reaches the metadata library, and only through
     // the reader of its format.
     if (metadata != "strip") {
-        metadata_ = std::make_unique<KeptMetadata>(file, info.format->name,
-                                                   metadata == "keep-no-location");
+        metadata_ =
+            std::make_unique<KeptMetadata>(file, info.format->name, metadata == "keep-no-location");
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -327,8 +327,8 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         rendering.compute([&] {
             placed = write_output(
                 rendering.picture(), output.extension, quality,
-                [&] { return _hex_to_rgb(settings.bg_color()); }, folder.path() / output.path.filename(),
-                replace,
+                [&] { return _hex_to_rgb(settings.bg_color()); },
+                folder.path() / output.path.filename(), replace,
                 [&rendering] {
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },

@@ -142,9 +142,10 @@ int parse_number(std::string_view text) {
 uint64_t parse_file_size(std::string_view text) {
     std::string_view s = trim(text);
     const auto fail = [&]() -> uint64_t {
-        throw std::invalid_argument("expected a file size (bytes, or a number followed by k or M) "
-                                    "but got \"" +
-                                    std::string(text) + "\"");
+        throw std::invalid_argument(
+            "expected a file size (bytes, or a number followed by k or M) "
+            "but got \"" +
+            std::string(text) + "\"");
     };
     uint64_t unit = 1;
     if (!s.empty() && (s.back() == 'k' || s.back() == 'K' || s.back() == 'M')) {
@@ -160,8 +161,8 @@ uint64_t parse_file_size(std::string_view text) {
     if (whole.size() + fraction.size() == 0 || !all_digits(whole) || !all_digits(fraction))
         return fail();
     // Anything longer is far beyond the largest size in every unit.
-    const std::string_view significant = whole.substr(std::min(whole.find_first_not_of('0'),
-                                                               whole.size()));
+    const std::string_view significant =
+        whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
     if (significant.size() > 13)
         return fail();
     const uint64_t bytes = scaled(significant, fraction, unit);

@@ -4,8 +4,8 @@
 #include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
-#include "core/formats/pixel_formats.h"
 #include "core/formats/picture.h"
+#include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 

@@ -21,7 +21,8 @@ bool metadata_library_knows(std::string_view format);
 
 // The metadata library's own reader for that format, on `io`: never its guess by content, which
 // would hand a file to whatever parser its bytes resemble. Null for a format it does not know.
-std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format, std::unique_ptr<Exiv2::BasicIo> io);
+std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
+                                             std::unique_ptr<Exiv2::BasicIo> io);
 
 // Lets `edit` change the metadata of the whole file held in `file` through the format's reader
 // (answering whether it changed anything) and replaces `file` with the result. Answers whether it

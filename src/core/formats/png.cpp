@@ -4,8 +4,8 @@
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
 #include "core/formats/loading.h"
-#include "core/formats/pixel_formats.h"
 #include "core/formats/picture.h"
+#include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
@@ -96,8 +96,9 @@ VImage prepare_for_png(const Picture& picture, const Background&) {
 void save_png(const VImage& image, const std::string& path, int) {
     // Every row filter, chosen row by row: at the highest compression alone the files were up to
     // three times larger; this costs about five times the encoding time.
-    image.pngsave(path.c_str(), VImage::option()->set("compression", 9)->set(
-                                    "filter", VIPS_FOREIGN_PNG_FILTER_ALL));
+    image.pngsave(
+        path.c_str(),
+        VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
     if (s.max_file_size > 0) {
         // The rendering held for the search, the encoding under way (at most about the size of
         // the 8-bit pixels it encodes) and the best one found so far, within the limit.
-        total = plus(total, times(pixels(s.written), HELD_BYTES_PER_PIXEL + ENCODING_BYTES_PER_PIXEL));
+        total =
+            plus(total, times(pixels(s.written), HELD_BYTES_PER_PIXEL + ENCODING_BYTES_PER_PIXEL));
         total = plus(total, s.max_file_size);
     }
     return total;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 
 #include <stdexcept>
 
@@ -70,12 +70,11 @@ bool speaks_of_place(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     // "location" covers sublocation and shotLocation.
-    constexpr std::array<std::string_view, 9> words = {
-        "gps", "latitude", "longitude", "altitude", "location",
-        "city", "state", "country", "coverage"};
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-        return name.find(word) != std::string::npos;
-    });
+    constexpr std::array<std::string_view, 9> words = {"gps",      "latitude", "longitude",
+                                                       "altitude", "location", "city",
+                                                       "state",    "country",  "coverage"};
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return name.find(word) != std::string::npos; });
 }
 
 bool tells_location(const Exiv2::Exifdatum& datum) {
@@ -145,8 +144,7 @@ struct KeptMetadata::Data {
     Exiv2::IptcData iptc;
 };
 
-KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format,
-                           bool without_location)
+KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format, bool without_location)
     : data_(std::make_unique<Data>()) {
     start_exiv2_once();
     if (!metadata_library_knows(format))
@@ -175,8 +173,10 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format,
         return !describes_source_pixels(d) && !(without_location && tells_location(d));
     });
     if (without_location) {
-        data_->xmp = kept_only(data_->xmp, [](const Exiv2::Xmpdatum& d) { return !tells_location(d); });
-        data_->iptc = kept_only(data_->iptc, [](const Exiv2::Iptcdatum& d) { return !tells_location(d); });
+        data_->xmp =
+            kept_only(data_->xmp, [](const Exiv2::Xmpdatum& d) { return !tells_location(d); });
+        data_->iptc =
+            kept_only(data_->iptc, [](const Exiv2::Iptcdatum& d) { return !tells_location(d); });
     }
     update_if_present(data_->exif, "Exif.Image.Orientation", uint16_t(1));
     update_if_present(data_->xmp, "Xmp.tiff.Orientation", std::string("1"));
@@ -221,15 +221,13 @@ void merge_metadata(KeptMetadata::Data data, int width, int height, Rewrite rewr
 
 void KeptMetadata::write_to(const std::string& path, std::string_view format, int width,
                             int height) const {
-    merge_metadata(*data_, width, height, [&](const auto& edit) {
-        rewrite_metadata(path, format, edit);
-    });
+    merge_metadata(*data_, width, height,
+                   [&](const auto& edit) { rewrite_metadata(path, format, edit); });
 }
 
 void KeptMetadata::write_to(Bytes& file, std::string_view format, int width, int height) const {
-    merge_metadata(*data_, width, height, [&](const auto& edit) {
-        edit_metadata(file, format, edit);
-    });
+    merge_metadata(*data_, width, height,
+                   [&](const auto& edit) { edit_metadata(file, format, edit); });
 }
 
 }  // namespace tolvane
