@@ -138,7 +138,6 @@ void check_metadata_choice(const std::string& metadata) {
 
 // Where the output of the source `name` (relative, it may lead through subfolders) goes in `dst`.
 struct OutputPlace {
-    fs::path folder;
     fs::path path;
     std::string extension;  // chooses the encoder
 };
@@ -148,8 +147,7 @@ OutputPlace output_place(const JobSettings& settings, const std::string& dst,
     const fs::path source = name;
     const OutputName output =
         output_name(source.filename().string(), settings.suffix(), settings.out_format());
-    const fs::path folder = fs::path(dst) / source.parent_path();
-    return {folder, folder / output.file, output.extension};
+    return {fs::path(dst) / source.parent_path() / output.file, output.extension};
 }
 
 // A source whose output exists while overwriting is off is skipped once it is known to be an image
