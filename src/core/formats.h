@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@
 namespace vips {
 class VImage;
 }
+namespace Exiv2 {
+class BasicIo;
+class Image;
+}  // namespace Exiv2
 
 namespace tolvane {
 
@@ -80,6 +85,9 @@ struct ImageFormat {
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
+    // The metadata library's own reader of the format, on a stream of a file's bytes; null where
+    // it knows none (such outputs carry none of their source's metadata).
+    std::unique_ptr<Exiv2::Image> (*metadata_reader)(std::unique_ptr<Exiv2::BasicIo> io) = nullptr;
 
     std::string_view output_extension() const { return extensions.front(); }
 };

@@ -4,6 +4,7 @@
 #include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/picture.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
@@ -109,6 +110,10 @@ uint64_t jpeg_encoder_bytes_per_pixel(int quality) {
     return quality >= 90 ? 6 : 3;
 }
 
+std::unique_ptr<Exiv2::Image> jpeg_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::JpegImage>(handed_over(std::move(io)), false);
+}
+
 }  // namespace
 
 ImageFormat jpeg_format() {
@@ -127,7 +132,8 @@ ImageFormat jpeg_format() {
             .save = save_jpeg,
             .takes_quality = true,
             .save_to_memory = save_jpeg_to_memory,
-            .encoder_bytes_per_pixel = jpeg_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = jpeg_encoder_bytes_per_pixel,
+            .metadata_reader = jpeg_metadata_reader};
 }
 
 }  // namespace tolvane

@@ -12,14 +12,6 @@
 namespace tolvane {
 namespace {
 
-// Exiv2 0.27 takes its streams as std::auto_ptr, which the compiler reports as deprecated.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-Exiv2::BasicIo::AutoPtr handed_over(std::unique_ptr<Exiv2::BasicIo> io) {
-    return Exiv2::BasicIo::AutoPtr(io.release());
-}
-#pragma GCC diagnostic pop
-
 std::runtime_error io_error(const char* what) {
     return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
@@ -80,21 +72,23 @@ void write_whole(const std::string& path, const Exiv2::byte* data, size_t size) 
 
 }  // namespace
 
+// Exiv2 0.27 takes its streams as std::auto_ptr, which the compiler reports as deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Exiv2::BasicIo::AutoPtr handed_over(std::unique_ptr<Exiv2::BasicIo> io) {
+    return Exiv2::BasicIo::AutoPtr(io.release());
+}
+#pragma GCC diagnostic pop
+
 bool metadata_library_knows(std::string_view format) {
-    return format == "jpg" || format == "png" || format == "webp" || format == "tiff";
+    const ImageFormat* row = format_named(format);
+    return row && row->metadata_reader;
 }
 
 std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
                                              std::unique_ptr<Exiv2::BasicIo> io) {
-    if (format == "jpg")
-        return std::make_unique<Exiv2::JpegImage>(handed_over(std::move(io)), false);
-    if (format == "png")
-        return std::make_unique<Exiv2::PngImage>(handed_over(std::move(io)), false);
-    if (format == "webp")
-        return std::make_unique<Exiv2::WebPImage>(handed_over(std::move(io)));
-    if (format == "tiff")
-        return std::make_unique<Exiv2::TiffImage>(handed_over(std::move(io)), false);
-    return nullptr;
+    const ImageFormat* row = format_named(format);
+    return row && row->metadata_reader ? row->metadata_reader(std::move(io)) : nullptr;
 }
 
 bool edit_metadata(Bytes& file, std::string_view format,

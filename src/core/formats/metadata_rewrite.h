@@ -15,14 +15,17 @@
 
 namespace tolvane {
 
-// Whether the metadata library reads and writes the format with that row name ("jpg", "png",
-// "webp", "tiff"); the others carry no metadata of the source.
+// Whether the metadata library reads and writes the format with that row name (the rows with a
+// metadata reader); the others carry no metadata of the source.
 bool metadata_library_knows(std::string_view format);
 
 // The metadata library's own reader for that format, on `io`: never its guess by content, which
 // would hand a file to whatever parser its bytes resemble. Null for a format it does not know.
 std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
                                              std::unique_ptr<Exiv2::BasicIo> io);
+
+// A stream handed to Exiv2 0.27, which takes it as the std::auto_ptr of its time.
+Exiv2::BasicIo::AutoPtr handed_over(std::unique_ptr<Exiv2::BasicIo> io);
 
 // Lets `edit` change the metadata of the whole file held in `file` through the format's reader
 // (answering whether it changed anything) and replaces `file` with the result. Answers whether it

@@ -4,6 +4,7 @@
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
 #include "core/formats/loading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/picture.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
@@ -101,6 +102,10 @@ void save_png(const VImage& image, const std::string& path, int) {
         VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL));
 }
 
+std::unique_ptr<Exiv2::Image> png_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::PngImage>(handed_over(std::move(io)), false);
+}
+
 }  // namespace
 
 ImageFormat png_format() {
@@ -116,7 +121,8 @@ ImageFormat png_format() {
             .loader = "VipsForeignLoadPng",
             .load = load_png,
             .prepare = prepare_for_png,
-            .save = save_png};
+            .save = save_png,
+            .metadata_reader = png_metadata_reader};
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
 #include "core/formats/loading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/picture.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
@@ -100,6 +101,10 @@ void save_tiff(const VImage& image, const std::string& path, int) {
     image.tiffsave(path.c_str());
 }
 
+std::unique_ptr<Exiv2::Image> tiff_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::TiffImage>(handed_over(std::move(io)), false);
+}
+
 }  // namespace
 
 ImageFormat tiff_format() {
@@ -113,7 +118,8 @@ ImageFormat tiff_format() {
             .loader = "VipsForeignLoadTiff",
             .load = load_tiff,
             .prepare = prepare_as_is,
-            .save = save_tiff};
+            .save = save_tiff,
+            .metadata_reader = tiff_metadata_reader};
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 #include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
+#include "core/formats/metadata_rewrite.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
@@ -82,6 +83,10 @@ uint64_t webp_encoder_bytes_per_pixel(int) {
     return 6;
 }
 
+std::unique_ptr<Exiv2::Image> webp_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::WebPImage>(handed_over(std::move(io)));
+}
+
 }  // namespace
 
 ImageFormat webp_format() {
@@ -99,7 +104,8 @@ ImageFormat webp_format() {
             .save = save_webp,
             .takes_quality = true,
             .save_to_memory = save_webp_to_memory,
-            .encoder_bytes_per_pixel = webp_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = webp_encoder_bytes_per_pixel,
+            .metadata_reader = webp_metadata_reader};
 }
 
 }  // namespace tolvane
