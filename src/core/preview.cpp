@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 namespace tolvane {
@@ -94,12 +95,32 @@ DisplayPixels pixels_of(const VImage& image) {
     return shown;
 }
 
+// Our own output, opened from its bytes. The loaders of formats we only write stay blocked for
+// everything else.
+VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
+    const auto open = [&] {
+        return VImage::new_from_buffer(encoded.data(), encoded.size(), "",
+                                       VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    };
+    if (!format.own_output_loader)
+        return open();
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
+    vips_operation_block_set(format.own_output_loader, FALSE);
+    try {
+        VImage opened = open();
+        vips_operation_block_set(format.own_output_loader, TRUE);
+        return opened;
+    } catch (...) {
+        vips_operation_block_set(format.own_output_loader, TRUE);
+        throw;
+    }
+}
+
 // The output decoded back from its bytes, at the display's size.
-DisplayPixels decoded_for_display(Rendering& rendering, const Bytes& encoded, Extent shown,
-                                  StopSignal* stop) {
-    const VImage decoded =
-        VImage::new_from_buffer(encoded.data(), encoded.size(), "",
-                                VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+DisplayPixels decoded_for_display(Rendering& rendering, const ImageFormat& format,
+                                  const Bytes& encoded, Extent shown, StopSignal* stop) {
+    const VImage decoded = opened_output(format, encoded);
     const VImage display = displayable(resized_to(decoded, shown));
     std::optional<StopSignal::Watch> watch;
     if (stop)
@@ -148,7 +169,7 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
         });
     }
     if (display == PreviewDisplay::with_pixels)
-        result.output = decoded_for_display(rendering, result.encoded, shown, stop);
+        result.output = decoded_for_display(rendering, format, result.encoded, shown, stop);
 }
 
 // For an output too large to hold twice, the source at the display's size comes from a second
