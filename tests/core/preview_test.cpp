@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tolvane {
 namespace {
 
@@ -167,6 +169,22 @@ TEST_F(Preview, ShowsTheOutputDecodedBesideTheSourceAtTheOutputSize) {
     EXPECT_FALSE(lossy.output.pixels == lossy.source.pixels);
 }
 
+// The decoders of the formats only written open the preview's own outputs and nothing else: once
+// the preview is done, the same bytes are refused again.
+TEST_F(Preview, TheLoadersOfWrittenOnlyFormatsStayBlockedOutsideIt) {
+    save_source(gradient(64, 48), src / "a.png");
+    for (const char* format : {"avif", "jxl"}) {
+        settings.set_out_format(format);
+        const PreviewResult shown = preview("a.png");
+        ASSERT_TRUE(shown.ok()) << format << ": " << english_text(*shown.failure);
+        EXPECT_EQ(shown.output.width, 32) << format;
+        EXPECT_THROW(
+            VImage::new_from_buffer(shown.encoded.data(), shown.encoded.size(), "").width(),
+            vips::VError)
+            << format;
+    }
+}
+
 // An output beyond the display's limit is shown reduced, while its bytes and numbers stay those
 // of the real output.
 TEST_F(Preview, AnOutputBeyondTheDisplayLimitIsShownReduced) {
@@ -220,6 +238,24 @@ TEST_F(Preview, AFailureComesBackInsteadOfPixels) {
             << c.name;
     }
     EXPECT_EQ(small.reserved(), 0u);
+}
+
+// A preview waiting for its share of the budget (all of it held here) ends as stopped once the
+// stop is raised, as a run's file does, and gives back nothing it did not get.
+TEST_F(Preview, AStopEndsAPreviewWaitingForMemory) {
+    save_source(gradient(400, 300), src / "a.png");
+    MemoryBudget budget(uint64_t(1) << 30);
+    const FileGuards limits{.memory = &budget};
+    const MemoryBudget::Reservation everything = budget.reserve(budget.limit());
+    StopSignal stop;
+    PreviewResult shown;
+    std::thread worker([&] { shown = preview("a.png", &stop, &limits); });
+    stop.raise();
+    budget.wake_all();
+    worker.join();
+    ASSERT_FALSE(shown.ok());
+    EXPECT_EQ(shown.failure->kind, FailureKind::stopped);
+    EXPECT_EQ(budget.reserved(), budget.limit());
 }
 
 TEST(SpreadSample, TakesUpToEightFilesFromEveryStretchOfTheListing) {
