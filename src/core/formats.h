@@ -79,12 +79,15 @@ struct ImageFormat {
     // Writes the prepared pixels, with the encoder's options for the smallest output.
     void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
     bool takes_quality = false;
-    // The same encoding into memory, for the formats that take a quality: the encoder, its
-    // options and what save does after it are shared, so the bytes are those save writes.
+    // The same encoding into memory (the quality search, the preview): the encoder, its options
+    // and what save does after it are shared, so the bytes are those save writes.
     Bytes (*save_to_memory)(const vips::VImage& image, int quality) = nullptr;
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
+    // For a format written only: the libvips loader of its buffers, which opens the program's own
+    // outputs for display and nothing else, let through only while such an output is opened.
+    const char* own_output_loader = nullptr;
     // The metadata library's own reader of the format, on a stream of a file's bytes; null where
     // it knows none (such outputs carry none of their source's metadata).
     std::unique_ptr<Exiv2::Image> (*metadata_reader)(std::unique_ptr<Exiv2::BasicIo> io) = nullptr;
