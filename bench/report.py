@@ -28,9 +28,11 @@ TOOLS = {
     "avif": "tolvane-batch --format avif",
     "jxl": "tolvane-batch --format jxl",
     "sharp": "sharp (Promise.all)",
+    "before": "tolvane-batch before",
 }
 # Ceilings from the performance issues, for the full-size inputs: (what, limit).
 MEMORY_LIMIT_MIB = {"photos": 400, "memory-jpeg": 250, "memory-png": 150}
+SHARP_GOAL = 0.9
 RATIO_LIMIT = {("photos", "vipsthumbnail"): 0.75, ("photos", "mogrify"): 0.25}
 LANE_SPEEDUP = 1.6
 # The slowest a written-only format may be against JPEG on the same run: (workload, tool): limit.
@@ -96,6 +98,26 @@ def main():
                 f"| {s['bytes']:,} | {ratio} | {to_fastest} |"
             )
             failures += s["failed"]
+
+    against_sharp = [w for w in workloads if (w, "sharp") in stats and not w.startswith("memory-")]
+    if against_sharp:
+        print()
+        print(f"Against sharp (median time / sharp's; goal at most {SHARP_GOAL}; bytes / sharp's):")
+        print()
+        print("| Workload | before | tolvane-batch | bytes before | bytes now |")
+        print("| --- | ---: | ---: | ---: | ---: |")
+        for w in against_sharp:
+            peer = stats[(w, "sharp")]
+            cells = []
+            for tool in ("before", "tolvane"):
+                s = stats.get((w, tool))
+                ok = s and s["median"] and peer["median"]
+                cells.append(f"{s['median'] / peer['median']:.2f}" if ok else "—")
+            for tool in ("before", "tolvane"):
+                s = stats.get((w, tool))
+                ok = s and s["bytes"] and peer["bytes"]
+                cells.append(f"{s['bytes'] / peer['bytes']:.3f}" if ok else "—")
+            print(f"| {WORKLOADS.get(w, w)} | {' | '.join(cells)} |")
 
     sized = [(w, t, s) for (w, t), s in stats.items() if w == "modern" and s["bytes"]]
     if sized:

@@ -10,6 +10,9 @@
 #   ONLY="modern pad" bench/run.sh   runs only these workloads (names as in the table's list)
 #   TOLVANE=path/to/tolvane-batch bench/run.sh   times that build instead of building one
 #   NO_SHARP=1 bench/run.sh      leaves sharp out (it is installed with npm on first use)
+#   TOOLS="tolvane sharp" bench/run.sh   runs only these tools in each workload
+#   BEFORE=path/to/tolvane-batch bench/run.sh   also times that older build, interleaved, as
+#                                "before" in every workload tolvane-batch runs in
 #
 # The table goes to standard output and, with every round's numbers and logs, to
 # bench/out/results/<time>/. Progress goes to standard error.
@@ -85,6 +88,10 @@ if [ -n "${JOBS:-}" ]; then
     fi
 fi
 export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-pad.sh
+if [ -n "${BEFORE:-}" ]; then
+    export TOLVANE_BEFORE
+    TOLVANE_BEFORE=$(realpath "$BEFORE")
+fi
 export SHARP=$sharp_dir/node_modules/sharp SHARP_BATCH=$repo/bench/sharp-batch.js
 
 # Each tool is a bash -c command line with $1 = source folder and $2 = an empty output folder,
@@ -130,10 +137,15 @@ run_one() {
     local dst=$scratch/$workload/$tool
     local log=$results/logs/$workload-$tool-$round.log
     local tf=$results/logs/$workload-$tool-$round.time
+    # The older build runs tolvane-batch's own command line.
+    local line=${cmd[$workload-$tool]:-} build=$TOLVANE
+    if [ "$tool" = before ]; then
+        line=${cmd[$workload-tolvane]} build=$TOLVANE_BEFORE
+    fi
     rm -rf "$dst" && mkdir -p "$dst"
     local start end rc=0
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$tf" bash -c "${cmd[$workload-$tool]}" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
+    TOLVANE=$build /usr/bin/time -v -o "$tf" bash -c "$line" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
     end=$(date +%s%N)
     local want got status=ok
     want=$(find "$src" -maxdepth 1 -type f | wc -l)
@@ -163,9 +175,15 @@ workload() {
     if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $name "* ]]; then
         return 0
     fi
-    local round tool
+    local round tool tools=()
+    for tool in "$@"; do
+        if [ -z "${TOOLS:-}" ] || [[ " $TOOLS " == *" $tool "* ]]; then
+            tools+=("$tool")
+            [ "$tool" != tolvane ] || [ -z "${BEFORE:-}" ] || tools+=(before)
+        fi
+    done
     for round in $(seq 0 "$rounds"); do
-        for tool in "$@"; do
+        for tool in "${tools[@]}"; do
             run_one "$name" "$tool" "$round" "$src"
         done
     done
@@ -203,6 +221,7 @@ describe() { # FOLDER: "12 × 6000x4000 JPG"
     echo
     echo "- commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)'), $(nproc) cores, load average $load_before before, $load_after after"
     echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), ${sharp_version:-sharp: $sharp_missing}, rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
+    [ -z "${BEFORE:-}" ] || echo "- before: $TOLVANE_BEFORE, $("$TOLVANE_BEFORE" --version 2>&1 | head -1)"
     echo "- tolvane-batch lanes: $([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')"
     echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
     echo "- avif: the photos, fit 1920x1080 → AVIF Q85, encoder effort 0"
