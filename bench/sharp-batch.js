@@ -15,8 +15,13 @@ const fit = (w, h) => ({ width: w, height: h, fit: "inside", withoutEnlargement:
 const recipes = {
     jpeg: { ext: ".jpg", make: (img) => img.resize(fit(1920, 1080)).jpeg({ quality: 85 }) },
     small: { ext: ".jpg", make: (img) => img.resize(fit(230, 130)).jpeg({ quality: 85 }) },
-    // Effort 0, as tolvane-batch writes AVIF; eight bits per sample is sharp's default.
-    avif: { ext: ".avif", make: (img) => img.resize(fit(1920, 1080)).avif({ quality: 85, effort: 0 }) },
+    // Effort 0 and half-resolution chroma, as tolvane-batch writes AVIF (sharp's default of full
+    // chroma made files 1.6 times larger); eight bits per sample is sharp's default.
+    avif: {
+        ext: ".avif",
+        make: (img) =>
+            img.resize(fit(1920, 1080)).avif({ quality: 85, effort: 0, chromaSubsampling: "4:2:0" }),
+    },
     // Alpha at 99 as tolvane-batch writes it, not sharp's lossless default.
     webp: {
         ext: ".webp",
