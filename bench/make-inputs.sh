@@ -27,17 +27,52 @@ else
     large_w=5120 large_h=2880
     huge=20000
 fi
+# Many small files, where the cost per file (start of a pipeline, the encoder's set-up, the
+# writing) weighs more than the pixels: crops of the photos at a quarter of their size.
+small_w=461 small_h=259
+small_count=$([ -n "$quick" ] && echo 50 || echo 500)
 stamp="$dir/.made"
 want="recipe=$recipe photos=${photo_count}x${photo_w}x${photo_h} pngs=${png_count}x${png_w}x${png_h}"
 want+=" large=${large_w}x${large_h} huge=$huge"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+small_stamp="$dir/.made-small"
+small_want="small=${small_count}x${small_w}x${small_h}"
+made() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+if made "$stamp" "$want" && made "$small_stamp" "$small_want"; then
+    exit 0
+fi
+work=
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+
+# make_small: the small files, cut from the photos (made first when missing).
+make_small() {
+    echo "  small/ ($small_count × ${small_w}x${small_h})" >&2
+    rm -rf "$dir/small" && mkdir -p "$dir/small"
+    local photos=("$dir"/photos/*) t="$work/small.v"
+    local per=$(((small_count + ${#photos[@]} - 1) / ${#photos[@]})) n=0 p i
+    for p in "${photos[@]}"; do
+        vips resize "$p" "$t" 0.25 --kernel lanczos3
+        local w h
+        w=$(vipsheader -f width "$t") h=$(vipsheader -f height "$t")
+        for i in $(seq 0 $((per - 1))); do
+            [ $n -lt "$small_count" ] || break
+            n=$((n + 1))
+            # Crops spread over the picture, each a little different from the next.
+            vips crop "$t" "$dir/small/$(printf 'small-%03d.jpg' $n)[Q=90]" \
+                $(((i * 97) % (w - small_w))) $(((i * 53) % (h - small_h))) $small_w $small_h
+        done
+    done
+    echo "$small_want" >"$small_stamp"
+}
+
+if made "$stamp" "$want"; then
+    work=$(mktemp -d "$dir/.work.XXXXXX")
+    make_small
     exit 0
 fi
 
 rm -rf "$dir"
 mkdir -p "$dir/photos" "$dir/pngs" "$dir/huge-jpeg" "$dir/large-png"
 work=$(mktemp -d "$dir/.work.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
 # synth W H SEED OUT GRAIN ALPHA
 # Everything is composed at a quarter of the size and upscaled once: full-size float
@@ -107,3 +142,4 @@ echo "  huge-jpeg/huge.jpg (${huge}x${huge})" >&2
 synth $huge $huge 7000 "$dir/huge-jpeg/huge.jpg[Q=90]" 5 0
 
 echo "$want" >"$stamp"
+make_small

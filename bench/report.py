@@ -10,6 +10,8 @@ import sys
 
 WORKLOADS = {
     "photos": "photos fit 1920x1080 → JPEG 85",
+    "avif": "photos fit 1920x1080 → AVIF 85",
+    "small": "small JPEGs fit 230x130 → JPEG 85",
     "webp": "PNG fit 1920x1080 → WebP 85",
     "pad": "photos pad 1080x1080 → PNG",
     "modern": "photos fit 1920x1080 → JPEG, AVIF, JPEG XL 85",
@@ -25,9 +27,12 @@ TOOLS = {
     "vips": "vips thumbnail + gravity",
     "avif": "tolvane-batch --format avif",
     "jxl": "tolvane-batch --format jxl",
+    "sharp": "sharp (Promise.all)",
+    "before": "tolvane-batch before",
 }
 # Ceilings from the performance issues, for the full-size inputs: (what, limit).
 MEMORY_LIMIT_MIB = {"photos": 400, "memory-jpeg": 250, "memory-png": 150}
+SHARP_GOAL = 0.9
 RATIO_LIMIT = {("photos", "vipsthumbnail"): 0.75, ("photos", "mogrify"): 0.25}
 LANE_SPEEDUP = 1.6
 # The slowest a written-only format may be against JPEG on the same run: (workload, tool): limit.
@@ -70,24 +75,49 @@ def main():
     workloads = list(dict.fromkeys(w for w, _ in runs))
     failures = []
 
-    print("| Workload | Tool | Median s | Rounds s | Peak MiB | tolvane / tool |")
-    print("| --- | --- | ---: | --- | ---: | ---: |")
+    print("| Workload | Tool | Median s | Rounds s | Peak MiB | Output bytes | tolvane / tool "
+          "| / fastest |")
+    print("| --- | --- | ---: | --- | ---: | ---: | ---: | ---: |")
     for w in workloads:
         if w.startswith("memory-"):
             continue
         base = stats.get((w, "tolvane"))
+        peers = [s for (w2, _), s in stats.items() if w2 == w and s["median"] and not s["failed"]]
+        fastest = min((s["median"] for s in peers), default=None)
         for (w2, tool), s in stats.items():
             if w2 != w:
                 continue
             ratio = "—"
             if tool != "tolvane" and base and base["median"] and s["median"]:
                 ratio = f"{base['median'] / s['median']:.2f}"
+            to_fastest = f"{s['median'] / fastest:.2f}" if fastest and s["median"] else "—"
             flag = " (FAILED)" if s["failed"] else ""
             print(
                 f"| {WORKLOADS.get(w, w)} | {TOOLS.get(tool, tool)}{flag} | {fmt_s(s['median'])} "
-                f"| {' '.join(f'{x:.2f}' for x in s['all'])} | {s['peak_mib']:.0f} | {ratio} |"
+                f"| {' '.join(f'{x:.2f}' for x in s['all'])} | {s['peak_mib']:.0f} "
+                f"| {s['bytes']:,} | {ratio} | {to_fastest} |"
             )
             failures += s["failed"]
+
+    against_sharp = [w for w in workloads if (w, "sharp") in stats and not w.startswith("memory-")]
+    if against_sharp:
+        print()
+        print(f"Against sharp (median time / sharp's; goal at most {SHARP_GOAL}; bytes / sharp's):")
+        print()
+        print("| Workload | before | tolvane-batch | bytes before | bytes now |")
+        print("| --- | ---: | ---: | ---: | ---: |")
+        for w in against_sharp:
+            peer = stats[(w, "sharp")]
+            cells = []
+            for tool in ("before", "tolvane"):
+                s = stats.get((w, tool))
+                ok = s and s["median"] and peer["median"]
+                cells.append(f"{s['median'] / peer['median']:.2f}" if ok else "—")
+            for tool in ("before", "tolvane"):
+                s = stats.get((w, tool))
+                ok = s and s["bytes"] and peer["bytes"]
+                cells.append(f"{s['bytes'] / peer['bytes']:.3f}" if ok else "—")
+            print(f"| {WORKLOADS.get(w, w)} | {' | '.join(cells)} |")
 
     sized = [(w, t, s) for (w, t), s in stats.items() if w == "modern" and s["bytes"]]
     if sized:

@@ -8,6 +8,11 @@
 #   ROUNDS=5 bench/run.sh        rounds per tool (default 3, or 1 with QUICK)
 #   JOBS=2 bench/run.sh          passes --jobs 2 to tolvane-batch (when the build has --jobs)
 #   ONLY="modern pad" bench/run.sh   runs only these workloads (names as in the table's list)
+#   TOLVANE=path/to/tolvane-batch bench/run.sh   times that build instead of building one
+#   NO_SHARP=1 bench/run.sh      leaves sharp out (it is installed with npm on first use)
+#   TOOLS="tolvane sharp" bench/run.sh   runs only these tools in each workload
+#   BEFORE=path/to/tolvane-batch bench/run.sh   also times that older build, interleaved, as
+#                                "before" in every workload tolvane-batch runs in
 #
 # The table goes to standard output and, with every round's numbers and logs, to
 # bench/out/results/<time>/. Progress goes to standard error.
@@ -26,10 +31,36 @@ fi
 say() { echo "bench: $*" >&2; }
 
 scripts/install-deps.sh libvips-tools imagemagick time python3
-say "building a release"
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/bench >/dev/null
-tolvane=$repo/build/bench/tolvane-batch
+if [ -n "${TOLVANE:-}" ]; then
+    tolvane=$(realpath "$TOLVANE")
+    say "timing $tolvane as it is"
+else
+    say "building a release"
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build/bench >/dev/null
+    tolvane=$repo/build/bench/tolvane-batch
+fi
+
+# sharp, the peer scripted users pick, comes from the npm registry with its own libvips; where it
+# cannot be installed the other peers still run, and the table says why sharp is missing.
+sharp_dir=$repo/bench/out/sharp
+sharp_missing=
+if [ -n "${NO_SHARP:-}" ]; then
+    sharp_missing="left out (NO_SHARP)"
+elif ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    sharp_missing="no node or npm on this machine"
+elif [ ! -d "$sharp_dir/node_modules/sharp" ]; then
+    say "installing sharp with npm into $sharp_dir"
+    mkdir -p "$sharp_dir"
+    if ! npm install --prefix "$sharp_dir" sharp >"$sharp_dir/install.log" 2>&1; then
+        sharp_missing="npm install failed: $(grep -m1 -i 'err' "$sharp_dir/install.log" || tail -1 "$sharp_dir/install.log")"
+    fi
+fi
+[ -z "$sharp_missing" ] || say "sharp: $sharp_missing"
+sharp_version=
+if [ -z "$sharp_missing" ]; then
+    sharp_version=$(node -e 'const s = require(process.argv[1]); console.log(`sharp ${s.versions.sharp} (libvips ${s.versions.vips})`)' "$sharp_dir/node_modules/sharp")
+fi
 
 inputs=$repo/bench/out/inputs/$([ -n "$quick" ] && echo quick || echo full)
 bench/make-inputs.sh "$inputs" ${quick:+quick}
@@ -57,6 +88,11 @@ if [ -n "${JOBS:-}" ]; then
     fi
 fi
 export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-pad.sh
+if [ -n "${BEFORE:-}" ]; then
+    export TOLVANE_BEFORE
+    TOLVANE_BEFORE=$(realpath "$BEFORE")
+fi
+export SHARP=$sharp_dir/node_modules/sharp SHARP_BATCH=$repo/bench/sharp-batch.js
 
 # Each tool is a bash -c command line with $1 = source folder and $2 = an empty output folder,
 # so every tool pays the same tiny shell start-up and /usr/bin/time sees the whole tree.
@@ -66,21 +102,31 @@ cmd[photos-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --forma
 cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-tolvane-1lane-1thread]='"$TOLVANE" --jobs 1 --threads 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
+cmd[photos-sharp]='node "$SHARP_BATCH" jpeg "$1" "$2"'
 cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -strip -format jpg "$1"/*'
 # WebP encoder effort is matched to tolvane's (effort 6) so the pipelines are compared, not
 # the encoders' speed presets.
 cmd[webp-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format webp --quality 85 --overwrite "$1" "$2"'
 cmd[webp-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.webp[Q=85,effort=6,strip]" "$1"/*'
+cmd[webp-sharp]='node "$SHARP_BATCH" webp "$1" "$2"'
 cmd[webp-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -define webp:method=6 -strip -format webp "$1"/*'
 # vipsthumbnail cannot pad, so its peer is vips thumbnail + vips gravity per file. PNG
 # compression is matched to tolvane's (level 9).
 cmd[pad-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode pad --exact 1080x1080 --format png --background "#FFFFFF" --overwrite "$1" "$2"'
 cmd[pad-vips]='"$PAD_HELPER" "$1" "$2"'
+cmd[pad-sharp]='node "$SHARP_BATCH" pad "$1" "$2"'
 cmd[pad-mogrify]='mogrify -path "$2" -filter Lanczos -resize 1080x1080 -background white -gravity center -extent 1080x1080 -define png:compression-level=9 -strip -format png "$1"/*'
 # The written-only formats against JPEG on the same photos: the AVIF run is held to 3× the JPEG one.
 cmd[modern-tolvane]=${cmd[photos-tolvane]}
 cmd[modern-avif]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format avif --quality 85 --overwrite "$1" "$2"'
 cmd[modern-jxl]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jxl --quality 85 --overwrite "$1" "$2"'
+# AVIF against sharp at the same encoder effort (0).
+cmd[avif-tolvane]=${cmd[modern-avif]}
+cmd[avif-sharp]='node "$SHARP_BATCH" avif "$1" "$2"'
+# Many small files: the cost per file, not per pixel.
+cmd[small-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 230x130 --format jpg --quality 85 --overwrite "$1" "$2"'
+cmd[small-vipsthumbnail]='vipsthumbnail --size "230x130>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
+cmd[small-sharp]='node "$SHARP_BATCH" small "$1" "$2"'
 cmd[memory-jpeg-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[memory-png-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format keep --overwrite "$1" "$2"'
 
@@ -91,10 +137,15 @@ run_one() {
     local dst=$scratch/$workload/$tool
     local log=$results/logs/$workload-$tool-$round.log
     local tf=$results/logs/$workload-$tool-$round.time
+    # The older build runs tolvane-batch's own command line.
+    local line=${cmd[$workload-$tool]:-} build=$TOLVANE
+    if [ "$tool" = before ]; then
+        line=${cmd[$workload-tolvane]} build=$TOLVANE_BEFORE
+    fi
     rm -rf "$dst" && mkdir -p "$dst"
     local start end rc=0
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$tf" bash -c "${cmd[$workload-$tool]}" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
+    TOLVANE=$build /usr/bin/time -v -o "$tf" bash -c "$line" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
     end=$(date +%s%N)
     local want got status=ok
     want=$(find "$src" -maxdepth 1 -type f | wc -l)
@@ -124,23 +175,33 @@ workload() {
     if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $name "* ]]; then
         return 0
     fi
-    local round tool
+    local round tool tools=()
+    for tool in "$@"; do
+        if [ -z "${TOOLS:-}" ] || [[ " $TOOLS " == *" $tool "* ]]; then
+            tools+=("$tool")
+            [ "$tool" != tolvane ] || [ -z "${BEFORE:-}" ] || tools+=(before)
+        fi
+    done
     for round in $(seq 0 "$rounds"); do
-        for tool in "$@"; do
+        for tool in "${tools[@]}"; do
             run_one "$name" "$tool" "$round" "$src"
         done
     done
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+sharp=()
+[ -n "$sharp_missing" ] || sharp=(sharp)
 photo_tools=(tolvane vipsthumbnail mogrify)
 # The one-lane run is only a useful reference when the other run uses more than one lane.
 if [ -n "$has_jobs" ] && [ "${JOBS:-}" != 1 ]; then
     photo_tools=(tolvane tolvane-1lane tolvane-1lane-1thread vipsthumbnail mogrify)
 fi
-workload photos "$inputs/photos" "${photo_tools[@]}"
-workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify
-workload pad "$inputs/photos" tolvane vips mogrify
+workload photos "$inputs/photos" "${photo_tools[@]}" "${sharp[@]}"
+workload avif "$inputs/photos" tolvane "${sharp[@]}"
+workload small "$inputs/small" tolvane vipsthumbnail "${sharp[@]}"
+workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify "${sharp[@]}"
+workload pad "$inputs/photos" tolvane vips mogrify "${sharp[@]}"
 workload modern "$inputs/photos" tolvane avif jxl
 workload memory-jpeg "$inputs/huge-jpeg" tolvane
 workload memory-png "$inputs/large-png" tolvane
@@ -159,9 +220,12 @@ describe() { # FOLDER: "12 × 6000x4000 JPG"
     echo "# tolvane-batch benchmark, $stamp"
     echo
     echo "- commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)'), $(nproc) cores, load average $load_before before, $load_after after"
-    echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
+    echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), ${sharp_version:-sharp: $sharp_missing}, rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
+    [ -z "${BEFORE:-}" ] || echo "- before: $TOLVANE_BEFORE, $("$TOLVANE_BEFORE" --version 2>&1 | head -1)"
     echo "- tolvane-batch lanes: $([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')"
     echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
+    echo "- avif: the photos, fit 1920x1080 → AVIF Q85, encoder effort 0"
+    echo "- small: $(describe "$inputs/small"), fit 230x130 → JPEG Q85"
     echo "- webp: $(describe "$inputs/pngs") (every other one with alpha), fit 1920x1080 → WebP Q85 effort 6"
     echo "- pad: the photos, fit and pad to 1080x1080 on white → PNG compression 9"
     echo "- modern: the photos, fit 1920x1080 → JPEG, AVIF and JPEG XL, all Q85"

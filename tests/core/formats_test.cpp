@@ -2,12 +2,17 @@
 // conversion rules depend on.
 #include "core/formats.h"
 
+#include "core/formats/exif_block.h"
+#include "core/formats/in_memory.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "fixtures.h"
 #include "handmade_files.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace tolvane {
 namespace {
@@ -30,6 +35,24 @@ TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
         EXPECT_EQ(info.format, &format) << format.name;
         // Decodes through the loader the table allows, all others being blocked.
         EXPECT_EQ(open_source(path, info).copy_memory().width(), 24) << format.name;
+    }
+}
+
+// A JPEG without a colour profile is written once, stripped, instead of having the encoder's own
+// EXIF block taken out after: the bytes must be the same either way, on disk and in memory.
+TEST(FormatTable, AJpegWrittenOnceEqualsTheOneWhoseExifBlockIsTakenOut) {
+    const TempDir dir;
+    const vips::VImage image = gradient(40, 24);
+    const ImageFormat& jpeg = *format_named("jpg");
+    for (int quality : {50, 85, 95}) {
+        Bytes rewritten = take_blob(image.jpegsave_buffer(
+            vips::VImage::option()->set("Q", quality)->set("optimize_coding", true)));
+        remove_exif_block(rewritten);
+        EXPECT_EQ(jpeg.save_to_memory(image, quality), rewritten) << quality;
+        const std::string path = (dir / "once.jpg").string();
+        jpeg.save(image, path, quality);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), rewritten) << quality;
     }
 }
 

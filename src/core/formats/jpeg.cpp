@@ -94,12 +94,26 @@ vips::VOption* jpeg_options(int quality) {
     return VImage::option()->set("Q", quality)->set("optimize_coding", true);
 }
 
+// Stripping is what keeps libvips 8.14 from writing its own EXIF block, but it drops the colour
+// profile too: only an image without one is written in a single pass; one with a profile has the
+// block taken out of the written file. (Reading each output back to remove the block cost a tenth
+// of the CPU time of 500 small photos fitted to 230x130.)
+bool strips_whole(const VImage& image) {
+    return image.get_typeof(VIPS_META_ICC_NAME) == 0;
+}
+
 void save_jpeg(const VImage& image, const std::string& path, int quality) {
+    if (strips_whole(image)) {
+        image.jpegsave(path.c_str(), jpeg_options(quality)->set("strip", true));
+        return;
+    }
     image.jpegsave(path.c_str(), jpeg_options(quality));
     remove_exif_block(path);
 }
 
 Bytes save_jpeg_to_memory(const VImage& image, int quality) {
+    if (strips_whole(image))
+        return take_blob(image.jpegsave_buffer(jpeg_options(quality)->set("strip", true)));
     Bytes file = take_blob(image.jpegsave_buffer(jpeg_options(quality)));
     remove_exif_block(file);
     return file;

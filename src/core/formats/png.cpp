@@ -96,7 +96,9 @@ VImage prepare_for_png(const Picture& picture, const Background&) {
 }
 
 // Every row filter, chosen row by row: at the highest compression alone the files were up to
-// three times larger; this costs about five times the encoding time.
+// three times larger; this costs about five times the encoding time. No subset does better on
+// every kind of picture: without Paeth, photos came out 5 % smaller and 5 % faster but
+// screenshots and flat art 5.5 % larger; the subsets as small as all filters were no faster.
 vips::VOption* png_options() {
     return VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
 }

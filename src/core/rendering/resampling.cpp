@@ -18,6 +18,9 @@ VImage resample(const Picture& picture, Size size) {
             ->set("vscale", vscale)
             ->set("kernel", nearest ? VIPS_KERNEL_NEAREST : VIPS_KERNEL_LANCZOS3);
     };
+    // Premultiplied pixels are resampled in floating point: at 16 bits per sample the resampler
+    // of libvips 8.14 is no faster (its vector paths are 8-bit only) and the conversions around
+    // it made the whole a fifth slower.
     const VImage out =
         nearest || !in.has_alpha() || picture.opaque_alpha
             ? in.resize(hscale, options())
