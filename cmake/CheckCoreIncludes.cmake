@@ -12,7 +12,9 @@ set(STAGE_LEVELS
     writing 2
     run 3
     image_conversion 4
-    batch_run 5)
+    preview 5
+    batch_run 5
+    run_estimate 6)
 
 if(NOT CORE OR NOT IS_DIRECTORY "${CORE}")
     message(FATAL_ERROR "CORE must name the core's folder")

@@ -36,6 +36,11 @@ void BatchRun::stop() {
         budget_->wake_all();
 }
 
+std::string run_destination(const std::string& src, const std::string& dst_dir) {
+    const std::string dst = trim_blanks(dst_dir);
+    return dst.empty() ? (fs::path(src) / "resized").string() : dst;
+}
+
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
     if (in_progress_)
         return {StartCheck::busy, 0, {}, {}};
@@ -44,9 +49,7 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     if (src.empty() || !fs::is_directory(src, ec))
         return {StartCheck::bad_source, 0, {}, {}};
     StartResult result;
-    result.dst = trim_blanks(dst_dir);
-    if (result.dst.empty())
-        result.dst = (fs::path(src) / "resized").string();
+    result.dst = run_destination(src, dst_dir);
     fs::create_directories(result.dst, ec);
     if (ec) {
         result.check = StartCheck::bad_destination;

@@ -76,6 +76,10 @@ struct RunEvents {
     std::function<void(const RunReport& report)> done;
 };
 
+// The destination a run forms from its text: blanks around it ignored, and the "resized" folder
+// inside the source (its text trimmed already) when empty.
+std::string run_destination(const std::string& src, const std::string& dst_dir);
+
 // One run at a time over the images directly inside a folder (or, when the settings say so, inside
 // its subfolders too, each written into the same relative folder of the destination), on worker
 // threads. Each file reads the settings once, as a snapshot, when it starts, so changes made during

@@ -79,8 +79,8 @@ struct ImageFormat {
     // Writes the prepared pixels, with the encoder's options for the smallest output.
     void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
     bool takes_quality = false;
-    // The same encoding into memory, for the formats that take a quality: the encoder, its
-    // options and what save does after it are shared, so the bytes are those save writes.
+    // The same encoding into memory (the quality search, the preview): the encoder, its options
+    // and what save does after it are shared, so the bytes are those save writes.
     Bytes (*save_to_memory)(const vips::VImage& image, int quality) = nullptr;
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.

@@ -311,13 +311,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     // Written into the open folder, so that no link put on the way since leads elsewhere.
     const OutputFolder folder(dst, source.parent_path());
     const int quality = settings.quality();
-    SizeLimit limit;
-    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
-        limit.bytes = settings.max_file_size();
-        limit.hold = [&rendering](const VImage& prepared) {
-            return rendering.hold_in_memory(prepared);
-        };
-    }
+    const SizeLimit limit = size_limit_for(rendering, settings, name);
     const bool replace = settings.overwrite();
     const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
@@ -350,13 +344,33 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
 
+SizeLimit size_limit_for(Rendering& rendering, const JobSettings& settings,
+                         const std::string& name) {
+    SizeLimit limit;
+    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
+        limit.bytes = settings.max_file_size();
+        limit.hold = [&rendering](const VImage& prepared) {
+            return rendering.hold_in_memory(prepared);
+        };
+    }
+    return limit;
+}
+
+std::string output_extension_for(const JobSettings& settings, const std::string& name) {
+    return output_name(fs::path(name).filename().string(), settings.suffix(), settings.out_format())
+        .extension;
+}
+
+Failure conversion_failure(const std::exception& e) {
+    if (const auto* library = dynamic_cast<const vips::VError*>(&e))
+        return library_failure_of(*library).failure();
+    return failure_of(e);
+}
+
 const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name) {
     if (!settings.has_max_file_size())
         return nullptr;
-    const std::string extension =
-        output_name(fs::path(name).filename().string(), settings.suffix(), settings.out_format())
-            .extension;
-    const ImageFormat* format = format_for_extension(extension);
+    const ImageFormat* format = format_for_extension(output_extension_for(settings, name));
     return format && !format->takes_quality ? format : nullptr;
 }
 

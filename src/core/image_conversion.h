@@ -8,6 +8,7 @@
 #include "core/run/run_sources.h"
 #include "core/run/stop_signal.h"
 #include "core/writing/kept_metadata.h"
+#include "core/writing/output_writer.h"
 
 #include <vips/vips8>
 
@@ -125,6 +126,18 @@ class Rendering {
 // `dst`, made as needed.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
+
+// What the output of the source `name` is held to when the settings give a largest file size and
+// its format takes a quality (the pixels held under the rendering's stop); no limit otherwise.
+SizeLimit size_limit_for(Rendering& rendering, const JobSettings& settings,
+                         const std::string& name);
+
+// The output's extension for the source `name` (".jpg"), which chooses its format.
+std::string output_extension_for(const JobSettings& settings, const std::string& name);
+
+// What a failure thrown by a conversion of one file running alone says: a library's message after
+// the lead that tells what was being done, any other failure as it stands.
+Failure conversion_failure(const std::exception& e);
 
 // The format the file `name` is written in when the settings' largest file size is on and does
 // not apply to that format (PNG, BMP, TIFF, GIF); null otherwise.

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/formats/byte_reading.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
@@ -123,18 +124,15 @@ void write_all(const std::string& path, const void* data, size_t size) {
         throw system_error(errno);
 }
 
-void save_bmp(const VImage& image, const std::string& path, int) {
-    // Encoded in memory and written by us: ImageMagick reads meaning into file names.
-    VipsBlob* blob = image.magicksave_buffer(VImage::option()->set("format", "bmp"));
-    size_t size = 0;
-    const void* data = vips_blob_get(blob, &size);
-    try {
-        write_all(path, data, size);
-    } catch (...) {
-        vips_area_unref(VIPS_AREA(blob));
-        throw;
-    }
-    vips_area_unref(VIPS_AREA(blob));
+// Encoded in memory, also for a file, which is written by us: ImageMagick reads meaning into file
+// names.
+Bytes save_bmp_to_memory(const VImage& image, int) {
+    return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
+}
+
+void save_bmp(const VImage& image, const std::string& path, int quality) {
+    const Bytes file = save_bmp_to_memory(image, quality);
+    write_all(path, file.data(), file.size());
 }
 
 // ImageMagick's 16-bit pixels and the encoded file in memory.
@@ -156,6 +154,7 @@ ImageFormat bmp_format() {
             .load = load_bmp,
             .prepare = prepare_without_profile,
             .save = save_bmp,
+            .save_to_memory = save_bmp_to_memory,
             .encoder_bytes_per_pixel = bmp_encoder_bytes_per_pixel};
 }
 

@@ -1,6 +1,7 @@
 // GIF: read and written; only the first frame is read. Every frame is palette indices.
 
 #include "core/formats/byte_reading.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
@@ -60,6 +61,10 @@ void save_gif(const VImage& image, const std::string& path, int) {
     image.gifsave(path.c_str());
 }
 
+Bytes save_gif_to_memory(const VImage& image, int) {
+    return take_blob(image.gifsave_buffer());
+}
+
 // The frame, its palette indices and the quantiser's copy.
 uint64_t gif_encoder_bytes_per_pixel(int) {
     return 10;
@@ -79,6 +84,7 @@ ImageFormat gif_format() {
             .load = load_gif,
             .prepare = prepare_without_profile,
             .save = save_gif,
+            .save_to_memory = save_gif_to_memory,
             .encoder_bytes_per_pixel = gif_encoder_bytes_per_pixel};
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/picture.h"
@@ -94,12 +95,18 @@ VImage prepare_for_png(const Picture& picture, const Background&) {
     return picture.image;
 }
 
+// Every row filter, chosen row by row: at the highest compression alone the files were up to
+// three times larger; this costs about five times the encoding time.
+vips::VOption* png_options() {
+    return VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
+}
+
 void save_png(const VImage& image, const std::string& path, int) {
-    // Every row filter, chosen row by row: at the highest compression alone the files were up to
-    // three times larger; this costs about five times the encoding time.
-    image.pngsave(
-        path.c_str(),
-        VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL));
+    image.pngsave(path.c_str(), png_options());
+}
+
+Bytes save_png_to_memory(const VImage& image, int) {
+    return take_blob(image.pngsave_buffer(png_options()));
 }
 
 std::unique_ptr<Exiv2::Image> png_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
@@ -122,6 +129,7 @@ ImageFormat png_format() {
             .load = load_png,
             .prepare = prepare_for_png,
             .save = save_png,
+            .save_to_memory = save_png_to_memory,
             .metadata_reader = png_metadata_reader};
 }
 

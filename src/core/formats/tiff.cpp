@@ -2,6 +2,7 @@
 
 #include "core/formats/byte_reading.h"
 #include "core/formats/exif_block.h"
+#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/picture.h"
@@ -101,6 +102,10 @@ void save_tiff(const VImage& image, const std::string& path, int) {
     image.tiffsave(path.c_str());
 }
 
+Bytes save_tiff_to_memory(const VImage& image, int) {
+    return take_blob(image.tiffsave_buffer());
+}
+
 std::unique_ptr<Exiv2::Image> tiff_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
     return std::make_unique<Exiv2::TiffImage>(handed_over(std::move(io)), false);
 }
@@ -119,6 +124,7 @@ ImageFormat tiff_format() {
             .load = load_tiff,
             .prepare = prepare_as_is,
             .save = save_tiff,
+            .save_to_memory = save_tiff_to_memory,
             .metadata_reader = tiff_metadata_reader};
 }
 

@@ -27,12 +27,6 @@ std::string naming_output(std::string message, const std::string& temporary,
     return message;
 }
 
-FailureError no_format_failure(const std::string& extension) {
-    if (extension.empty())
-        return FailureError(FailureKind::no_output_extension);
-    return FailureError(FailureKind::no_output_format, {{"extension", extension}});
-}
-
 void write_bytes(const std::string& file, const Bytes& bytes, const std::filesystem::path& path) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
@@ -56,7 +50,7 @@ void write_bytes(const std::string& file, const Bytes& bytes, const std::filesys
 // The chosen encoding of the search, or the failure that none fits.
 Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
                     const SizeLimit& limit, const std::function<bool()>& stopped,
-                    const KeptMetadata* metadata, const std::filesystem::path& path) {
+                    const KeptMetadata* metadata, const std::string& path) {
     const VImage held = limit.hold ? limit.hold(out) : out.copy_memory();
     QualitySearch found = search_quality(quality, limit.bytes, [&](int tried) {
         Bytes file = format.save_to_memory(held, tried);
@@ -66,7 +60,7 @@ Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
             throw FailureError(FailureKind::stopped);
         return file;
     });
-    report_quality_search(path.string(), found);
+    report_quality_search(path, found);
     if (found.quality == 0) {
         throw FailureError(
             FailureKind::max_size_unreachable,
@@ -77,19 +71,48 @@ Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
     return std::move(found.bytes);
 }
 
+bool searches(const ImageFormat& format, const SizeLimit* limit) {
+    return limit && limit->bytes > 0 && format.takes_quality;
+}
+
 }  // namespace
+
+const ImageFormat& output_format(const std::string& extension) {
+    const ImageFormat* format = format_for_extension(extension);
+    if (format)
+        return *format;
+    if (extension.empty())
+        throw FailureError(FailureKind::no_output_extension);
+    throw FailureError(FailureKind::no_output_format, {{"extension", extension}});
+}
+
+VImage prepare_output(const Picture& picture, const ImageFormat& format,
+                      const Background& background) {
+    return keep_only_colour_profile(format.prepare(picture, background));
+}
+
+Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quality,
+                    const std::string& name, const std::function<bool()>& stopped,
+                    const KeptMetadata* metadata, const SizeLimit* limit) {
+    if (searches(format, limit))
+        return search_within(format, prepared, quality, *limit, stopped, metadata, name);
+    Bytes file = format.save_to_memory(prepared, quality);
+    if (metadata)
+        metadata->write_to(file, format.name, prepared.width(), prepared.height());
+    if (stopped && stopped())
+        throw FailureError(FailureKind::stopped);
+    return file;
+}
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped, const FileTimes* times,
                        const KeptMetadata* metadata, const SizeLimit* limit) {
-    const ImageFormat* format = format_for_extension(extension);
-    if (!format)
-        throw no_format_failure(extension);
-    const VImage out = keep_only_colour_profile(format->prepare(picture, background));
-    if (limit && limit->bytes > 0 && format->save_to_memory) {
+    const ImageFormat* format = &output_format(extension);
+    const VImage out = prepare_output(picture, *format, background);
+    if (searches(*format, limit)) {
         const Bytes chosen =
-            search_within(*format, out, quality, *limit, stopped, metadata, path);
+            search_within(*format, out, quality, *limit, stopped, metadata, path.string());
         return place_output(
             path, replace, [&](const std::string& file) { write_bytes(file, chosen, path); },
             times);

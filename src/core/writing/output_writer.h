@@ -39,4 +39,18 @@ Placement write_output(const Picture& picture, const std::string& extension, int
                        const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr,
                        const SizeLimit* limit = nullptr);
 
+// The format that `extension` names, for writing; throws the failure a run reports when none does.
+const ImageFormat& output_format(const std::string& extension);
+
+// The pixels as the format's encoder takes them, carrying no metadata but the colour profile.
+vips::VImage prepare_output(const Picture& picture, const ImageFormat& format,
+                            const Background& background);
+
+// The file write_output writes, into memory instead, from the pixels prepare_output gave: the
+// same encoder and options, the same metadata and, with a size limit, the same search and choice.
+// `name` stands for the output in messages.
+Bytes encode_output(const vips::VImage& prepared, const ImageFormat& format, int quality,
+                    const std::string& name, const std::function<bool()>& stopped = {},
+                    const KeptMetadata* metadata = nullptr, const SizeLimit* limit = nullptr);
+
 }  // namespace tolvane

@@ -1,0 +1,97 @@
+#include "run_estimate.h"
+
+#include "core/batch_run.h"
+#include "core/preview.h"
+#include "core/writing/output_name.h"
+
+#include <filesystem>
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample's output bytes per source byte, applied to the whole run's source bytes. Measured on
+// the benchmark's photos against a real run, this followed the run more closely than the mean
+// output per file, since the run's files differ in size far more than their ratios do.
+uint64_t scaled_to_run(const RunEstimate& estimate) {
+    if (estimate.sample_bytes_in == 0)
+        return 0;
+    const long double ratio =
+        static_cast<long double>(estimate.sample_bytes_out) / estimate.sample_bytes_in;
+    return static_cast<uint64_t>(ratio * estimate.bytes_in + 0.5L);
+}
+
+}  // namespace
+
+RunListing list_run_files(const JobSettings& settings, const std::string& src_dir,
+                          const std::string& dst_dir) {
+    RunListing listing;
+    const std::string src = trim_blanks(src_dir);
+    std::error_code ec;
+    if (src.empty() || !fs::is_directory(src, ec))
+        return listing;
+    listing.dst = run_destination(src, dst_dir);
+    const std::vector<ListedSource> entries =
+        list_sources(src, settings.recursive(), listing.dst, ec);
+    if (ec) {
+        listing.message = ec.message();
+        return listing;
+    }
+    listing.source_ok = true;
+    for (const ListedSource& entry : entries) {
+        if (!entry.unreadable)
+            listing.files.push_back(entry.name);
+    }
+    return listing;
+}
+
+std::vector<size_t> spread_sample(size_t count, int limit) {
+    const size_t taken = std::min(count, size_t(std::max(limit, 0)));
+    std::vector<size_t> positions;
+    // The middle of each of `taken` equal stretches of the listing.
+    for (size_t i = 0; i < taken; ++i)
+        positions.push_back((2 * i + 1) * count / (2 * taken));
+    return positions;
+}
+
+RunEstimate estimate_run(const JobSettings& settings, const std::string& src_dir,
+                         const std::string& dst_dir, StopSignal* stop, const FileGuards* limits) {
+    RunEstimate estimate;
+    const JobSettings snapshot = settings.snapshot();
+    const RunListing listing = list_run_files(snapshot, src_dir, dst_dir);
+    estimate.source_ok = listing.source_ok;
+    estimate.message = listing.message;
+    if (!listing.source_ok)
+        return estimate;
+    const std::string src = trim_blanks(src_dir);
+    estimate.files = static_cast<int>(listing.files.size());
+    for (const std::string& name : listing.files) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(fs::path(src) / name, ec);
+        if (!ec)
+            estimate.bytes_in += size;
+    }
+    for (const size_t position : spread_sample(listing.files.size())) {
+        if (stop && stop->raised()) {
+            estimate.stopped = true;
+            break;
+        }
+        const PreviewResult rendered = render_preview(snapshot, src, listing.files[position], stop,
+                                                      limits, PreviewDisplay::bytes_only);
+        if (rendered.failure) {
+            if (rendered.failure->kind == FailureKind::stopped) {
+                estimate.stopped = true;
+                break;
+            }
+            continue;
+        }
+        ++estimate.sample;
+        estimate.sample_bytes_in += rendered.source_bytes;
+        estimate.sample_bytes_out += rendered.encoded.size();
+    }
+    estimate.bytes_out = scaled_to_run(estimate);
+    return estimate;
+}
+
+}  // namespace tolvane
