@@ -73,8 +73,8 @@ double CompareView::scale() const {
     if (output_.isNull() || zoom_ == Zoom::actual)
         return 1.0;
     const QRect area = pane(0);
-    return std::min({1.0, double(area.width()) / output_.width(),
-                     double(area.height()) / output_.height()});
+    return std::min(
+        {1.0, double(area.width()) / output_.width(), double(area.height()) / output_.height()});
 }
 
 void CompareView::clamp_pan() {
@@ -85,8 +85,9 @@ void CompareView::clamp_pan() {
 }
 
 void CompareView::update_cursor() {
-    const bool pannable = has_pictures() && zoom_ == Zoom::actual &&
-                          (output_.width() > pane(0).width() || output_.height() > pane(0).height());
+    const bool pannable =
+        has_pictures() && zoom_ == Zoom::actual &&
+        (output_.width() > pane(0).width() || output_.height() > pane(0).height());
     setCursor(pannable ? (dragging_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor) : Qt::ArrowCursor);
 }
 
@@ -103,8 +104,8 @@ void CompareView::paintEvent(QPaintEvent*) {
     const QSizeF shown(output_.width() * s, output_.height() * s);
     // Where the picture's top left lands in a pane: centred when it fits, else at the pan.
     const auto placed = [&](const QRect& area) {
-        const double x = shown.width() <= area.width() ? (area.width() - shown.width()) / 2
-                                                       : -double(pan_.x());
+        const double x =
+            shown.width() <= area.width() ? (area.width() - shown.width()) / 2 : -double(pan_.x());
         const double y = shown.height() <= area.height() ? (area.height() - shown.height()) / 2
                                                          : -double(pan_.y());
         return QRectF(area.topLeft() + QPointF(x, y), shown);

@@ -652,7 +652,7 @@ void TolvaneApp::_apply_language() {
     control<QLabel>("lb_suffix")->setText(tq("suffix"));
     control<QCheckBox>("cb_over")->setText(literal(tq("overwrite")));
     control<QToolButton>("b_more")->setText(literal(tq("more_options")));
-    control<QPushButton>("b_preview")->setText(literal(tq("preview")));
+    control<QPushButton>("b_preview")->setText(literal(tq("preview") + " (F3)"));
     control<QCheckBox>("cb_no_enlarge")->setText(literal(tq("no_enlarge")));
     control<QCheckBox>("cb_keep_dates")->setText(literal(tq("keep_dates")));
     control<QCheckBox>("cb_recursive")->setText(literal(tq("recursive")));
@@ -674,7 +674,8 @@ void TolvaneApp::_apply_language() {
     time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
                                   run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
                               4);
-    // The opt-in choices come last, so the letters of the others stay as they were.
+    // The opt-in choices and the preview come last, so the letters of the others stay as they
+    // were; the preview's key, named in its text, is the letter left for it.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
     // The preview's buttons live in a window of their own, which gives them their letters.
     buttons.removeIf([this](const QAbstractButton* button) { return button->window() != root; });

@@ -45,8 +45,8 @@ QImage image_of(const DisplayPixels& pixels) {
     const QImage::Format format =
         pixels.bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     // Wraps the rows, then copies them: the image outlives the result it was made from.
-    return QImage(pixels.pixels.data(), pixels.width, pixels.height,
-                  pixels.width * pixels.bands, format)
+    return QImage(pixels.pixels.data(), pixels.width, pixels.height, pixels.width * pixels.bands,
+                  format)
         .copy();
 }
 
@@ -192,10 +192,8 @@ void PreviewWindow::apply_language() {
     for (const auto& [key, text] : texts)
         static_cast<QAbstractButton*>(w.at(key))->setText(tq(text));
     static const std::pair<const char*, const char*> names[] = {
-        {"b_prev", "acc_preview_previous"},
-        {"b_next", "acc_preview_next"},
-        {"cb_file", "acc_preview_file"},
-        {"sl_split", "acc_preview_split"},
+        {"b_prev", "acc_preview_previous"}, {"b_next", "acc_preview_next"},
+        {"cb_file", "acc_preview_file"},    {"sl_split", "acc_preview_split"},
         {"view", "acc_preview_view"},
     };
     for (const auto& [key, name] : names)
@@ -239,9 +237,9 @@ void PreviewWindow::place_beside(const QWidget& main) {
         x = frame.left() - outer_width;
     if (x < available.left())
         x = available.right() + 1 - outer_width;
-    const int y = std::clamp(frame.top(), available.top(),
-                             std::max(available.top(), available.bottom() + 1 - size.height() -
-                                                           decoration.height()));
+    const int y = std::clamp(
+        frame.top(), available.top(),
+        std::max(available.top(), available.bottom() + 1 - size.height() - decoration.height()));
     move(x, y);
 }
 
@@ -359,7 +357,8 @@ void PreviewWindow::request_render() {
         }
         // Posted to the window: dropped with it when it has gone meanwhile.
         QMetaObject::invokeMethod(
-            this, [this, generation, answer = std::move(answer)] { show_answer(generation, answer); },
+            this,
+            [this, generation, answer = std::move(answer)] { show_answer(generation, answer); },
             Qt::QueuedConnection);
     });
 }
@@ -419,11 +418,10 @@ void PreviewWindow::show_numbers() {
         return;
     }
     const PreviewResult& result = *shown_result_;
-    numbers_->setText(tq("preview_numbers",
-                         {{"width", number(result.width)},
-                          {"height", number(result.height)},
-                          {"size", file_size_text(result.encoded.size())},
-                          {"source", file_size_text(result.source_bytes)}}));
+    numbers_->setText(tq("preview_numbers", {{"width", number(result.width)},
+                                             {"height", number(result.height)},
+                                             {"size", file_size_text(result.encoded.size())},
+                                             {"source", file_size_text(result.source_bytes)}}));
 }
 
 void PreviewWindow::show_estimate_text() {
@@ -501,7 +499,6 @@ void PreviewWindow::step_file(int delta) {
 
 void PreviewWindow::show_file(const QString& name) {
     chosen_ = name;
-    set_status({});
     request_render();
 }
 

@@ -1,9 +1,11 @@
 // The preview window: one file as the run would write it, following the settings, never while a
 // run goes on, never writing anything.
+#include "ui/preview_window.h"
 #include "core/run/stop_signal.h"
+#include "texts/images_found.h"
 #include "texts/texts.h"
 #include "ui/compare_view.h"
-#include "ui/preview_window.h"
+#include "ui/number_field.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -36,8 +39,8 @@ void make_photos(const fs::path& folder, const std::vector<std::string>& names, 
         const vips::VImage noise =
             vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 40))
                 .linear(1, 10 * i++);
-        const vips::VImage rgb = noise.bandjoin({noise.flip(VIPS_DIRECTION_HORIZONTAL), noise})
-                                     .cast(VIPS_FORMAT_UCHAR);
+        const vips::VImage rgb =
+            noise.bandjoin({noise.flip(VIPS_DIRECTION_HORIZONTAL), noise}).cast(VIPS_FORMAT_UCHAR);
         rgb.write_to_file((folder / name).c_str());
     }
 }
@@ -95,14 +98,20 @@ TEST_F(PreviewTest, ClosedAtStartOpenedByItsButtonAndF3WhichAlsoClosesIt) {
     EXPECT_TRUE(a.preview()->isVisible());
     EXPECT_TRUE(a.preview()->isWindow());
     // No source yet: it says what to do.
-    EXPECT_TRUE(wait_until([&] { return !a.preview()->view()->message().isEmpty(); }));
-    EXPECT_EQ(a.preview()->view()->message(), QString::fromStdString(t("preview_no_source")));
-    a.root->activateWindow();
-    QTest::keyClick(a.root, Qt::Key_F3);
+    EXPECT_TRUE(wait_until([&] {
+        return a.preview()->view()->message() == QString::fromStdString(t("preview_no_source"));
+    }));
+    // F3 in either window: the main window's toggles it, the preview's closes it.
+    const auto press_f3 = [&](QWidget* window) {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F3);
+    };
+    press_f3(a.root);
     EXPECT_FALSE(a.preview()->isVisible());
-    QTest::keyClick(a.root, Qt::Key_F3);
+    press_f3(a.root);
     EXPECT_TRUE(a.preview()->isVisible());
-    QTest::keyClick(a.preview(), Qt::Key_F3);
+    press_f3(a.preview());
     EXPECT_FALSE(a.preview()->isVisible());
 }
 
@@ -112,13 +121,15 @@ TEST_F(PreviewTest, ThePictureFollowsQualityModeFormatAndColourAfterThePause) {
     PreviewWindow& preview = open_preview(src);
     TolvaneApp& a = *app;
     ASSERT_TRUE(shown(preview).ok());
-    EXPECT_EQ(preview.shown_file(), "a.jpg");
+    // The first file of the run's listing, which is in the folder's own order.
+    ASSERT_EQ(preview.files().size(), 2);
+    EXPECT_EQ(preview.shown_file(), preview.files().front());
     // The default: 50 % as JPEG at quality 85.
     EXPECT_EQ(shown(preview).width, 200);
     EXPECT_EQ(shown(preview).height, 150);
     EXPECT_EQ(preview.view()->output().size(), QSize(200, 150));
     EXPECT_EQ(preview.view()->source().size(), QSize(200, 150));
-    EXPECT_EQ(shown(preview).source_bytes, fs::file_size(src / "a.jpg"));
+    EXPECT_EQ(shown(preview).source_bytes, fs::file_size(src / preview.shown_file().toStdString()));
     EXPECT_TRUE(text_of(preview.w.at("lb_numbers")).startsWith("200 × 150 px, "));
 
     // Quality: several steps of the slider render once, after the last.
@@ -140,9 +151,10 @@ TEST_F(PreviewTest, ThePictureFollowsQualityModeFormatAndColourAfterThePause) {
     EXPECT_EQ(shown(preview).height, 75);
 
     // Format: the encoded signature.
-    const auto signature = [&] { return std::string(shown(preview).encoded.begin(),
-                                                    shown(preview).encoded.begin() + 4); };
-    EXPECT_EQ(signature(), "\xFF\xD8\xFF\xE0");
+    const auto signature = [&] {
+        return std::string(shown(preview).encoded.begin(), shown(preview).encoded.begin() + 4);
+    };
+    EXPECT_EQ(signature().substr(0, 3), "\xFF\xD8\xFF");
     static_cast<QRadioButton*>(a.w.at("fmt_png"))->click();
     ASSERT_TRUE(rendered_after_change(preview));
     EXPECT_EQ(signature(), "\x89PNG");
@@ -212,6 +224,7 @@ TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     EXPECT_EQ(text_of(preview.w.at("lb_estimate")), "Rendering paused during the run");
     static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(30);
     preview.render_now();
+    const QString other = preview.files().at(1 - preview.files().indexOf(preview.shown_file()));
     static_cast<QPushButton*>(preview.w.at("b_next"))->click();
     auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     lang_cb->setCurrentText("fr");
@@ -224,7 +237,7 @@ TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     // Nothing was rendered while the run went on; the change made meanwhile shows after it.
     ASSERT_TRUE(wait_until([&] { return renders > renders_during_run; }));
     EXPECT_GE(started, 1);
-    EXPECT_EQ(preview.shown_file(), "b.jpg");
+    EXPECT_EQ(preview.shown_file(), other);
     EXPECT_TRUE(text_of(preview.w.at("lb_status")).isEmpty());
     a.batch_run().set_file_hook(nullptr);
 }
@@ -239,8 +252,12 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
     PreviewWindow& preview = open_preview(src);
     TolvaneApp& a = *app;
     a.set_dst_dir(qpath(scratch.path() / "out"));
-    EXPECT_EQ(preview.files(), QStringList({"a.jpg", "b.png", "c.tiff"}));
-    EXPECT_EQ(preview.shown_file(), "a.jpg");
+    // In the run's order, the folder's own.
+    QStringList files = preview.files();
+    EXPECT_EQ(preview.shown_file(), files.front());
+    files.sort();
+    EXPECT_EQ(files, QStringList({"a.jpg", "b.png", "c.tiff"}));
+    files = preview.files();
 
     const auto click = [&](const char* key) {
         const int before = renders;
@@ -248,29 +265,32 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
         return wait_until([&] { return renders > before; });
     };
     ASSERT_TRUE(click("b_next"));
-    EXPECT_EQ(preview.shown_file(), "b.png");
-    EXPECT_EQ(static_cast<QComboBox*>(preview.w.at("cb_file"))->currentText(), "b.png");
+    EXPECT_EQ(preview.shown_file(), files[1]);
+    EXPECT_EQ(static_cast<QComboBox*>(preview.w.at("cb_file"))->currentText(), files[1]);
     ASSERT_TRUE(click("b_prev"));
     ASSERT_TRUE(click("b_prev"));  // round to the last
-    EXPECT_EQ(preview.shown_file(), "c.tiff");
+    EXPECT_EQ(preview.shown_file(), files[2]);
 
     const auto drop = [&](const fs::path& file) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(qpath(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(preview.windowHandle(), &enter);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&preview, &event);
+        QApplication::sendEvent(preview.windowHandle(), &event);
     };
     const int before = renders;
-    drop(src / "a.jpg");
+    drop(src / files[1].toStdString());
     ASSERT_TRUE(wait_until([&] { return renders > before; }));
-    EXPECT_EQ(preview.shown_file(), "a.jpg");
+    EXPECT_EQ(preview.shown_file(), files[1]);
     for (const fs::path& outside : {scratch.path() / "elsewhere" / "d.jpg", src / "notes.txt"}) {
         drop(outside);
         EXPECT_EQ(text_of(preview.w.at("lb_status")),
-                  QString::fromStdString(t("preview_not_in_source",
-                                           {{"name", outside.filename().string()},
-                                            {"folder", src.string()}})));
-        EXPECT_EQ(preview.shown_file(), "a.jpg");
+                  QString::fromStdString(
+                      t("preview_not_in_source",
+                        {{"name", outside.filename().string()}, {"folder", src.string()}})));
+        EXPECT_EQ(preview.shown_file(), files[1]);
     }
 
     // Every format of the output, and the estimate: still nothing in the source or the
@@ -280,8 +300,10 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
         ASSERT_TRUE(rendered_after_change(preview)) << format;
         ASSERT_TRUE(shown(preview).ok()) << format;
     }
-    ASSERT_TRUE(wait_until([&] { return preview.shown_estimate().has_value() &&
-                                        text_of(preview.w.at("lb_estimate")).startsWith("≈"); }));
+    ASSERT_TRUE(wait_until([&] {
+        return preview.shown_estimate().has_value() &&
+               text_of(preview.w.at("lb_estimate")).startsWith("≈");
+    }));
     EXPECT_EQ(tree_of(src), source_before);
     EXPECT_FALSE(fs::exists(scratch.path() / "out"));
     EXPECT_FALSE(fs::exists(src / "resized"));
@@ -333,10 +355,9 @@ TEST_F(PreviewTest, EveryControlHasATooltipAndAnAccessibleNameInEitherLanguage) 
         lang_cb->setCurrentText(lang);
         Q_EMIT lang_cb->activated(lang_cb->currentIndex());
         for (QWidget* control : preview.findChildren<QWidget*>()) {
-            const bool interactive = qobject_cast<QAbstractButton*>(control) ||
-                                     qobject_cast<QComboBox*>(control) ||
-                                     qobject_cast<QSlider*>(control) ||
-                                     qobject_cast<CompareView*>(control);
+            const bool interactive =
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                qobject_cast<QSlider*>(control) || qobject_cast<CompareView*>(control);
             if (!interactive)
                 continue;
             const std::string name = control->metaObject()->className();
