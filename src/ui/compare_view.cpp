@@ -70,24 +70,31 @@ QRect CompareView::pane(int index) const {
 }
 
 double CompareView::scale() const {
+    // One pixel of the picture on one pixel of the screen, however the desktop is scaled.
+    const double real = 1.0 / devicePixelRatioF();
     if (output_.isNull() || zoom_ == Zoom::actual)
-        return 1.0;
+        return real;
     const QRect area = pane(0);
     return std::min(
-        {1.0, double(area.width()) / output_.width(), double(area.height()) / output_.height()});
+        {real, double(area.width()) / output_.width(), double(area.height()) / output_.height()});
+}
+
+QSize CompareView::shown_size() const {
+    return (QSizeF(output_.size()) * scale()).toSize();
 }
 
 void CompareView::clamp_pan() {
     const QRect area = pane(0);
-    const int max_x = std::max(0, output_.width() - area.width());
-    const int max_y = std::max(0, output_.height() - area.height());
+    const QSize shown = shown_size();
+    const int max_x = std::max(0, shown.width() - area.width());
+    const int max_y = std::max(0, shown.height() - area.height());
     pan_ = QPoint(std::clamp(pan_.x(), 0, max_x), std::clamp(pan_.y(), 0, max_y));
 }
 
 void CompareView::update_cursor() {
-    const bool pannable =
-        has_pictures() && zoom_ == Zoom::actual &&
-        (output_.width() > pane(0).width() || output_.height() > pane(0).height());
+    const QSize shown = shown_size();
+    const bool pannable = has_pictures() && zoom_ == Zoom::actual &&
+                          (shown.width() > pane(0).width() || shown.height() > pane(0).height());
     setCursor(pannable ? (dragging_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor) : Qt::ArrowCursor);
 }
 

@@ -34,9 +34,9 @@ class CompareView : public QWidget {
     bool has_pictures() const { return !output_.isNull() && message_.isEmpty(); }
     const QImage& source() const { return source_; }
     const QImage& output() const { return output_; }
-    // The picture's point shown at the top left of each half, at actual size.
+    // How far the picture is moved under the top left of each half, in the view's pixels.
     QPoint pan() const { return pan_; }
-    // The scale the pictures are painted at.
+    // The scale the pictures are painted at, in the view's pixels per picture pixel.
     double scale() const;
 
   protected:
@@ -50,6 +50,7 @@ class CompareView : public QWidget {
     // The area one picture is painted in.
     QRect pane(int index) const;
     int panes() const { return layout_ == Layout::side_by_side ? 2 : 1; }
+    QSize shown_size() const;
     void clamp_pan();
     void update_cursor();
 

@@ -320,8 +320,14 @@ void PreviewWindow::refresh() {
         return;
     }
     stale_ = false;
+    // The estimate renders up to eight files: it waits for the picture, which the user is
+    // looking at, rather than share the machine with it. The one under way is outdated.
+    estimate_worker_.cancel();
+    ++estimate_generation_;
+    estimating_ = true;
+    estimate_due_ = true;
+    show_estimate_text();
     request_render();
-    request_estimate();
 }
 
 void PreviewWindow::request_render() {
@@ -401,6 +407,10 @@ void PreviewWindow::show_answer(std::uint64_t generation, const Answer& answer) 
     }
     show_numbers();
     Q_EMIT rendered();
+    if (estimate_due_) {
+        estimate_due_ = false;
+        request_estimate();
+    }
 }
 
 void PreviewWindow::show_estimate(std::uint64_t generation, const RunEstimate& estimate) {

@@ -123,6 +123,7 @@ class PreviewWindow : public QWidget {
     std::uint64_t estimate_generation_ = 0;
     bool rendering_ = false;
     bool estimating_ = false;
+    bool estimate_due_ = false;  // asked for, to start once the picture is shown
     QString shown_file_;
     std::optional<PreviewResult> shown_result_;
     std::optional<RunEstimate> shown_estimate_;
