@@ -5,13 +5,11 @@
 //   tolvane-preview-bench IMAGE [ROUNDS]
 //
 // IMAGE is previewed alone from a temporary folder, fit inside 1920x1080 as JPEG; the quality
-// goes back and forth between 80 and 60, ROUNDS times (default 6). When IMAGE does not exist, a
-// 6000x4000 photo-like JPEG (smooth ramps and noise) is made there first.
+// goes back and forth between 80 and 60, ROUNDS times (default 6). The benchmark's inputs
+// (bench/make-inputs.sh) hold 6000x4000 photos.
 #include "../unattended_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/preview_window.h"
-
-#include <vips/vips8>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,18 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void make_photo(const fs::path& path) {
-    const int width = 6000;
-    const int height = 4000;
-    const vips::VImage xy = vips::VImage::xyz(width, height);
-    (xy.extract_band(0) * (255.0 / width))
-        .bandjoin(xy.extract_band(1) * (255.0 / height))
-        .bandjoin(vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 20)))
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-        .jpegsave(path.c_str(), vips::VImage::option()->set("Q", 90));
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -68,10 +54,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     if (!fs::exists(image)) {
-        if (VIPS_INIT(argv[0]) != 0)
-            return 1;
-        std::printf("making %s\n", image.c_str());
-        make_photo(image);
+        std::fprintf(stderr, "no such image: %s\n", image.c_str());
+        return 2;
     }
     fs::create_symlink(image, src / image.filename());
     auto root = std::make_unique<QWidget>();
