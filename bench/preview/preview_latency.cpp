@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
             render.push_back(since_pause.nsecsElapsed() / 1e9);
             const auto& result = preview.shown_result();
             std::printf("quality %3d: %dx%d, %zu bytes, change -> picture %.3f s, render %.3f s\n",
-                        slider->value(), result->width, result->height, result->encoded.size(),
-                        total.back(), render.back());
+                        slider->value(), result->width, result->height,
+                        static_cast<size_t>(preview.shown_output_bytes()), total.back(),
+                        render.back());
         }
         if (++round == rounds) {
             // The estimate starts once the picture is shown; let it finish too.

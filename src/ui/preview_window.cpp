@@ -65,6 +65,8 @@ struct PreviewWindow::Answer {
     std::optional<PreviewResult> result;
     QImage source;
     QImage output;
+    std::uint64_t output_bytes = 0;
+    Bytes signature;
 };
 
 PreviewWindow::PreviewWindow(const JobSettings& settings, QWidget* parent)
@@ -357,9 +359,15 @@ void PreviewWindow::request_render() {
             answer.result = render_preview(settings, source, name, &stop, &guards_);
             answer.source = image_of(answer.result->source);
             answer.output = image_of(answer.result->output);
-            // The window keeps the numbers and the encoded bytes, not the pixels twice.
+            // The window keeps the numbers and the signature; neither the pixels twice nor the
+            // encoded file, which for a large output would outlast the budget it was counted in.
+            Bytes& encoded = answer.result->encoded;
+            answer.output_bytes = encoded.size();
+            answer.signature.assign(encoded.begin(),
+                                    encoded.begin() + std::min<size_t>(encoded.size(), 16));
             answer.result->source = {};
             answer.result->output = {};
+            encoded = {};
         }
         // Posted to the window: dropped with it when it has gone meanwhile.
         QMetaObject::invokeMethod(
@@ -391,8 +399,12 @@ void PreviewWindow::show_answer(std::uint64_t generation, const Answer& answer) 
     fill_file_list(answer.files, answer.file);
     shown_file_ = answer.file;
     shown_result_ = answer.result;
+    shown_output_bytes_ = answer.output_bytes;
+    shown_signature_ = answer.signature;
     if (source_.trimmed().isEmpty()) {
         set_message("preview_no_source");
+    } else if (!answer.source_ok && answer.source_problem.empty()) {
+        set_message("preview_no_folder");
     } else if (!answer.source_ok) {
         set_message("preview_bad_source", {{"e", answer.source_problem}});
     } else if (answer.files.isEmpty()) {
@@ -430,7 +442,7 @@ void PreviewWindow::show_numbers() {
     const PreviewResult& result = *shown_result_;
     numbers_->setText(tq("preview_numbers", {{"width", number(result.width)},
                                              {"height", number(result.height)},
-                                             {"size", file_size_text(result.encoded.size())},
+                                             {"size", file_size_text(shown_output_bytes_)},
                                              {"source", file_size_text(result.source_bytes)}}));
 }
 

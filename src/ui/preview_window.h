@@ -64,9 +64,13 @@ class PreviewWindow : public QWidget {
     // Runs on the worker before each file is rendered, with the stop that a newer render raises.
     using RenderHook = std::function<void(const std::string& name, const StopSignal& stop)>;
     void set_render_hook(RenderHook hook);
-    // The file shown and what it was rendered to; empty before the first answer.
+    // The file shown and what it was rendered to, without its pixels and encoded bytes; empty
+    // before the first answer.
     QString shown_file() const { return shown_file_; }
     const std::optional<PreviewResult>& shown_result() const { return shown_result_; }
+    // The size of the output shown, and its first bytes.
+    std::uint64_t shown_output_bytes() const { return shown_output_bytes_; }
+    const Bytes& shown_signature() const { return shown_signature_; }
     const std::optional<RunEstimate>& shown_estimate() const { return shown_estimate_; }
     QStringList files() const { return files_; }
     CompareView* view() const { return view_; }
@@ -126,6 +130,8 @@ class PreviewWindow : public QWidget {
     bool estimate_due_ = false;  // asked for, to start once the picture is shown
     QString shown_file_;
     std::optional<PreviewResult> shown_result_;
+    std::uint64_t shown_output_bytes_ = 0;
+    Bytes shown_signature_;
     std::optional<RunEstimate> shown_estimate_;
     // What the view shows instead of a picture, as a text key with its values, so that it
     // follows the language.

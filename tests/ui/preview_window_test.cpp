@@ -133,14 +133,14 @@ TEST_F(PreviewTest, ThePictureFollowsQualityModeFormatAndColourAfterThePause) {
     EXPECT_TRUE(text_of(preview.w.at("lb_numbers")).startsWith("200 × 150 px, "));
 
     // Quality: several steps of the slider render once, after the last.
-    const size_t bytes_at_85 = shown(preview).encoded.size();
+    const size_t bytes_at_85 = preview.shown_output_bytes();
     auto* slider = static_cast<QSlider*>(a.w.at("sl_quality"));
     const int before = renders;
     for (int quality : {70, 50, 30})
         slider->setValue(quality);
     ASSERT_TRUE(rendered_after_change(preview));
     EXPECT_EQ(renders, before + 1);
-    EXPECT_LT(shown(preview).encoded.size(), bytes_at_85 * 3 / 4);
+    EXPECT_LT(preview.shown_output_bytes(), bytes_at_85 * 3 / 4);
 
     // Mode: fit inside 100 x 100.
     static_cast<QRadioButton*>(a.w.at("rb_fit"))->click();
@@ -152,7 +152,8 @@ TEST_F(PreviewTest, ThePictureFollowsQualityModeFormatAndColourAfterThePause) {
 
     // Format: the encoded signature.
     const auto signature = [&] {
-        return std::string(shown(preview).encoded.begin(), shown(preview).encoded.begin() + 4);
+        return std::string(preview.shown_signature().begin(),
+                           preview.shown_signature().begin() + 4);
     };
     EXPECT_EQ(signature().substr(0, 3), "\xFF\xD8\xFF");
     static_cast<QRadioButton*>(a.w.at("fmt_png"))->click();
@@ -200,11 +201,11 @@ TEST_F(PreviewTest, ANewerChangeStopsTheRenderInProgress) {
     // Only the newer answer shows; the stopped one was dropped on its way.
     EXPECT_EQ(renders, shown_before + 1);
     ASSERT_TRUE(shown(preview).ok());
-    const size_t at_95 = shown(preview).encoded.size();
+    const size_t at_95 = preview.shown_output_bytes();
     preview.set_render_hook(nullptr);
     static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(40);
     ASSERT_TRUE(rendered_after_change(preview));
-    EXPECT_LT(shown(preview).encoded.size(), at_95);
+    EXPECT_LT(preview.shown_output_bytes(), at_95);
 }
 
 TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
@@ -307,6 +308,25 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
     EXPECT_EQ(tree_of(src), source_before);
     EXPECT_FALSE(fs::exists(scratch.path() / "out"));
     EXPECT_FALSE(fs::exists(src / "resized"));
+}
+
+TEST_F(PreviewTest, ThePreviewedSizeIsTheSizeTheRunWrites) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"}, 300, 200);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(70);
+    for (const char* format : {"fmt_jpg", "fmt_png", "fmt_webp"}) {
+        static_cast<QRadioButton*>(a.w.at(format))->click();
+        ASSERT_TRUE(rendered_after_change(preview)) << format;
+        fs::remove_all(src / "resized");
+        dialogs.calls.clear();
+        a.start_flow();
+        ASSERT_TRUE(wait_for_summary()) << format;
+        const fs::path written = fs::directory_iterator(src / "resized")->path();
+        EXPECT_EQ(preview.shown_output_bytes(), fs::file_size(written)) << format;
+        EXPECT_EQ(written.extension().string(), shown(preview).extension) << format;
+    }
 }
 
 TEST_F(PreviewTest, TheEstimateNamesTheRunAndItsSampleInEitherLanguage) {
