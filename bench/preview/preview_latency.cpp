@@ -2,7 +2,7 @@
 // picture is shown, pause included (what the user waits for), and the render alone, from the end
 // of the pause. Also reports the estimate's time for the folder.
 //
-//   tolvane-preview-bench IMAGE [ROUNDS]
+//   tolvane-preview-window-bench IMAGE [ROUNDS]
 //
 // IMAGE is previewed alone from a temporary folder, fit inside 1920x1080 as JPEG; the quality
 // goes back and forth between 80 and 60, ROUNDS times (default 6). The benchmark's inputs
@@ -39,7 +39,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tolvane-preview-bench IMAGE [ROUNDS]\n");
+        std::fprintf(stderr, "usage: tolvane-preview-window-bench IMAGE [ROUNDS]\n");
         return 2;
     }
     const fs::path image = fs::absolute(argv[1]);

@@ -141,6 +141,8 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.help = true;
         } else if (arg == "--version") {
             result.version = true;
+        } else if (arg == "--estimate") {
+            result.estimate = true;
         } else if (arg == "--mode") {
             const std::string mode = next();
             require_one_of(arg, mode, {"percent", "fit", "pad", "none"});

@@ -11,6 +11,7 @@ namespace tolvane {
 struct BatchOptions {
     bool help = false;
     bool version = false;
+    bool estimate = false;  // print the run's estimated output and write nothing
     std::string src;
     std::string dst;
     int jobs = 0;               // files converted at once; 0 means one per core

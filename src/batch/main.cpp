@@ -2,6 +2,8 @@
 // benchmarks, with the same rules as the window.
 #include "batch/batch_options.h"
 #include "core/batch_run.h"
+#include "core/run/vips_runtime.h"
+#include "core/run_estimate.h"
 #include "core/writing/quality_search.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -46,14 +49,14 @@ class BlockedSignals {
 
 class StopOnSignals {
   public:
-    StopOnSignals(const BlockedSignals& signals, BatchRun& run)
-        : watcher_([this, &signals, &run] {
+    StopOnSignals(const BlockedSignals& signals, std::function<void()> stop)
+        : watcher_([this, &signals, stop = std::move(stop)] {
               while (!over_) {
                   int signal = 0;
                   if (sigwait(&signals.set(), &signal) != 0 || signal == SIGUSR1)
                       continue;
                   if (received_.exchange(signal) == 0) {
-                      run.stop();
+                      stop();
                       // Through stdio: std::cerr would first flush std::cout, which may be a
                       // pipe that is full for now.
                       std::fprintf(stderr, "tolvane-batch: %s\n", t("stopping").c_str());
@@ -77,6 +80,53 @@ class StopOnSignals {
     std::thread watcher_;  // last, so it starts once the flags exist
 };
 
+// The run's estimate, from files rendered into memory: nothing is written, not even the
+// destination folder.
+int estimate(const BatchOptions& options, const JobSettings& settings,
+             const BlockedSignals& signals) {
+    set_threads_per_image(options.threads);
+    MemoryBudget budget(options.memory_limit > 0 ? options.memory_limit : default_memory_limit());
+    FileGuards limits;
+    limits.memory = &budget;
+    if (options.max_pixels > 0)
+        limits.max_pixels = options.max_pixels;
+    StopSignal stop;
+    RunEstimate estimate;
+    int received = 0;
+    {
+        const StopOnSignals watch(signals, [&stop, &budget] {
+            stop.raise();
+            budget.wake_all();
+        });
+        estimate = estimate_run(settings, options.src, options.dst, &stop, &limits);
+        received = watch.received();
+    }
+    if (!estimate.source_ok) {
+        std::cerr << "tolvane-batch: " << t("err_src")
+                  << (estimate.message.empty() ? "" : " (" + estimate.message + ")") << "\n";
+        return 2;
+    }
+    if (received != 0)
+        return 128 + received;
+    if (estimate.files == 0) {
+        std::cerr << "tolvane-batch: " << t("no_images") << "\n";
+        return 2;
+    }
+    const auto number = [](auto n) { return std::to_string(n); };
+    std::cout << t("batch_estimate_source",
+                   {{"files", number(estimate.files)}, {"bytes", number(estimate.bytes_in)}})
+              << "\n"
+              << t("batch_estimate_sample", {{"sample", number(estimate.sample)},
+                                             {"in", number(estimate.sample_bytes_in)},
+                                             {"out", number(estimate.sample_bytes_out)}})
+              << "\n"
+              << t("batch_estimate", {{"bytes", number(estimate.bytes_out)},
+                                      {"files", number(estimate.files)},
+                                      {"sample", number(estimate.sample)}})
+              << std::endl;
+    return 0;
+}
+
 int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     set_lang(detect_lang());
     JobSettings settings;
@@ -95,6 +145,8 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
         std::cout << batch_version() << "\n";
         return 0;
     }
+    if (options.estimate)
+        return estimate(options, settings, signals);
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -156,7 +208,7 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
         case StartCheck::busy:
             return 2;
     }
-    const StopOnSignals watch(signals, batch);
+    const StopOnSignals watch(signals, [&batch] { batch.stop(); });
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
     if (watch.received() != 0)

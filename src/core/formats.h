@@ -85,6 +85,9 @@ struct ImageFormat {
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
+    // For a format written only: the libvips loader of its buffers, which opens the program's own
+    // outputs for display and nothing else, let through only while such an output is opened.
+    const char* own_output_loader = nullptr;
     // The metadata library's own reader of the format, on a stream of a file's bytes; null where
     // it knows none (such outputs carry none of their source's metadata).
     std::unique_ptr<Exiv2::Image> (*metadata_reader)(std::unique_ptr<Exiv2::BasicIo> io) = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 namespace tolvane {
@@ -32,15 +33,21 @@ Extent display_extent(Extent output) {
             std::max(1, int(output.height * scale + 0.5))};
 }
 
-// What the preview holds beyond what the conversion itself needs: the encoded output (counted at
-// the size of its pixels, which a compressed file rarely exceeds), the prepared pixels held for
-// display, and the two display copies with the buffers they are read into.
-uint64_t preview_memory(Extent output, Extent shown, PreviewDisplay display) {
+// What the preview holds beyond what the conversion itself needs: the encoded output, counted at
+// the size of its pixels, which an encoder of ours exceeds only by its headers; the prepared
+// pixels when they are held to be shown whole; the two display copies and the buffers they are
+// read into.
+uint64_t preview_memory(Extent output, uint64_t bytes_per_pixel, Extent shown,
+                        PreviewDisplay display) {
     const uint64_t output_pixels = uint64_t(output.width) * uint64_t(output.height);
     const uint64_t shown_pixels = uint64_t(shown.width) * uint64_t(shown.height);
-    uint64_t bytes = output_pixels * 4;
-    if (display == PreviewDisplay::with_pixels)
-        bytes += output_pixels * 4 + shown_pixels * 4 * 4;
+    const uint64_t headers = 1 << 20;
+    uint64_t bytes = output_pixels * bytes_per_pixel + headers;
+    if (display == PreviewDisplay::with_pixels) {
+        bytes += shown_pixels * 4 * 4;
+        if (shown == output)
+            bytes += output_pixels * bytes_per_pixel;
+    }
     return bytes;
 }
 
@@ -76,8 +83,10 @@ VImage displayable(VImage image) {
 VImage resized_to(const VImage& image, Extent extent) {
     if (Extent{image.width(), image.height()} == extent)
         return image;
-    return image.thumbnail_image(
-        extent.width, VImage::option()->set("height", extent.height)->set("size", VIPS_SIZE_FORCE));
+    // Resized as it streams past, since the image is read in one pass from the top; the scales
+    // round to the display's size exactly.
+    return image.resize(double(extent.width) / image.width(),
+                        VImage::option()->set("vscale", double(extent.height) / image.height()));
 }
 
 // Computes the pixels.
@@ -94,12 +103,32 @@ DisplayPixels pixels_of(const VImage& image) {
     return shown;
 }
 
+// Our own output, opened from its bytes. The loaders of formats we only write stay blocked for
+// everything else.
+VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
+    const auto open = [&] {
+        return VImage::new_from_buffer(encoded.data(), encoded.size(), "",
+                                       VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    };
+    if (!format.own_output_loader)
+        return open();
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
+    vips_operation_block_set(format.own_output_loader, FALSE);
+    try {
+        VImage opened = open();
+        vips_operation_block_set(format.own_output_loader, TRUE);
+        return opened;
+    } catch (...) {
+        vips_operation_block_set(format.own_output_loader, TRUE);
+        throw;
+    }
+}
+
 // The output decoded back from its bytes, at the display's size.
-DisplayPixels decoded_for_display(Rendering& rendering, const Bytes& encoded, Extent shown,
-                                  StopSignal* stop) {
-    const VImage decoded =
-        VImage::new_from_buffer(encoded.data(), encoded.size(), "",
-                                VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+DisplayPixels decoded_for_display(Rendering& rendering, const ImageFormat& format,
+                                  const Bytes& encoded, Extent shown, StopSignal* stop) {
+    const VImage decoded = opened_output(format, encoded);
     const VImage display = displayable(resized_to(decoded, shown));
     std::optional<StopSignal::Watch> watch;
     if (stop)
@@ -126,8 +155,9 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
     result.width = output.width;
     result.height = output.height;
     result.display_reduced = shown != output;
-    const MemoryBudget::Reservation extra =
-        hold_preview_memory(limits, preview_memory(output, shown, display), stop);
+    const MemoryBudget::Reservation extra = hold_preview_memory(
+        limits, preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(prepared.get_image()), shown, display),
+        stop);
     const SizeLimit limit = size_limit_for(rendering, settings, name);
     const KeptMetadata* metadata = rendering.kept_metadata();
     const bool source_from_held = display == PreviewDisplay::with_pixels && !result.display_reduced;
@@ -148,20 +178,45 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
         });
     }
     if (display == PreviewDisplay::with_pixels)
-        result.output = decoded_for_display(rendering, result.encoded, shown, stop);
+        result.output = decoded_for_display(rendering, format, result.encoded, shown, stop);
+}
+
+// Settings whose output is the display's copy of the source: the same picture, scaled by the
+// run's own resampling (a JPEG shrinks while it decodes), padded on a canvas of the display's size
+// in "pad" mode.
+JobSettings display_settings(const JobSettings& settings, Extent shown) {
+    JobSettings reduced = settings.snapshot();
+    if (settings.mode() == "pad") {
+        reduced.set_exact_width(std::to_string(shown.width));
+        reduced.set_exact_height(std::to_string(shown.height));
+    } else {
+        reduced.set_mode("fit");
+        reduced.set_max_width(std::to_string(shown.width));
+        reduced.set_max_height(std::to_string(shown.height));
+    }
+    return reduced;
 }
 
 // For an output too large to hold twice, the source at the display's size comes from a second
-// pass over the file, streamed and reduced as it goes.
+// pass over the file, rendered at that size. Reducing the full-size picture as it streamed past
+// fell behind the decoder of a very large JPEG ("out of order read").
 void render_reduced_source(PreviewResult& result, const JobSettings& settings,
                            const std::string& folder, const std::string& name, StopSignal* stop,
                            const FileGuards* limits) {
     const ImageFormat& format = output_format(result.extension);
-    Rendering rendering(settings, folder, name, stop, limits);
-    const VImage prepared = prepare_output(rendering.picture(), format, background_of(settings));
-    const VImage shown =
-        displayable(resized_to(prepared, {result.output.width, result.output.height}));
-    rendering.compute([&] { result.source = pixels_of(shown); });
+    const Extent shown{result.output.width, result.output.height};
+    const JobSettings reduced = display_settings(settings, shown);
+    Rendering rendering(reduced, folder, name, stop, limits);
+    const uint64_t shown_pixels = uint64_t(shown.width) * uint64_t(shown.height);
+    const MemoryBudget::Reservation extra =
+        hold_preview_memory(limits, result.encoded.size() + shown_pixels * 4 * 4, stop);
+    const VImage prepared = prepare_output(rendering.picture(), format, background_of(reduced));
+    // Fit never enlarges: a source enlarged by its percentage comes out smaller, and is brought
+    // to the display's size from memory.
+    VImage held;
+    rendering.compute([&] { held = prepared.copy_memory(); });
+    const VImage display = displayable(resized_to(held, shown));
+    rendering.compute([&] { result.source = pixels_of(display); });
 }
 
 struct VipsErrorsCleared {

@@ -224,6 +224,8 @@ const TextTable TR = {
           "                               au plus 4096)\n"
           "  --max-pixels N               plus grande image acceptée, largeur fois hauteur\n"
           "                               (par défaut 1000000000)\n"
+          "  --estimate                   afficher la taille estimée des sorties, d'après un\n"
+          "                               échantillon d'au plus 8 images, sans rien écrire\n"
           "  --help                       afficher cette aide\n"
           "  --version                    afficher la version\n"
           "\n"
@@ -233,6 +235,11 @@ const TextTable TR = {
           "\n"
           "Tolvane est un logiciel libre sous licence GNU GPL, version 3 ou ultérieure\n"
           "(GPL-3.0-or-later), sans aucune garantie.\n"},
+         {"batch_estimate_source", "source : {files} images, {bytes} octets"},
+         {"batch_estimate_sample",
+          "échantillon : {sample} images rendues, {in} octets en entrée, {out} octets en sortie"},
+         {"batch_estimate",
+          "sortie estimée : {bytes} octets pour {files} images (échantillon de {sample})"},
          {"batch_needs_value", "{option} attend une valeur"},
          {"batch_unknown_option", "option inconnue {option}"},
          {"batch_bad_value", "valeur « {value} » inconnue pour {option}"},
@@ -525,6 +532,8 @@ const TextTable TR = {
           "                               (default: a quarter of the memory, at most 4096)\n"
           "  --max-pixels N               largest image accepted, width times height\n"
           "                               (default 1000000000)\n"
+          "  --estimate                   print the outputs' estimated size, from a sample of\n"
+          "                               up to 8 images, and write nothing\n"
           "  --help                       show this help\n"
           "  --version                    show the version\n"
           "\n"
@@ -534,6 +543,11 @@ const TextTable TR = {
           "\n"
           "Tolvane is free software under the GNU GPL, version 3 or later\n"
           "(GPL-3.0-or-later), with no warranty.\n"},
+         {"batch_estimate_source", "source: {files} images, {bytes} bytes"},
+         {"batch_estimate_sample",
+          "sample: {sample} images rendered, {in} bytes in, {out} bytes out"},
+         {"batch_estimate",
+          "estimated output: {bytes} bytes for {files} images (sample of {sample})"},
          {"batch_needs_value", "{option} needs a value"},
          {"batch_unknown_option", "unknown option {option}"},
          {"batch_bad_value", "unknown value \"{value}\" for {option}"},

@@ -48,13 +48,13 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
 TEST(BatchOptIn, MaxFileSizeKeepsJpegsWithinItAndTheSummarySaysWhatItSkipped) {
     TempDir src, dst;
     const vips::VImage busy =
-        (gradient(120, 80) + vips::VImage::gaussnoise(120, 80,
-                                                      vips::VImage::option()->set("sigma", 20)))
+        (gradient(120, 80) +
+         vips::VImage::gaussnoise(120, 80, vips::VImage::option()->set("sigma", 20)))
             .cast(VIPS_FORMAT_UCHAR);
     busy.jpegsave((src / "photo.jpg").c_str(), vips::VImage::option()->set("Q", 95));
     busy.pngsave((src / "shot.png").c_str());
-    const Result r = run_batch({"--format", "keep", "--mode", "none", "--max-file-size", "4k",
-                                src.str(), dst.str()});
+    const Result r = run_batch(
+        {"--format", "keep", "--mode", "none", "--max-file-size", "4k", src.str(), dst.str()});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_LE(fs::file_size(dst / "photo.jpg"), 4000u);
     EXPECT_GT(fs::file_size(dst / "shot.png"), 4000u);  // PNG ignores it
@@ -63,9 +63,8 @@ TEST(BatchOptIn, MaxFileSizeKeepsJpegsWithinItAndTheSummarySaysWhatItSkipped) {
 
     // Beyond reach: one failure line, nothing written, and the status of a failed file.
     TempDir out;
-    const Result tiny =
-        run_batch({"--format", "jpg", "--mode", "none", "--max-file-size", "100", src.str(),
-                   out.str()});
+    const Result tiny = run_batch(
+        {"--format", "jpg", "--mode", "none", "--max-file-size", "100", src.str(), out.str()});
     EXPECT_EQ(tiny.status, 1) << tiny.output;
     EXPECT_NE(tiny.output.find("photo.jpg : cannot reach 100 B: "), std::string::npos)
         << tiny.output;
@@ -168,6 +167,71 @@ TEST(BatchOptIn, RecursiveMirrorsTheTreeAndNamesEachEntryByItsRelativePath) {
     const Result off = run_batch({src.str(), flat.str()});
     EXPECT_EQ(off.status, 0) << off.output;
     EXPECT_EQ(flat.names(), std::vector<std::string>{"top.jpg"});
+}
+
+std::string last_line(const std::string& output) {
+    std::string text = output;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+std::string tree_of(const fs::path& folder) {
+    std::string names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names += entry.path().string() + "\n";
+    return names;
+}
+
+// With no more files than the sample takes, the estimate is what the run then writes, byte for
+// byte; scripts read it from the last line, and nothing is written before the run.
+TEST(BatchOptIn, EstimatePrintsWhatTheRunWillWriteAndWritesNothing) {
+    TempDir src, out;
+    fs::create_directories(src / "sub");
+    gradient(300, 200).jpegsave((src / "a.jpg").c_str());
+    gradient(120, 240).pngsave((src / "b.png").c_str());
+    gradient(500, 100).pngsave((src / "sub" / "c.png").c_str());
+    const fs::path dst = out / "resized";
+    const std::vector<std::string> options = {"--format", "webp",  "--mode",     "fit",
+                                              "--max",    "90x90", "--recursive"};
+    const std::string before = tree_of(src.path());
+    std::vector<std::string> args = options;
+    args.insert(args.begin(), "--estimate");
+    args.push_back(src.str());
+    args.push_back(dst.string());
+    const Result english = run_batch(args);
+    ASSERT_EQ(english.status, 0) << english.output;
+    const std::string line = last_line(english.output);
+    const std::string lead = "estimated output: ";
+    const std::string tail = " bytes for 3 images (sample of 3)";
+    ASSERT_EQ(line.rfind(lead, 0), 0u) << english.output;
+    ASSERT_GT(line.size(), lead.size() + tail.size()) << english.output;
+    ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << english.output;
+    const std::string bytes = line.substr(lead.size(), line.size() - lead.size() - tail.size());
+    EXPECT_EQ(bytes.find_first_not_of("0123456789"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(dst));
+
+    // In French, with the default destination, which is not made either.
+    args.pop_back();
+    const Result french = run_batch(args, false, "fr_FR.UTF-8");
+    ASSERT_EQ(french.status, 0) << french.output;
+    EXPECT_EQ(last_line(french.output),
+              "sortie estimée : " + bytes + " octets pour 3 images (échantillon de 3)");
+    EXPECT_EQ(tree_of(src.path()), before);
+
+    args = options;
+    args.push_back(src.str());
+    args.push_back(dst.string());
+    ASSERT_EQ(run_batch(args).status, 0);
+    uint64_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dst))
+        written += entry.is_regular_file() ? entry.file_size() : 0;
+    EXPECT_EQ(std::to_string(written), bytes);
+
+    for (const char* locale : {"C", "fr_FR.UTF-8"}) {
+        const Result help = run_batch({"--help"}, false, locale);
+        EXPECT_NE(help.output.find("\n  --estimate   "), std::string::npos) << locale;
+    }
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ ImageFormat avif_format() {
             .save = save_avif,
             .takes_quality = true,
             .save_to_memory = save_avif_to_memory,
-            .encoder_bytes_per_pixel = avif_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = avif_encoder_bytes_per_pixel,
+            .own_output_loader = "VipsForeignLoadHeifBuffer"};
 }
 
 }  // namespace tolvane

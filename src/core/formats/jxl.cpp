@@ -45,7 +45,8 @@ ImageFormat jxl_format() {
             .save = save_jxl,
             .takes_quality = true,
             .save_to_memory = save_jxl_to_memory,
-            .encoder_bytes_per_pixel = jxl_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = jxl_encoder_bytes_per_pixel,
+            .own_output_loader = "VipsForeignLoadJxlBuffer"};
 }
 
 }  // namespace tolvane
