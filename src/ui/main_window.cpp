@@ -8,6 +8,7 @@
 #include "ui/images_found_line.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
+#include "ui/preview_window.h"
 #include "ui/run_time_text.h"
 #include "ui/window_texts.h"
 
@@ -138,6 +139,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     const QScreen* screen = root->screen();
     fit_to_screen(screen ? screen->availableGeometry().size() : QSize(START_WIDTH, START_HEIGHT));
     follow_folder_rows();
+    follow_job_changes();
     apply_recent_window_state();
     if (DND_AVAILABLE) {
         root->setAcceptDrops(true);
@@ -151,6 +153,8 @@ TolvaneApp::~TolvaneApp() {
     // The files in progress are abandoned at once; run_ then waits for its report, which is
     // posted to this dying object and dropped with it.
     run_.stop();
+    // Before the settings it reads go.
+    delete preview_;
 }
 
 template <typename T>
@@ -427,6 +431,9 @@ void TolvaneApp::_build_ui() {
     more->setAutoRaise(true);
     w["b_more"] = more;
     naming->addWidget(more);
+    auto* preview = static_cast<QPushButton*>(add(naming, new QPushButton(naming_box), "b_preview"));
+    connect(preview, &QPushButton::clicked, this,
+            [this] { guarded("preview", [&] { show_preview(); }); });
     auto* more_box = new QWidget(naming_box);
     w["more_box"] = more_box;
     auto* more_layout = new QGridLayout(more_box);
@@ -531,6 +538,8 @@ void TolvaneApp::_build_ui() {
     connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
     connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
             [this] { stop_flow(); });
+    connect(new QShortcut(Qt::Key_F3, root), &QShortcut::activated, this,
+            [this] { guarded("preview", [&] { toggle_preview(); }); });
 
     QList<QKeySequence> keys = {
         QKeySequence(Qt::CTRL | Qt::Key_Return),
@@ -643,6 +652,7 @@ void TolvaneApp::_apply_language() {
     control<QLabel>("lb_suffix")->setText(tq("suffix"));
     control<QCheckBox>("cb_over")->setText(literal(tq("overwrite")));
     control<QToolButton>("b_more")->setText(literal(tq("more_options")));
+    control<QPushButton>("b_preview")->setText(literal(tq("preview") + " (F3)"));
     control<QCheckBox>("cb_no_enlarge")->setText(literal(tq("no_enlarge")));
     control<QCheckBox>("cb_keep_dates")->setText(literal(tq("keep_dates")));
     control<QCheckBox>("cb_recursive")->setText(literal(tq("recursive")));
@@ -664,10 +674,13 @@ void TolvaneApp::_apply_language() {
     time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
                                   run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
                               4);
-    // The opt-in choices come last, so the letters of the others stay as they were.
+    // The opt-in choices and the preview come last, so the letters of the others stay as they
+    // were; the preview's key, named in its text, is the letter left for it.
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
-    for (const char* key :
-         {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive", "cb_max_size"}) {
+    // The preview's buttons live in a window of their own, which gives them their letters.
+    buttons.removeIf([this](const QAbstractButton* button) { return button->window() != root; });
+    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive",
+                            "cb_max_size", "b_preview"}) {
         auto* button = control<QAbstractButton>(key);
         buttons.removeOne(button);
         buttons.append(button);
@@ -688,6 +701,8 @@ void TolvaneApp::_apply_language() {
     w.at("e_dst")->setAccessibleName(tq("dst_frame"));
     w.at("lang_cb")->setAccessibleName(tq("language"));
     apply_tooltips();
+    if (preview_)
+        preview_->apply_language();
     _refresh_preset_combo();
     write_settings_file();
 }
@@ -725,6 +740,7 @@ void TolvaneApp::apply_tooltips() {
         {"e_suffix", "tip_suffix"},
         {"cb_over", "tip_overwrite"},
         {"b_more", "tip_more"},
+        {"b_preview", "tip_preview"},
         {"cb_recursive", "tip_recursive"},
         {"cb_no_enlarge", "tip_no_enlarge"},
         {"cb_keep_dates", "tip_keep_dates"},
@@ -777,6 +793,7 @@ void TolvaneApp::start_flow() {
             time_left_.reset();
             run_tick_->start();
             show_run_time();
+            tell_preview_run(true);
             break;
         case StartCheck::busy:
             break;
@@ -815,6 +832,7 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
     run_tick_->stop();
     run_clock_.invalidate();
     time_label->clear();
+    tell_preview_run(false);
     const RunFigures figures{ok,      skipped,           errors,          dst,
                             stopped, progress->maximum(), max_size_ignored};
     QString line =

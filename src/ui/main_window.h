@@ -37,6 +37,7 @@ namespace tolvane {
 
 class ImagesFoundLine;
 class NumberField;
+class PreviewWindow;
 class RecentFoldersMenu;
 
 // The factor that makes a typographic point 1.3 pixels at 100 % display scaling; 1 when the user
@@ -123,6 +124,11 @@ class TolvaneApp : public QObject {
     RecentFoldersMenu* recent_destinations() const { return recent_dst_; }
     ImagesFoundLine* images_found() const { return images_found_; }
 
+    // The preview window (preview_link.cpp): made when first shown, closed at start.
+    void show_preview();
+    void toggle_preview();
+    PreviewWindow* preview() const { return preview_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -146,6 +152,10 @@ class TolvaneApp : public QObject {
     void apply_minimum_size();
     void apply_tooltips();
     void show_drop_highlight(bool shown);
+    // preview_link.cpp: the preview follows every control that changes what a file becomes.
+    void follow_job_changes();
+    void job_changed();
+    void tell_preview_run(bool running);
     void scroll_into_view(QWidget* control);
     // The window height at which no section needs scrolling.
     int unscrolled_height() const;
@@ -176,6 +186,7 @@ class TolvaneApp : public QObject {
     RecentFoldersMenu* recent_src_ = nullptr;
     RecentFoldersMenu* recent_dst_ = nullptr;
     ImagesFoundLine* images_found_ = nullptr;
+    PreviewWindow* preview_ = nullptr;  // a window of its own, child of root
 };
 
 }  // namespace tolvane

@@ -68,6 +68,7 @@ void TolvaneApp::_set_color(const QString& color) {
     settings.set_bg_color(color.toStdString());
     show_swatch();
     write_settings_file();
+    job_changed();
 }
 
 void TolvaneApp::_on_drop(const QString& drop_text) {

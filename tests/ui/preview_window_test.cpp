@@ -1,0 +1,442 @@
+// The preview window: one file as the run would write it, following the settings, never while a
+// run goes on, never writing anything.
+#include "ui/preview_window.h"
+#include "core/run/stop_signal.h"
+#include "texts/images_found.h"
+#include "texts/texts.h"
+#include "ui/compare_view.h"
+#include "ui/number_field.h"
+#include "window_fixture.h"
+
+#include <vips/vips8>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+
+#include <atomic>
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Noise, so that the quality shows in the bytes; each file a little brighter than the one before.
+void make_photos(const fs::path& folder, const std::vector<std::string>& names, int width = 400,
+                 int height = 300) {
+    fs::create_directories(folder);
+    int i = 0;
+    for (const std::string& name : names) {
+        const vips::VImage noise =
+            vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 40))
+                .linear(1, 10 * i++);
+        const vips::VImage rgb =
+            noise.bandjoin({noise.flip(VIPS_DIRECTION_HORIZONTAL), noise}).cast(VIPS_FORMAT_UCHAR);
+        rgb.write_to_file((folder / name).c_str());
+    }
+}
+
+// Every file under a folder with its size, to see that nothing changed.
+std::map<std::string, uintmax_t> tree_of(const fs::path& folder) {
+    std::map<std::string, uintmax_t> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        tree[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    return tree;
+}
+
+QString text_of(const QWidget* widget) {
+    return static_cast<const QLabel*>(widget)->text();
+}
+
+class PreviewTest : public WindowTest {
+  protected:
+    // The window on `src`, its preview open and its first picture shown.
+    PreviewWindow& open_preview(const fs::path& src) {
+        TolvaneApp& a = open();
+        a.set_src_dir(qpath(src));
+        a.root->show();
+        a.show_preview();
+        PreviewWindow& preview = *a.preview();
+        QObject::connect(&preview, &PreviewWindow::rendered, [this] { ++renders; });
+        QObject::connect(&preview, &PreviewWindow::estimated, [this] { ++estimates; });
+        EXPECT_TRUE(wait_until([&] { return renders > 0; }));
+        return preview;
+    }
+
+    // A change of the settings arms the pause; the test ends it at once and waits for the picture.
+    bool rendered_after_change(PreviewWindow& preview) {
+        if (!preview.render_pending())
+            return false;
+        const int before = renders;
+        preview.render_now();
+        return wait_until([&] { return renders > before; });
+    }
+
+    const PreviewResult& shown(const PreviewWindow& preview) {
+        return preview.shown_result().value();
+    }
+
+    int renders = 0;
+    int estimates = 0;
+};
+
+TEST_F(PreviewTest, ClosedAtStartOpenedByItsButtonAndF3WhichAlsoClosesIt) {
+    TolvaneApp& a = open();
+    a.root->show();
+    EXPECT_EQ(a.preview(), nullptr);
+    static_cast<QPushButton*>(a.w.at("b_preview"))->click();
+    ASSERT_NE(a.preview(), nullptr);
+    EXPECT_TRUE(a.preview()->isVisible());
+    EXPECT_TRUE(a.preview()->isWindow());
+    // No source yet: it says what to do.
+    EXPECT_TRUE(wait_until([&] {
+        return a.preview()->view()->message() == QString::fromStdString(t("preview_no_source"));
+    }));
+    // F3 in either window: the main window's toggles it, the preview's closes it.
+    const auto press_f3 = [&](QWidget* window) {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F3);
+    };
+    press_f3(a.root);
+    EXPECT_FALSE(a.preview()->isVisible());
+    press_f3(a.root);
+    EXPECT_TRUE(a.preview()->isVisible());
+    press_f3(a.preview());
+    EXPECT_FALSE(a.preview()->isVisible());
+}
+
+TEST_F(PreviewTest, ThePictureFollowsQualityModeFormatAndColourAfterThePause) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg", "b.jpg"});
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    ASSERT_TRUE(shown(preview).ok());
+    // The first file of the run's listing, which is in the folder's own order.
+    ASSERT_EQ(preview.files().size(), 2);
+    EXPECT_EQ(preview.shown_file(), preview.files().front());
+    // The default: 50 % as JPEG at quality 85.
+    EXPECT_EQ(shown(preview).width, 200);
+    EXPECT_EQ(shown(preview).height, 150);
+    EXPECT_EQ(preview.view()->output().size(), QSize(200, 150));
+    EXPECT_EQ(preview.view()->source().size(), QSize(200, 150));
+    EXPECT_EQ(shown(preview).source_bytes, fs::file_size(src / preview.shown_file().toStdString()));
+    EXPECT_TRUE(text_of(preview.w.at("lb_numbers")).startsWith("200 × 150 px, "));
+
+    // Quality: several steps of the slider render once, after the last.
+    const size_t bytes_at_85 = preview.shown_output_bytes();
+    auto* slider = static_cast<QSlider*>(a.w.at("sl_quality"));
+    const int before = renders;
+    for (int quality : {70, 50, 30})
+        slider->setValue(quality);
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_EQ(renders, before + 1);
+    EXPECT_LT(preview.shown_output_bytes(), bytes_at_85 * 3 / 4);
+
+    // Mode: fit inside 100 x 100.
+    static_cast<QRadioButton*>(a.w.at("rb_fit"))->click();
+    static_cast<NumberField*>(a.w.at("n_max_width"))->set_text_value("100");
+    static_cast<NumberField*>(a.w.at("n_max_height"))->set_text_value("100");
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_EQ(shown(preview).width, 100);
+    EXPECT_EQ(shown(preview).height, 75);
+
+    // Format: the encoded signature.
+    const auto signature = [&] {
+        return std::string(preview.shown_signature().begin(),
+                           preview.shown_signature().begin() + 4);
+    };
+    EXPECT_EQ(signature().substr(0, 3), "\xFF\xD8\xFF");
+    static_cast<QRadioButton*>(a.w.at("fmt_png"))->click();
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_EQ(signature(), "\x89PNG");
+    static_cast<QRadioButton*>(a.w.at("fmt_webp"))->click();
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_EQ(signature(), "RIFF");
+
+    // Colour: a padded corner of a 400 x 300 picture on a 500 x 500 canvas.
+    static_cast<QRadioButton*>(a.w.at("fmt_png"))->click();
+    static_cast<QRadioButton*>(a.w.at("rb_pad"))->click();
+    static_cast<NumberField*>(a.w.at("n_exact_width"))->set_text_value("500");
+    static_cast<NumberField*>(a.w.at("n_exact_height"))->set_text_value("500");
+    for (const QColor colour : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+        a._set_color(colour.name());
+        ASSERT_TRUE(rendered_after_change(preview)) << colour.name().toStdString();
+        ASSERT_EQ(preview.view()->output().size(), QSize(500, 500));
+        EXPECT_EQ(preview.view()->output().pixelColor(2, 2), colour);
+        // The source, padded for the comparison in the same way.
+        EXPECT_EQ(preview.view()->source().pixelColor(2, 2), colour);
+    }
+}
+
+TEST_F(PreviewTest, ANewerChangeStopsTheRenderInProgress) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"});
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    // The next render waits on the worker until something stops it.
+    std::atomic<int> started{0};
+    std::atomic<bool> first_stopped{false};
+    preview.set_render_hook([&](const std::string&, const StopSignal& stop) {
+        if (++started == 1)
+            first_stopped = stop.wait(std::chrono::minutes(1));
+    });
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(40);
+    preview.render_now();
+    ASSERT_TRUE(wait_until([&] { return started == 1; }));
+    const int shown_before = renders;
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(95);
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_TRUE(first_stopped);
+    EXPECT_EQ(started, 2);
+    // Only the newer answer shows; the stopped one was dropped on its way.
+    EXPECT_EQ(renders, shown_before + 1);
+    ASSERT_TRUE(shown(preview).ok());
+    const size_t at_95 = preview.shown_output_bytes();
+    preview.set_render_hook(nullptr);
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(40);
+    ASSERT_TRUE(rendered_after_change(preview));
+    EXPECT_LT(preview.shown_output_bytes(), at_95);
+}
+
+TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg", "b.jpg"}, 80, 60);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    std::atomic<int> started{0};
+    preview.set_render_hook([&](const std::string&, const StopSignal&) { ++started; });
+    // The run's first file waits until the test lets it go.
+    Gate gate;
+    a.batch_run().set_lanes(1);
+    a.batch_run().set_file_hook([&](const std::string&, const StopSignal&) { gate.hold(); });
+    a.start_flow();
+    gate.wait_until_holding();
+    EXPECT_EQ(text_of(preview.w.at("lb_status")), "Rendering paused during the run");
+    EXPECT_EQ(text_of(preview.w.at("lb_estimate")), "Rendering paused during the run");
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(30);
+    preview.render_now();
+    const QString other = preview.files().at(1 - preview.files().indexOf(preview.shown_file()));
+    static_cast<QPushButton*>(preview.w.at("b_next"))->click();
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    lang_cb->setCurrentText("fr");
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    EXPECT_EQ(text_of(preview.w.at("lb_status")), "Rendu en pause pendant le traitement");
+    const int renders_during_run = renders;
+    gate.release();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_EQ(renders_during_run, renders);
+    // Nothing was rendered while the run went on; the change made meanwhile shows after it.
+    ASSERT_TRUE(wait_until([&] { return renders > renders_during_run; }));
+    EXPECT_GE(started, 1);
+    EXPECT_EQ(preview.shown_file(), other);
+    EXPECT_TRUE(text_of(preview.w.at("lb_status")).isEmpty());
+    a.batch_run().set_file_hook(nullptr);
+}
+
+TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWritten) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg", "b.png", "c.tiff"}, 60, 40);
+    fs::create_directories(scratch.path() / "elsewhere");
+    make_photos(scratch.path() / "elsewhere", {"d.jpg"}, 60, 40);
+    write_file(src / "notes.txt", "not an image");
+    const auto source_before = tree_of(src);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    a.set_dst_dir(qpath(scratch.path() / "out"));
+    // In the run's order, the folder's own.
+    QStringList files = preview.files();
+    EXPECT_EQ(preview.shown_file(), files.front());
+    files.sort();
+    EXPECT_EQ(files, QStringList({"a.jpg", "b.png", "c.tiff"}));
+    files = preview.files();
+
+    const auto click = [&](const char* key) {
+        const int before = renders;
+        static_cast<QAbstractButton*>(preview.w.at(key))->click();
+        return wait_until([&] { return renders > before; });
+    };
+    ASSERT_TRUE(click("b_next"));
+    EXPECT_EQ(preview.shown_file(), files[1]);
+    EXPECT_EQ(static_cast<QComboBox*>(preview.w.at("cb_file"))->currentText(), files[1]);
+    ASSERT_TRUE(click("b_prev"));
+    ASSERT_TRUE(click("b_prev"));  // round to the last
+    EXPECT_EQ(preview.shown_file(), files[2]);
+
+    const auto drop = [&](const fs::path& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(qpath(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(preview.windowHandle(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(preview.windowHandle(), &event);
+    };
+    const int before = renders;
+    drop(src / files[1].toStdString());
+    ASSERT_TRUE(wait_until([&] { return renders > before; }));
+    EXPECT_EQ(preview.shown_file(), files[1]);
+    for (const fs::path& outside : {scratch.path() / "elsewhere" / "d.jpg", src / "notes.txt"}) {
+        drop(outside);
+        EXPECT_EQ(text_of(preview.w.at("lb_status")),
+                  QString::fromStdString(
+                      t("preview_not_in_source",
+                        {{"name", outside.filename().string()}, {"folder", src.string()}})));
+        EXPECT_EQ(preview.shown_file(), files[1]);
+    }
+
+    // Every format of the output, and the estimate: still nothing in the source or the
+    // destination.
+    for (const char* format : {"fmt_jpg", "fmt_webp", "fmt_png", "fmt_keep"}) {
+        static_cast<QRadioButton*>(a.w.at(format))->click();
+        ASSERT_TRUE(rendered_after_change(preview)) << format;
+        ASSERT_TRUE(shown(preview).ok()) << format;
+    }
+    ASSERT_TRUE(wait_until([&] {
+        return preview.shown_estimate().has_value() &&
+               text_of(preview.w.at("lb_estimate")).startsWith("≈");
+    }));
+    EXPECT_EQ(tree_of(src), source_before);
+    EXPECT_FALSE(fs::exists(scratch.path() / "out"));
+    EXPECT_FALSE(fs::exists(src / "resized"));
+}
+
+TEST_F(PreviewTest, ThePreviewedSizeIsTheSizeTheRunWrites) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"}, 300, 200);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(70);
+    for (const char* format : {"fmt_jpg", "fmt_png", "fmt_webp"}) {
+        static_cast<QRadioButton*>(a.w.at(format))->click();
+        ASSERT_TRUE(rendered_after_change(preview)) << format;
+        fs::remove_all(src / "resized");
+        dialogs.calls.clear();
+        a.start_flow();
+        ASSERT_TRUE(wait_for_summary()) << format;
+        const fs::path written = fs::directory_iterator(src / "resized")->path();
+        EXPECT_EQ(preview.shown_output_bytes(), fs::file_size(written)) << format;
+        EXPECT_EQ(written.extension().string(), shown(preview).extension) << format;
+    }
+}
+
+TEST_F(PreviewTest, TheEstimateNamesTheRunAndItsSampleInEitherLanguage) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg", "b.jpg", "c.jpg"}, 120, 90);
+    PreviewWindow& preview = open_preview(src);
+    ASSERT_TRUE(wait_until([&] { return estimates > 0; }));
+    const RunEstimate& estimate = preview.shown_estimate().value();
+    EXPECT_EQ(estimate.files, 3);
+    EXPECT_EQ(estimate.sample, 3);
+    const QString size = QString::fromStdString(file_size_text(estimate.bytes_out));
+    EXPECT_EQ(text_of(preview.w.at("lb_estimate")), "≈ " + size + " for 3 images (sample of 3)");
+    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
+    lang_cb->setCurrentText("fr");
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    EXPECT_EQ(text_of(preview.w.at("lb_estimate")),
+              "≈ " + QString::fromStdString(file_size_text(estimate.bytes_out)) +
+                  " pour 3 images (échantillon de 3)");
+    EXPECT_EQ(preview.windowTitle(), "Aperçu - Tolvane");
+}
+
+TEST_F(PreviewTest, AFileThatWouldFailShowsItsFailureInTheCurrentLanguage) {
+    const fs::path src = scratch.path() / "broken";
+    fs::create_directories(src);
+    write_file(src / "bad.jpg", "this is no JPEG at all");
+    PreviewWindow& preview = open_preview(src);
+    ASSERT_TRUE(shown(preview).failure.has_value());
+    EXPECT_FALSE(preview.view()->has_pictures());
+    EXPECT_TRUE(text_of(preview.w.at("lb_numbers")).isEmpty());
+    const QString english = preview.view()->message();
+    EXPECT_TRUE(english.startsWith("bad.jpg : ")) << english.toStdString();
+    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
+    lang_cb->setCurrentText("fr");
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    const QString french = preview.view()->message();
+    EXPECT_TRUE(french.startsWith("bad.jpg : "));
+    EXPECT_NE(french, english);
+}
+
+TEST_F(PreviewTest, EveryControlHasATooltipAndAnAccessibleNameInEitherLanguage) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"}, 40, 30);
+    PreviewWindow& preview = open_preview(src);
+    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
+    for (const char* lang : {"fr", "en"}) {
+        lang_cb->setCurrentText(lang);
+        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        for (QWidget* control : preview.findChildren<QWidget*>()) {
+            const bool interactive =
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                qobject_cast<QSlider*>(control) || qobject_cast<CompareView*>(control);
+            if (!interactive)
+                continue;
+            const std::string name = control->metaObject()->className();
+            EXPECT_FALSE(control->toolTip().isEmpty()) << lang << " " << name;
+            const QString shown = qobject_cast<QAbstractButton*>(control)
+                                      ? static_cast<QAbstractButton*>(control)->text()
+                                      : QString();
+            EXPECT_FALSE(control->accessibleName().isEmpty() && shown.isEmpty())
+                << lang << " " << name;
+        }
+    }
+    EXPECT_EQ(preview.w.at("b_next")->accessibleName(), "Next image");
+    EXPECT_EQ(static_cast<QAbstractButton*>(app->w.at("b_preview"))->toolTip(),
+              QString::fromStdString(t("tip_preview")));
+}
+
+TEST(CompareView, FitNeverEnlargesAndActualSizePansByDraggingWithinThePicture) {
+    CompareView view;
+    view.resize(400, 300);
+    QImage source(1000, 500, QImage::Format_RGB888);
+    source.fill(Qt::red);
+    QImage output(1000, 500, QImage::Format_RGB888);
+    output.fill(Qt::blue);
+    view.set_pictures(source, output);
+    // Side by side, each half is (400 - 6) / 2 = 197 pixels wide.
+    EXPECT_DOUBLE_EQ(view.scale(), 197.0 / 1000);
+    view.set_layout(CompareView::Layout::split);
+    EXPECT_DOUBLE_EQ(view.scale(), 400.0 / 1000);
+    view.set_pictures(source.scaled(100, 50), output.scaled(100, 50));
+    EXPECT_DOUBLE_EQ(view.scale(), 1.0);
+
+    view.set_pictures(source, output);
+    view.set_zoom(CompareView::Zoom::actual);
+    EXPECT_DOUBLE_EQ(view.scale(), 1.0);
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view.mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    };
+    drag({300, 200}, {200, 150});
+    EXPECT_EQ(view.pan(), QPoint(100, 50));
+    // Never past the picture's edges.
+    drag({10, 10}, {390, 290});
+    EXPECT_EQ(view.pan(), QPoint(0, 0));
+    drag({390, 290}, {0, 0});
+    drag({390, 290}, {0, 0});
+    EXPECT_EQ(view.pan(), QPoint(1000 - 400, 500 - 300));
+    // Fit shows the whole picture again, which a drag does not move.
+    view.set_zoom(CompareView::Zoom::fit);
+    const QPoint kept = view.pan();
+    drag({200, 150}, {100, 100});
+    EXPECT_EQ(view.pan(), kept);
+    const QImage painted = view.grab().toImage();
+    // The split line halves the picture: the source left of it, the output right.
+    EXPECT_EQ(painted.pixelColor(100, 150), QColor(Qt::red));
+    EXPECT_EQ(painted.pixelColor(300, 150), QColor(Qt::blue));
+}
+
+}  // namespace
+}  // namespace tolvane::testing
