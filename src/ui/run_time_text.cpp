@@ -69,8 +69,8 @@ double WorkShare::done(std::chrono::milliseconds elapsed) const {
         return listed > 0 ? std::min(finished / listed, 1.0) : 0.0;
     double pixels_to_come = 0;
     for (const auto& [name, type] : types_) {
-        const double per_byte = type.converted > 0 ? double(type.pixels) / double(type.converted)
-                                                   : pixels / converted;
+        const double per_byte =
+            type.converted > 0 ? double(type.pixels) / double(type.converted) : pixels / converted;
         pixels_to_come += double(type.listed - std::min(type.finished, type.listed)) * per_byte;
     }
     double in_progress = 0;

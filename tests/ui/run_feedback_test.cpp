@@ -1,5 +1,5 @@
-#include "texts/texts.h"
 #include "core/batch_run.h"
+#include "texts/texts.h"
 #include "ui/run_time_text.h"
 #include "window_fixture.h"
 

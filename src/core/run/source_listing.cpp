@@ -28,7 +28,9 @@ std::string image_extension(const std::string& name) {
     return {};
 }
 
-bool has_image_extension(const std::string& name) { return !image_extension(name).empty(); }
+bool has_image_extension(const std::string& name) {
+    return !image_extension(name).empty();
+}
 
 namespace {
 
