@@ -184,7 +184,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
     if (entries[index].unreadable) {
-        error = {FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
+        error = entries[index].became_link
+                    ? Failure{FailureKind::folder_became_link, {}}
+                    : Failure{FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
     } else {
         // The settings as they stand when the file starts, for every attempt at it.
         const JobSettings settings = settings_.snapshot();

@@ -54,6 +54,8 @@ struct FailedEntry {
     // Its text in the two-language table, and what fills that text's placeholders.
     std::string_view text_key() const { return failure_key(failure.kind); }
     const FailureValues& values() const { return failure.values; }
+    // The placeholders among them whose values are counts of bytes.
+    const std::vector<std::string>& sizes() const { return size_placeholders(failure.kind); }
 };
 
 // How a run ended, reported once per started run.

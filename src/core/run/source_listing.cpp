@@ -107,7 +107,7 @@ std::vector<ListedSource> list_sources(const fs::path& folder, bool recursive, c
             if (top)
                 ec = std::error_code(error, std::generic_category());
             else if (error == ELOOP || error == ENOTDIR)
-                listed.push_back({at.relative, std::string(REPLACED_BY_A_LINK)});
+                listed.push_back({at.relative, std::string(REPLACED_BY_A_LINK), true});
             else
                 listed.push_back({at.relative, std::generic_category().message(error)});
         };
@@ -152,7 +152,7 @@ std::vector<ListedSource> list_sources(const fs::path& folder, bool recursive, c
                 if (has_image_extension(name) && ::fstatat(fd, name.c_str(), &target, 0) == 0 &&
                     S_ISREG(target.st_mode))
                     listed.push_back({at.relative.empty() ? name : at.relative + "/" + name,
-                                      std::nullopt, uint64_t(target.st_size)});
+                                      std::nullopt, false, uint64_t(target.st_size)});
                 continue;
             }
             if (!recursive || name.front() == '.')

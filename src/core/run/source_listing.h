@@ -23,6 +23,8 @@ struct ListedSource {
     // Set for a subfolder that could not be read (the system's reason): the run reports it as a
     // failed entry instead of leaving its images out unsaid.
     std::optional<std::string> unreadable;
+    // The subfolder was found replaced by a link when it was entered (`unreadable` says so too).
+    bool became_link = false;
     // The file's size as listed, which the listing learns without opening it (a run that keeps
     // the sources' dates must not touch them before it reads them).
     uint64_t bytes = 0;
