@@ -1,7 +1,6 @@
 #include "metadata_copy.h"
 
 #include "core/failure.h"
-
 #include "core/formats/byte_reading.h"
 
 #include <zlib.h>

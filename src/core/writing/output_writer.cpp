@@ -1,9 +1,8 @@
 #include "output_writer.h"
 
-#include "core/formats/whole_file.h"
-
 #include "core/failure.h"
 #include "core/formats/pixel_formats.h"
+#include "core/formats/whole_file.h"
 #include "core/writing/quality_search.h"
 
 #include <fcntl.h>
