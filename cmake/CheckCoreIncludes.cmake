@@ -4,17 +4,17 @@
 # libraries name the same order, but static libraries only fail to link at the very end, if at
 # all, so this is what keeps the arrows pointing down.
 set(STAGE_LEVELS
-    job_settings 0
     failure 0
-    formats 1
-    reading 2
-    rendering 2
-    writing 2
-    run 3
-    image_conversion 4
-    preview 5
-    batch_run 5
-    run_estimate 6)
+    job_settings 1
+    formats 2
+    reading 3
+    rendering 3
+    writing 3
+    run 4
+    image_conversion 5
+    preview 6
+    batch_run 6
+    run_estimate 7)
 
 if(NOT CORE OR NOT IS_DIRECTORY "${CORE}")
     message(FATAL_ERROR "CORE must name the core's folder")

@@ -154,7 +154,7 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     int total = 0;
     int failures = 0;
     RunEvents events;
-    events.progress = [&](int i, const std::string& name) {
+    events.progress = [&](int i, const std::string& name, const EntryWeight&) {
         std::lock_guard lock(mutex);
         // Flushed line by line, so a pipe or a file shows every finished file at once.
         std::cout << "[" << i << "/" << total << "] " << name << std::endl;

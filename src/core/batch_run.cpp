@@ -43,11 +43,11 @@ std::string run_destination(const std::string& src, const std::string& dst_dir) 
 
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
     if (in_progress_)
-        return {StartCheck::busy, 0, {}, {}};
+        return {StartCheck::busy, 0, {}, {}, {}};
     const std::string src = trim_blanks(src_dir);
     std::error_code ec;
     if (src.empty() || !fs::is_directory(src, ec))
-        return {StartCheck::bad_source, 0, {}, {}};
+        return {StartCheck::bad_source, 0, {}, {}, {}};
     StartResult result;
     result.dst = run_destination(src, dst_dir);
     fs::create_directories(result.dst, ec);
@@ -76,6 +76,10 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     worker_ = std::thread([this, src, dst = result.dst, entries] { _process(src, dst, entries); });
     result.check = StartCheck::started;
     result.count = static_cast<int>(entries.size());
+    for (const auto& entry : entries) {
+        if (!entry.unreadable)
+            result.bytes_by_type[image_extension(entry.name)] += entry.bytes;
+    }
     return result;
 }
 
@@ -181,8 +185,11 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     std::optional<Outcome> outcome;
     Failure error;
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
+    EntryWeight weight;
     if (entries[index].unreadable) {
-        error = {FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
+        error = entries[index].became_link
+                    ? Failure{FailureKind::folder_became_link, {}}
+                    : Failure{FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
     } else {
         // The settings as they stand when the file starts, for every attempt at it.
         const JobSettings settings = settings_.snapshot();
@@ -190,20 +197,21 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             file_hook_(name, stop_);
         try {
             if (alone) {
-                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
+                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits,
+                                       &weight.pixels);
             } else {
                 try {
                     std::shared_lock lanes(library_);
-                    outcome =
-                        _process_one(settings, src, dst, name, ErrorText::shared, &stop_, &limits);
+                    outcome = _process_one(settings, src, dst, name, ErrorText::shared, &stop_,
+                                           &limits, &weight.pixels);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome =
-                        _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits);
+                    outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_,
+                                           &limits, &weight.pixels);
                 }
             }
         } catch (const std::exception& e) {
@@ -216,6 +224,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             return;
         if (outcome == Outcome::ok)
             ignored = format_ignoring_max_size(settings, name);
+        weight.type = image_extension(name);
+        weight.bytes = entries[index].bytes;
     }
     std::lock_guard lock(tally.mutex);
     if (!outcome) {
@@ -231,7 +241,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
-        events_.progress(++tally.finished, escape_controls(name));
+        events_.progress(++tally.finished, escape_controls(name), weight);
 }
 
 void BatchRun::_process(const std::string& src, const std::string& dst,

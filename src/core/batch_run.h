@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -31,6 +32,17 @@ struct StartResult {
     int count = 0;        // entries in the run, when started: its files and unreadable subfolders
     std::string dst;      // the destination as formed from its text, once the source was valid
     std::string message;  // the system's reason, for a destination or source it could not use
+    // When started: the bytes of the files listed, by their lower-case extension (".png").
+    std::map<std::string, uint64_t> bytes_by_type;
+};
+
+// What a finished entry weighed, for an estimate of the work left: its source's size as listed
+// and the pixels its header declared, once the run has read that header to convert it (0 for a
+// file skipped, or failed before its pixels were planned, and for a folder).
+struct EntryWeight {
+    std::string type;  // the lower-case extension, as in StartResult::bytes_by_type
+    uint64_t bytes = 0;
+    uint64_t pixels = 0;
 };
 
 // A file or subfolder that failed, its name and every value of its failure with their control
@@ -42,6 +54,8 @@ struct FailedEntry {
     // Its text in the two-language table, and what fills that text's placeholders.
     std::string_view text_key() const { return failure_key(failure.kind); }
     const FailureValues& values() const { return failure.values; }
+    // The placeholders among them whose values are counts of bytes.
+    const std::vector<std::string>& sizes() const { return size_placeholders(failure.kind); }
 };
 
 // How a run ended, reported once per started run.
@@ -70,7 +84,7 @@ struct RunEvents {
     // After each finished entry, whatever its outcome: i counts the finished entries from 1. The
     // name is relative to the source folder, its control characters escaped as in error lines,
     // so that a name shows on one line.
-    std::function<void(int i, const std::string& name)> progress;
+    std::function<void(int i, const std::string& name, const EntryWeight& weight)> progress;
     // Exactly once per started run, after its last progress, stopped or not. The run no longer
     // counts as in progress by then: the next start may go ahead.
     std::function<void(const RunReport& report)> done;

@@ -10,11 +10,12 @@ struct KindRow {
     FailureKind kind;
     std::string_view key;
     std::string_view english;
+    std::vector<std::string> sizes = {};  // placeholders holding a count of bytes
 };
 
 // The English wordings, which the texts repeat under the same keys beside the French; a test holds
 // the two to each other.
-constexpr KindRow KINDS[] = {
+const KindRow KINDS[] = {
     {FailureKind::message, "failure_message", "{e}"},
     {FailureKind::unknown, "failure_unknown", "unknown failure"},
     {FailureKind::not_an_image, "failure_not_an_image", "not a {formats} or {last} image"},
@@ -64,9 +65,42 @@ constexpr KindRow KINDS[] = {
     {FailureKind::cannot_start_library, "failure_cannot_start_library",
      "cannot start the image library: {e}"},
     {FailureKind::stopped, "failure_stopped", "stopped"},
-    {FailureKind::max_size_unreachable, "max_size_unreachable",
-     "cannot reach {limit}: {size} at quality {quality}"},
+    {FailureKind::max_size_unreachable,
+     "max_size_unreachable",
+     "cannot reach {limit}: {size} at quality {quality}",
+     {"limit", "size"}},
+    {FailureKind::not_a_number, "failure_not_a_number", "expected a number but got \"{text}\""},
+    {FailureKind::number_out_of_range, "failure_number_out_of_range",
+     "number out of range: \"{text}\""},
+    {FailureKind::not_a_file_size, "failure_not_a_file_size",
+     "expected a file size (bytes, or a number followed by k or M) but got \"{text}\""},
+    {FailureKind::invalid_colour, "failure_invalid_colour",
+     "invalid colour \"{text}\" (expected #RRGGBB)"},
+    {FailureKind::folder_became_link, "fail_folder_became_link",
+     "replaced by a link since it was listed"},
+    {FailureKind::way_became_link, "fail_way_became_link",
+     "a folder on its way was replaced by a link"},
+    {FailureKind::output_folder_link, "fail_output_folder_link",
+     "cannot create the folder {folder}: a link or a file is in its place"},
+    {FailureKind::metadata_too_large,
+     "meta_too_large",
+     "cannot keep the metadata: its {kind} takes {size}, more than {limit}",
+     {"size", "limit"}},
+    {FailureKind::too_many_exif_entries, "meta_too_many_exif",
+     "cannot keep the metadata: it holds more than {limit} EXIF entries"},
+    {FailureKind::too_many_xmp_properties, "meta_too_many_xmp",
+     "cannot keep the metadata: it holds more than {limit} XMP properties"},
+    {FailureKind::too_many_iptc_datasets, "meta_too_many_iptc",
+     "cannot keep the metadata: it holds more than {limit} IPTC datasets"},
+    {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
 };
+
+const std::string ENGLISH_SIZE_UNITS[3] = {"B", "KB", "MB"};
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && text.size() <= 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 const KindRow& row_of(FailureKind kind) {
     const auto found = std::find_if(std::begin(KINDS), std::end(KINDS),
@@ -96,10 +130,35 @@ std::string_view english_wording(FailureKind kind) {
     return row_of(kind).english;
 }
 
+const std::vector<std::string>& size_placeholders(FailureKind kind) {
+    return row_of(kind).sizes;
+}
+
+std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3],
+                              std::string_view mark) {
+    const auto rounded_up = [](uint64_t value, uint64_t step) { return (value + step - 1) / step; };
+    const auto with_decimals = [&](uint64_t count, uint64_t per_whole, const std::string& unit) {
+        std::string text = std::to_string(count / per_whole);
+        std::string fraction = std::to_string(count % per_whole);
+        fraction.insert(0, std::to_string(per_whole).size() - 1 - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        if (!fraction.empty())
+            text += std::string(mark) + fraction;
+        return text + " " + unit;
+    };
+    if (bytes < 1000)
+        return std::to_string(bytes) + " " + units[0];
+    if (bytes < 1'000'000 - 100)
+        return with_decimals(rounded_up(bytes, 100), 10, units[1]);
+    return with_decimals(rounded_up(bytes, 10'000), 100, units[2]);
+}
+
 std::string english_text(const Failure& failure) {
     // Our wordings hold only their own placeholders, so one pass over them is enough; a value is
     // copied as it is, braces and all.
     const std::string_view wording = english_wording(failure.kind);
+    const std::vector<std::string>& sizes = size_placeholders(failure.kind);
     std::string text;
     size_t pos = 0;
     while (pos < wording.size()) {
@@ -108,8 +167,12 @@ std::string english_text(const Failure& failure) {
         if (open == std::string_view::npos || close == std::string_view::npos)
             break;
         text.append(wording, pos, open - pos);
-        const auto value = failure.values.find(wording.substr(open + 1, close - open - 1));
-        if (value != failure.values.end())
+        const std::string_view name = wording.substr(open + 1, close - open - 1);
+        const auto value = failure.values.find(name);
+        if (value != failure.values.end() && all_digits(value->second) &&
+            std::find(sizes.begin(), sizes.end(), name) != sizes.end())
+            text += decimal_size_text(std::stoull(value->second), ENGLISH_SIZE_UNITS, ".");
+        else if (value != failure.values.end())
             text += value->second;
         else
             text.append(wording, open, close + 1 - open);
@@ -125,9 +188,15 @@ FailureError::FailureError(Failure failure)
 FailureError::FailureError(FailureKind kind, FailureValues values)
     : FailureError(Failure{kind, std::move(values)}) {}
 
+InvalidSetting::InvalidSetting(FailureKind kind, std::string text)
+    : std::invalid_argument(english_text({kind, {{"text", text}}})),
+      failure_{kind, {{"text", std::move(text)}}} {}
+
 Failure failure_of(const std::exception& e) {
     if (const auto* ours = dynamic_cast<const FailureError*>(&e))
         return ours->failure();
+    if (const auto* setting = dynamic_cast<const InvalidSetting*>(&e))
+        return setting->failure();
     return {FailureKind::message, {{"e", e.what()}}};
 }
 

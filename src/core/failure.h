@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -46,6 +47,18 @@ enum class FailureKind {
     cannot_start_library,
     stopped,
     max_size_unreachable,
+    not_a_number,
+    number_out_of_range,
+    not_a_file_size,
+    invalid_colour,
+    folder_became_link,
+    way_became_link,
+    output_folder_link,
+    metadata_too_large,
+    too_many_exif_entries,
+    too_many_xmp_properties,
+    too_many_iptc_datasets,
+    cannot_reread_written,
 };
 
 // Placeholder name (without braces) -> its value, as the texts take them.
@@ -65,6 +78,15 @@ std::string_view failure_key(FailureKind kind);
 // The kind's English wording, with its placeholders in braces, as the texts hold it too.
 std::string_view english_wording(FailureKind kind);
 
+// The kind's placeholders whose values are sizes, given as a count of bytes in decimal digits, so
+// that each language writes them in its own units ("300 KB", "300 Ko").
+const std::vector<std::string>& size_placeholders(FailureKind kind);
+
+// A count of bytes in decimal units, rounded up to at most three significant digits so that a
+// size never reads as less than it is: "999 B", "412.4 KB", "1.24 MB". `units` names bytes,
+// thousands and millions of them; `mark` is the decimal mark.
+std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3], std::string_view mark);
+
 // The failure in English, which is what a log or a test reads.
 std::string english_text(const Failure& failure);
 
@@ -73,6 +95,18 @@ class FailureError : public std::runtime_error {
   public:
     explicit FailureError(Failure failure);
     FailureError(FailureKind kind, FailureValues values = {});
+
+    const Failure& failure() const { return failure_; }
+
+  private:
+    Failure failure_;
+};
+
+// A setting's text that does not read: an invalid argument to whoever parses it, and a failure of
+// the file to a run that reads it. what() is the English text.
+class InvalidSetting : public std::invalid_argument {
+  public:
+    InvalidSetting(FailureKind kind, std::string text);
 
     const Failure& failure() const { return failure_; }
 

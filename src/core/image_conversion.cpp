@@ -236,6 +236,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     const int orientation = orientation_of(source);
     const bool turned = orientation >= 5;
     const Size stored{source.width(), source.height()};
+    source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
     const Size upright = turned ? swapped(stored) : stored;
 
     const ResizePlan plan = plan_for(settings, upright);
@@ -376,7 +377,7 @@ const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const s
 
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text, StopSignal* stop,
-                     const FileGuards* limits) {
+                     const FileGuards* limits, uint64_t* pixels) {
     ensure_vips_started();
     const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
@@ -386,6 +387,8 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
             return Outcome::skipped;
         }
         Rendering rendering(snapshot, src, name, stop, limits);
+        if (pixels)
+            *pixels = rendering.source_pixels();
         return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {

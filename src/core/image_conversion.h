@@ -68,6 +68,9 @@ class Rendering {
 
     const Picture& picture() const { return picture_; }
 
+    // Width times height of the source, as its decoder delivers it before any shrink on load.
+    uint64_t source_pixels() const { return source_pixels_; }
+
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
     // made inside are dropped inside or kept until after compute returns.
     template <typename Work>
@@ -115,6 +118,7 @@ class Rendering {
     Picture picture_;
     vips::VImage held_;
     bool decoded_ = false;  // the source has already been read whole
+    uint64_t source_pixels_ = 0;
     std::optional<StopSignal::Watch> source_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
@@ -146,10 +150,13 @@ const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const s
 // Converts the file `name` (relative, it may lead through subfolders) of the folder `src` into the
 // folder `dst` by one snapshot of the settings, taken as it starts. Returns ok or skipped; every
 // failure throws with its message. A raised stop signal aborts it with a failure, and the file it
-// was writing is not left behind.
+// was writing is not left behind. With `pixels`, the source's width times height is stored there
+// once the file is open for converting (see Rendering::source_pixels), even if writing it then
+// fails; a skipped file, or one that fails before, leaves it alone.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text = ErrorText::own,
-                     StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
+                     StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
+                     uint64_t* pixels = nullptr);
 
 // The image scaled to fit inside target_w x target_h (enlarging if needed, unless the settings say
 // never to enlarge) and centred on a canvas of that exact size in the background colour; the

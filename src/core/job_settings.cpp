@@ -1,5 +1,7 @@
 #include "job_settings.h"
 
+#include "core/failure.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -115,11 +117,11 @@ int hex_digit(char c) {
 
 int parse_number(std::string_view text) {
     const std::string_view s = trim(text);
-    const auto fail = [&](const char* what) -> int {
-        throw std::invalid_argument(std::string(what) + " \"" + std::string(text) + "\"");
+    const auto fail = [&](FailureKind kind) -> int {
+        throw InvalidSetting(kind, std::string(text));
     };
     if (!is_decimal_number(s))
-        return fail("expected a number but got");
+        return fail(FailureKind::not_a_number);
     // from_chars rejects a leading '+'.
     const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
     double value = 0;
@@ -134,7 +136,7 @@ int parse_number(std::string_view text) {
     if (ec != std::errc() || end != digits.data() + digits.size() ||
         truncated < std::numeric_limits<int>::min() ||
         truncated > std::numeric_limits<int>::max()) {
-        return fail("number out of range:");
+        return fail(FailureKind::number_out_of_range);
     }
     return static_cast<int>(truncated);
 }
@@ -142,10 +144,7 @@ int parse_number(std::string_view text) {
 uint64_t parse_file_size(std::string_view text) {
     std::string_view s = trim(text);
     const auto fail = [&]() -> uint64_t {
-        throw std::invalid_argument(
-            "expected a file size (bytes, or a number followed by k or M) "
-            "but got \"" +
-            std::string(text) + "\"");
+        throw InvalidSetting(FailureKind::not_a_file_size, std::string(text));
     };
     uint64_t unit = 1;
     if (!s.empty() && (s.back() == 'k' || s.back() == 'K' || s.back() == 'M')) {
@@ -189,8 +188,7 @@ Rgb _hex_to_rgb(std::string_view hexcolor) {
             value = value * 16 + digit;
         }
         if (value < 0) {
-            throw std::invalid_argument("invalid colour \"" + std::string(hexcolor) +
-                                        "\" (expected #RRGGBB)");
+            throw InvalidSetting(FailureKind::invalid_colour, std::string(hexcolor));
         }
         channels[i] = value;
     }

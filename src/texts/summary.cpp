@@ -2,10 +2,49 @@
 
 #include "texts/texts.h"
 
+#include <sstream>
+#include <vector>
+
 namespace tolvane {
 
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values) {
     return std::string(name) + " : " + t(key, values);
+}
+
+std::string size_text(std::uint64_t bytes) {
+    std::vector<std::string> units;
+    std::istringstream words(t("decimal_size_units"));
+    for (std::string unit; words >> unit;)
+        units.push_back(unit);
+    const auto rounded_up = [](std::uint64_t value, std::uint64_t step) {
+        return (value + step - 1) / step;
+    };
+    // Whole numbers and their decimals, shown without trailing zeros.
+    const auto with_decimals = [](std::uint64_t count, std::uint64_t per_whole) {
+        std::string fraction = std::to_string(count % per_whole);
+        fraction.insert(0, std::to_string(per_whole).size() - 1 - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        return std::to_string(count / per_whole) + (fraction.empty() ? "" : t("decimal_mark")) +
+               fraction;
+    };
+    if (bytes < 1000)
+        return std::to_string(bytes) + " " + units.at(0);
+    if (bytes < 1'000'000 - 100)
+        return with_decimals(rounded_up(bytes, 100), 10) + " " + units.at(1);
+    return with_decimals(rounded_up(bytes, 10'000), 100) + " " + units.at(2);
+}
+
+std::string error_line(std::string_view name, std::string_view key, const TextValues& values,
+                       const std::vector<std::string>& sizes) {
+    TextValues shown = values;
+    for (const std::string& size : sizes) {
+        const auto value = shown.find(size);
+        if (value != shown.end() && !value->second.empty() && value->second.size() <= 19 &&
+            value->second.find_first_not_of("0123456789") == std::string::npos)
+            value->second = size_text(std::stoull(value->second));
+    }
+    return error_line(name, key, shown);
 }
 
 std::string failures_text(std::size_t failed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "texts/texts.h"
 
 #include <cstddef>
@@ -27,13 +29,23 @@ struct RunFigures {
 // values.
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values);
 
+// The same, with the values of the placeholders named in `sizes`, counts of bytes, written in the
+// current language's units (see size_text).
+std::string error_line(std::string_view name, std::string_view key, const TextValues& values,
+                       const std::vector<std::string>& sizes);
+
+// A count of bytes in the current language's decimal units, rounded up to at most three
+// significant digits so that a size never reads as less than it is: "412.4 KB", "412,4 Ko".
+std::string size_text(std::uint64_t bytes);
+
 // The error lines of a run's failed entries, in order: entries that each have a `name`, a
-// `text_key()` and the `values()` of that text, as the core's report holds them.
+// `text_key()`, the `values()` of that text and the `sizes()` among them, as the core's report
+// holds them.
 template <typename Entries>
 std::vector<std::string> error_lines(const Entries& entries) {
     std::vector<std::string> lines;
     for (const auto& entry : entries)
-        lines.push_back(error_line(entry.name, entry.text_key(), entry.values()));
+        lines.push_back(error_line(entry.name, entry.text_key(), entry.values(), entry.sizes()));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include "window_texts.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -57,18 +58,23 @@ SummaryChoice QtDialogs::summary(QWidget* parent, const SummaryContent& content)
 
 void QtDialogs::open_folder(QWidget* parent, const QString& path) {
     // xdg-open starts whatever claims folders, even Tolvane (a second window on the folder), and
-    // says nothing when nothing does: ask first, so the user learns why no folder appears.
-    std::optional<QString> why_not =
-        folder_not_opened_text(judge_folder_handler(default_folder_handler()), path);
-    if (!why_not && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        why_not = folder_not_opened_text(FolderHandler::none, path);
-    if (!why_not)
-        return;
-    QMessageBox box(QMessageBox::Information, tq("open_folder"), *why_not, QMessageBox::Ok, parent);
-    // The path is there to be copied; a name with "<" is not markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    // says nothing when nothing does: ask first, so the user learns why no folder appears. The
+    // answer comes back later, the window answering clicks meanwhile.
+    QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
+    query_folder_handler(context, [parent, path](std::optional<QString> desktop_id) {
+        std::optional<QString> why_not =
+            folder_not_opened_text(judge_folder_handler(desktop_id), path);
+        if (!why_not && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            why_not = folder_not_opened_text(FolderHandler::none, path);
+        if (!why_not)
+            return;
+        QMessageBox box(QMessageBox::Information, tq("open_folder"), *why_not, QMessageBox::Ok,
+                        parent);
+        // The path is there to be copied; a name with "<" is not markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    });
 }
 
 }  // namespace tolvane

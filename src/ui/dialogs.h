@@ -42,7 +42,8 @@ class Dialogs {
     // the box (none without errors), and a button that asks for the output folder.
     virtual SummaryChoice summary(QWidget* parent, const SummaryContent& content) = 0;
     // Shows a folder in the desktop's file manager; when no program would, or only Tolvane
-    // itself, an information box says so and shows the path.
+    // itself, an information box says so and shows the path. Returns at once: the desktop is
+    // asked without waiting, and the folder or the box follows its answer.
     virtual void open_folder(QWidget* parent, const QString& path) = 0;
 };
 

@@ -2,9 +2,13 @@
 
 #include "window_texts.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
 
 namespace tolvane {
 
@@ -24,25 +28,59 @@ FolderHandler judge_folder_handler(const std::optional<QString>& desktop_id) {
     return named_after_us ? FolderHandler::ourselves : FolderHandler::file_manager;
 }
 
-std::optional<QString> default_folder_handler(const QString& xdg_mime) {
-    QProcess query;
-    query.setProcessChannelMode(QProcess::SeparateChannels);
-    query.start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"),
-                           QStringLiteral("inode/directory")});
-    // A shell script that reads a few small files: seconds mean something is wrong, and the
-    // user is waiting on a click.
+void query_folder_handler(QObject* context, std::function<void(std::optional<QString>)> answer,
+                          const QString& xdg_mime) {
+    auto* query = new QProcess(context);
+    query->setProcessChannelMode(QProcess::SeparateChannels);
+    // Answered once, whichever of the end, a failure to start or the patience comes first.
+    auto pending = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(answer));
+    const auto reply = [query, pending](std::optional<QString> desktop_id) {
+        if (!*pending)
+            return;
+        const auto call = std::move(*pending);
+        *pending = nullptr;
+        query->deleteLater();
+        call(desktop_id);
+    };
+    QObject::connect(
+        query, &QProcess::finished, query, [query, reply](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                return reply(std::nullopt);
+            const QString output = QString::fromLocal8Bit(query->readAllStandardOutput());
+            reply(output.section(QLatin1Char('\n'), 0, 0).trimmed());
+        });
+    QObject::connect(query, &QProcess::errorOccurred, query, [reply](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            reply(std::nullopt);
+    });
+    // A shell script that reads a few small files: seconds mean something is wrong.
     constexpr int patience_ms = 5000;
-    if (!query.waitForStarted(patience_ms))
-        return std::nullopt;
-    if (!query.waitForFinished(patience_ms)) {
-        query.kill();
-        query.waitForFinished(patience_ms);
-        return std::nullopt;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return std::nullopt;
-    const QString output = QString::fromLocal8Bit(query.readAllStandardOutput());
-    return output.section(QLatin1Char('\n'), 0, 0).trimmed();
+    auto* patience = new QTimer(query);
+    patience->setSingleShot(true);
+    QObject::connect(patience, &QTimer::timeout, query, [query, reply] {
+        query->kill();
+        reply(std::nullopt);
+    });
+    patience->start(patience_ms);
+    query->start(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"),
+                            QStringLiteral("inode/directory")});
+}
+
+std::optional<QString> default_folder_handler(const QString& xdg_mime) {
+    QEventLoop loop;
+    std::optional<QString> result;
+    bool answered = false;
+    query_folder_handler(
+        &loop,
+        [&](std::optional<QString> desktop_id) {
+            result = std::move(desktop_id);
+            answered = true;
+            loop.quit();
+        },
+        xdg_mime);
+    if (!answered)
+        loop.exec();
+    return result;
 }
 
 std::optional<QString> folder_not_opened_text(FolderHandler handler, const QString& path) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 #include <optional>
 
@@ -20,8 +23,15 @@ enum class FolderHandler {
 // (userapp-tolvane-XXXXXX.desktop).
 FolderHandler judge_folder_handler(const std::optional<QString>& desktop_id);
 
-// The desktop-file name `xdg_mime` (xdg-utils' xdg-mime) gives as the default program for
-// folders, empty when there is none; nothing when it cannot be run, fails or takes too long.
+// Asks `xdg_mime` (xdg-utils' xdg-mime) for the desktop-file name of the default program for
+// folders without waiting for it: `answer` is called once, later, on the thread of `context`,
+// with that name, empty when there is none, or nothing when xdg-mime cannot be run, fails or
+// takes too long. The window stays responsive meanwhile (xdg-mime is a shell script: tens of
+// milliseconds, half a second on a loaded machine). Nothing is called once `context` is gone.
+void query_folder_handler(QObject* context, std::function<void(std::optional<QString>)> answer,
+                          const QString& xdg_mime = QStringLiteral("xdg-mime"));
+
+// The same answer, waited for in an event loop of its own.
 std::optional<QString> default_folder_handler(const QString& xdg_mime = QStringLiteral("xdg-mime"));
 
 // The text to show instead of opening `path`, in the current language; nothing when the handler

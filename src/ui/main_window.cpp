@@ -109,10 +109,12 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
       DND_AVAILABLE(dnd_available),
       root(root_window),
       dialogs_(dialogs),
-      run_(settings, RunEvents{[this](int i, const std::string& name) {
+      run_(settings, RunEvents{[this](int i, const std::string& name, const EntryWeight& weight) {
                                    QMetaObject::invokeMethod(
                                        this,
-                                       [this, i, file = q(name)] { _update_progress(i, file); },
+                                       [this, i, file = q(name), weight] {
+                                           _update_progress(i, file, weight);
+                                       },
                                        Qt::QueuedConnection);
                                },
                                [this](const RunReport& report) {
@@ -790,6 +792,7 @@ void TolvaneApp::start_flow() {
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
+            work_share_.start(start.bytes_by_type, start.count);
             time_left_.reset();
             run_tick_->start();
             show_run_time();
@@ -808,7 +811,9 @@ void TolvaneApp::stop_flow() {
     control<QPushButton>("btn_stop")->setEnabled(false);
 }
 
-void TolvaneApp::_update_progress(int i, const QString& name) {
+void TolvaneApp::_update_progress(int i, const QString& name, const EntryWeight& weight) {
+    if (run_clock_.isValid())
+        work_share_.finished(weight, std::chrono::milliseconds(run_clock_.elapsed()));
     progress->setValue(i);
     status->setText(QString("[%1/%2] %3").arg(i).arg(progress->maximum()).arg(name));
     show_run_time();
@@ -817,9 +822,8 @@ void TolvaneApp::_update_progress(int i, const QString& name) {
 void TolvaneApp::show_run_time() {
     if (run_clock_.isValid()) {
         const std::chrono::milliseconds elapsed(run_clock_.elapsed());
-        const double done =
-            progress->maximum() > 0 ? double(progress->value()) / progress->maximum() : 0.0;
-        time_label->setText(run_time_text(elapsed, time_left_.update(elapsed, done)));
+        time_label->setText(
+            run_time_text(elapsed, time_left_.update(elapsed, work_share_.done(elapsed))));
     }
 }
 

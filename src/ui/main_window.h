@@ -69,7 +69,7 @@ class TolvaneApp : public QObject {
     void start_flow();
     // The stop button and Escape: the run in progress ends at once, its finished files kept.
     void stop_flow();
-    void _update_progress(int i, const QString& name);
+    void _update_progress(int i, const QString& name, const EntryWeight& weight = {});
     // The end of a run; a stopped run counts its finished files against the progress bar's total.
     // max_size_ignored: the formats written that the largest file size did not apply to.
     void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,
@@ -176,6 +176,7 @@ class TolvaneApp : public QObject {
     std::vector<std::pair<QWidget*, const char*>> accessible_names_;
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
+    WorkShare work_share_;
     TimeLeftEstimate time_left_;
     QTimer* run_tick_ = nullptr;
     // From a start until its report is handled: the core may already take the next start once it

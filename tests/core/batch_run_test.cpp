@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace tolvane {
 namespace {
@@ -87,6 +88,40 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
     recorder.wait();
     EXPECT_EQ(recorder.skipped, 3);
     EXPECT_EQ(recorder.reports, 2);
+}
+
+// The weights the window's time left is reckoned from: the bytes each file was listed with, and
+// the pixels of the files the run converted (none for a skip or for content it cannot read).
+TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared) {
+    gradient(40, 25).pngsave((dir / "wide.png").c_str());
+    gradient(30, 30).jpegsave((dir / "square.JPG").c_str());
+    gradient(8, 8).jpegsave((dir / "small.jpg").c_str());
+    write_file(dir / "broken.jpg", "not an image at all");
+    std::filesystem::create_directories(dir / "out");
+    gradient(4, 4).jpegsave((dir / "out" / "small.jpg").c_str());  // makes small.jpg skip
+    const auto size = [&](const char* name) {
+        return uint64_t(std::filesystem::file_size(dir / name));
+    };
+
+    BatchRun run(settings, recorder.events());
+    const StartResult start = run._start(dir.str(), (dir / "out").string());
+    ASSERT_EQ(start.check, StartCheck::started);
+    const std::map<std::string, uint64_t> by_type = {
+        {".png", size("wide.png")},
+        {".jpg", size("square.JPG") + size("small.jpg") + size("broken.jpg")}};
+    EXPECT_EQ(start.bytes_by_type, by_type);
+    recorder.wait();
+    ASSERT_EQ(recorder.weights.size(), 4u);
+    std::map<std::string, std::tuple<std::string, uint64_t, uint64_t>> seen;
+    for (size_t i = 0; i < recorder.weights.size(); ++i) {
+        const EntryWeight& w = recorder.weights[i];
+        seen[recorder.progress[i].second] = {w.type, w.bytes, w.pixels};
+    }
+    using Weight = std::tuple<std::string, uint64_t, uint64_t>;
+    EXPECT_EQ(seen["wide.png"], Weight(".png", size("wide.png"), 40 * 25));
+    EXPECT_EQ(seen["square.JPG"], Weight(".jpg", size("square.JPG"), 30 * 30));
+    EXPECT_EQ(seen["small.jpg"], Weight(".jpg", size("small.jpg"), 0));
+    EXPECT_EQ(seen["broken.jpg"], Weight(".jpg", size("broken.jpg"), 0));
 }
 
 TEST_F(Batch, ASecondStartDuringARunStartsNothing) {

@@ -27,7 +27,7 @@ struct Finished {
     std::function<void(int, const std::string&)> on_progress;
 
     RunEvents events() {
-        return {[this](int i, const std::string& name) {
+        return {[this](int i, const std::string& name, const EntryWeight&) {
                     std::lock_guard lock(mutex);
                     const auto now = Clock::now();
                     times.emplace_back(name, now - last);

@@ -209,7 +209,7 @@ TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
     std::mutex mutex;
     std::set<std::string> progress;
     std::promise<RunReport> ended;
-    BatchRun run(settings, {[&](int, const std::string& name) {
+    BatchRun run(settings, {[&](int, const std::string& name, const EntryWeight&) {
                                 const std::lock_guard lock(mutex);
                                 progress.insert(name);
                             },

@@ -1,8 +1,8 @@
 // Reading the few header fields that decide a decoder's memory, the estimate made from them, and
 // the budget the lanes of a run share.
+#include "core/run/memory_estimate.h"
 #include "core/reading/identification.h"
 #include "core/run/memory_budget.h"
-#include "core/run/memory_estimate.h"
 
 #include "fixtures.h"
 #include "hostile_samples.h"
@@ -225,6 +225,31 @@ TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {
     EXPECT_GE(decoder_memory(tiff), 2 * GiB);
 }
 
+// The peaks measured (/usr/bin/time -v, --jobs 1) converting a 12000x9000 RGBA PNG left at its
+// size: the estimate must not fall short of them, which let files run side by side past the
+// memory limit.
+TEST(MemoryEstimate, AvifAndJpegXlHoldWhatTheirEncodersWereMeasuredToTakeWithAlpha) {
+    SourceHeader png;
+    png.format = format_named("png");
+    png.width = 12000;
+    png.height = 9000;
+    png.channels = 4;
+    const struct {
+        const char* extension;
+        uint64_t measured;
+    } cases[] = {
+        {".jxl", 6'436'680 * uint64_t(1024)},
+        {".avif", 2'548'404 * uint64_t(1024)},
+    };
+    for (const auto& c : cases) {
+        const uint64_t estimate =
+            estimate_memory(png, shape({12000, 9000}, {12000, 9000}, c.extension));
+        EXPECT_GE(estimate, c.measured) << c.extension;
+        // Not so far above that a file refused for it would have fitted.
+        EXPECT_LE(estimate, c.measured * 3 / 2) << c.extension;
+    }
+}
+
 TEST(MemoryEstimate, KeptMetadataCountsTheOutputRewrittenInMemory) {
     SourceHeader tiff;
     tiff.format = format_named("tiff");
@@ -236,7 +261,8 @@ TEST(MemoryEstimate, KeptMetadataCountsTheOutputRewrittenInMemory) {
         const uint64_t stripped = estimate_memory(tiff, none);
         none.keeps_metadata = true;
         // The file written and the metadata library's copy of it: an uncompressed TIFF twice.
-        const uint64_t written = uint64_t(20000) * 20000 * (extension == std::string(".jpg") ? 1 : 3);
+        const uint64_t written =
+            uint64_t(20000) * 20000 * (extension == std::string(".jpg") ? 1 : 3);
         EXPECT_GE(estimate_memory(tiff, none), stripped + 2 * written) << extension;
     }
 }

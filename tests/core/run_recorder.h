@@ -14,9 +14,10 @@ namespace tolvane::testing {
 // Collects a run's events and lets the test wait for its end.
 struct Recorder {
     RunEvents events() {
-        return {[this](int i, const std::string& name) {
+        return {[this](int i, const std::string& name, const EntryWeight& weight) {
                     std::lock_guard lock(mutex);
                     progress.emplace_back(i, name);
+                    weights.push_back(weight);
                     if (on_progress)
                         on_progress(i, name);
                     finished.notify_all();
@@ -42,6 +43,7 @@ struct Recorder {
     std::condition_variable finished;
     std::function<void(int, const std::string&)> on_progress;
     std::vector<std::pair<int, std::string>> progress;
+    std::vector<EntryWeight> weights;  // beside progress
     int ok = -1, skipped = -1;
     std::vector<std::string> errors;
     std::string dst;

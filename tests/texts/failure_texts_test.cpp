@@ -2,6 +2,7 @@
 #include "../core/run_recorder.h"
 #include "core/batch_run.h"
 #include "core/failure.h"
+#include "core/job_settings.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 
@@ -148,6 +149,71 @@ TEST(FailureTexts, ARunsFailuresReadInFrenchAndStayAsTheyWereInEnglish) {
     EXPECT_EQ(english.at("cut.jpg"), "cut.jpg : cannot decode: " + library);
     EXPECT_EQ(french.at("cut.jpg"), "cut.jpg : décodage impossible : " + library);
     EXPECT_NE(library.find("Vips"), std::string::npos) << library;
+}
+
+// Sizes travel as counts of bytes and read in each language's units, the English ones exactly as
+// the core writes them into its own lines.
+TEST(FailureTexts, SizesReadInTheUnitsOfEachLanguage) {
+    const LanguageGuard guard;
+    const std::string units[3] = {"B", "KB", "MB"};
+    for (const uint64_t bytes :
+         {uint64_t(0), uint64_t(999), uint64_t(1000), uint64_t(412'345), uint64_t(999'899),
+          uint64_t(999'950), uint64_t(1'234'567), uint64_t(4'000'000'000)}) {
+        set_lang("en");
+        EXPECT_EQ(size_text(bytes), decimal_size_text(bytes, units, ".")) << bytes;
+    }
+    const struct {
+        Failure failure;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {{FailureKind::max_size_unreachable,
+          {{"limit", "300000"}, {"size", "412345"}, {"quality", "10"}}},
+         "a.jpg : cannot reach 300 KB: 412.4 KB at quality 10",
+         "a.jpg : impossible d'atteindre 300 Ko : 412,4 Ko en qualité 10"},
+        {{FailureKind::metadata_too_large,
+          {{"kind", "XMP"}, {"size", "1500000"}, {"limit", "1048576"}}},
+         "a.jpg : cannot keep the metadata: its XMP takes 1.5 MB, more than 1.05 MB",
+         "a.jpg : impossible de garder les métadonnées : leur partie XMP occupe 1,5 Mo, plus que "
+         "1,05 Mo"},
+    };
+    for (const auto& c : cases) {
+        const FailedEntry entry{"a.jpg", c.failure};
+        set_lang("en");
+        EXPECT_EQ(error_lines(std::vector{entry}).at(0), c.english);
+        EXPECT_EQ("a.jpg : " + english_text(c.failure), c.english);
+        set_lang("fr");
+        EXPECT_EQ(error_lines(std::vector{entry}).at(0), c.french);
+    }
+}
+
+// What the settings refuse, the failures of the metadata step and of folders found replaced by
+// links are kinds of their own too, told in French.
+TEST(FailureTexts, SettingsMetadataAndLinkFailuresReadInFrench) {
+    const LanguageGuard guard;
+    set_lang("fr");
+    const auto french = [](const std::exception& e) {
+        const Failure failure = failure_of(e);
+        EXPECT_NE(failure.kind, FailureKind::message) << e.what();
+        return error_line("a.png", failure_key(failure.kind), failure.values);
+    };
+    try {
+        parse_number("12abc");
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(french(e), "a.png : nombre attendu au lieu de « 12abc »");
+    }
+    try {
+        _hex_to_rgb("#12zz00");
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(french(e), "a.png : couleur invalide « #12zz00 » (attendu : #RRVVBB)");
+    }
+    EXPECT_EQ(french(FailureError(FailureKind::too_many_xmp_properties, {{"limit", "4096"}})),
+              "a.png : impossible de garder les métadonnées : elles comptent plus de 4096 "
+              "propriétés XMP");
+    EXPECT_EQ(french(FailureError(FailureKind::way_became_link)),
+              "a.png : un dossier sur son chemin a été remplacé par un lien");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -98,6 +99,42 @@ TEST(FolderHandler, SaysWhyTheFolderIsNotOpenedAndShowsItsPath) {
     set_lang(saved);
 }
 
+// Runs the event loop until `done` holds (or a generous bound passes, as a failure).
+template <typename F>
+bool run_events_until(F done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Notes what the information box showed, accepting it, whenever one comes up.
+struct BoxWatch {
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextInteractionFlags flags;
+    QTimer look;
+
+    BoxWatch() {
+        // Waits on the box itself, not on time: the timer runs inside the box's own event loop.
+        QObject::connect(&look, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            look.stop();
+            text = box->text();
+            format = box->textFormat();
+            flags = box->textInteractionFlags();
+            box->accept();
+        });
+        look.start(0);
+    }
+};
+
 // The real dialogs, with xdg-mime answering from a script first on the PATH: the box appears with
 // the path in selectable plain text, and nothing is started.
 TEST(FolderHandler, TheBoxStandsInForTheFolderWhenOnlyTolvaneOrNothingWouldOpenIt) {
@@ -109,30 +146,42 @@ TEST(FolderHandler, TheBoxStandsInForTheFolderWhenOnlyTolvaneOrNothingWouldOpenI
         fake_xdg_mime(bin, std::string("echo '") + answer + "'\n");
         const ScopedEnv path_env("PATH", bin.str() + ":" + std::getenv("PATH"));
 
-        QString shown_text;
-        Qt::TextFormat format = Qt::AutoText;
-        Qt::TextInteractionFlags flags;
-        QTimer look;
-        // Waits on the box itself, not on time: the timer runs inside the box's own event loop.
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            look.stop();
-            shown_text = box->text();
-            format = box->textFormat();
-            flags = box->textInteractionFlags();
-            box->accept();
-        });
-        look.start(0);
+        BoxWatch watch;
         QtDialogs dialogs;
         dialogs.open_folder(nullptr, path);
+        ASSERT_TRUE(run_events_until([&] { return !watch.text.isEmpty(); })) << text_key;
 
-        EXPECT_EQ(shown_text, QString::fromStdString(t(text_key, {{"path", path.toStdString()}})))
+        EXPECT_EQ(watch.text, QString::fromStdString(t(text_key, {{"path", path.toStdString()}})))
             << text_key;
-        EXPECT_EQ(format, Qt::PlainText);
-        EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse)) << text_key;
+        EXPECT_EQ(watch.format, Qt::PlainText);
+        EXPECT_TRUE(watch.flags.testFlag(Qt::TextSelectableByMouse)) << text_key;
     }
+}
+
+// The click returns while xdg-mime has not answered yet (it waits on a pipe the test holds), and
+// the window's event loop runs meanwhile; the box follows the answer.
+TEST(FolderHandler, OpenFolderDoesNotWaitForTheDesktopsAnswer) {
+    const QString path = QStringLiteral("/tmp/nowhere/resized");
+    const TempDir bin;
+    const std::string gate = (bin / "gate").string();
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    fake_xdg_mime(bin, "read line < '" + gate + "'\necho ''\n");
+    const ScopedEnv path_env("PATH", bin.str() + ":" + std::getenv("PATH"));
+
+    BoxWatch watch;
+    QtDialogs dialogs;
+    dialogs.open_folder(nullptr, path);
+    EXPECT_TRUE(watch.text.isEmpty());
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(run_events_until([&] { return ticked; }));
+    EXPECT_TRUE(watch.text.isEmpty()) << "answered before xdg-mime did";
+
+    // Opening the pipe for writing waits for the script to open it for reading.
+    write_file(gate, "go\n");
+    ASSERT_TRUE(run_events_until([&] { return !watch.text.isEmpty(); }));
+    EXPECT_EQ(watch.text,
+              QString::fromStdString(t("open_folder_none", {{"path", path.toStdString()}})));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/batch_run.h"
 #include "texts/texts.h"
 #include "ui/run_time_text.h"
 #include "window_fixture.h"
@@ -67,6 +68,124 @@ TEST(TimeLeftEstimate, OneSlowFileBendsTheEstimateWithoutMakingItJump) {
     // A new run starts afresh.
     estimate.reset();
     EXPECT_EQ(estimate.update(4s, 0.5), 4s);
+}
+
+// Sequences of finished files, each with the share of the run's work done after it. Pixels per
+// byte are round numbers so the shares are exact.
+TEST(WorkShare, WeighsTheWorkByPixelsInferringThoseToComeFromTheirBytes) {
+    struct Case {
+        const char* what;
+        std::map<std::string, uint64_t> listed;
+        std::vector<std::pair<EntryWeight, double>> finished;  // and the share done after it
+    };
+    const std::vector<Case> cases = {
+        {"equal files",
+         {{".png", 4000}},
+         {{{".png", 1000, 100}, 0.25},
+          {{".png", 1000, 100}, 0.5},
+          {{".png", 1000, 100}, 0.75},
+          {{".png", 1000, 100}, 1.0}}},
+        // Counting files would call three of four done; the last holds most of the pixels.
+        {"a large file to come",
+         {{".png", 12000}},
+         {{{".png", 1000, 100}, 100.0 / 1200},
+          {{".png", 1000, 100}, 200.0 / 1200},
+          {{".png", 1000, 100}, 300.0 / 1200},
+          {{".png", 9000, 900}, 1.0}}},
+        // A BMP holds thirty times the bytes of a JPEG of the same pixels: each type is inferred
+        // at its own pixels per byte once one of its files is done, at the run's until then.
+        {"types at their own pixels per byte",
+         {{".jpg", 400}, {".bmp", 3000}},
+         {{{".jpg", 100, 1000}, 1000.0 / 34000},
+          {{".bmp", 3000, 1000}, 2000.0 / 5000},
+          {{".jpg", 100, 1000}, 3000.0 / 5000},
+          {{".jpg", 100, 1000}, 4000.0 / 5000},
+          {{".jpg", 100, 1000}, 1.0}}},
+        // Skips, failures and unreadable folders cost next to nothing; before any file was
+        // converted, the bytes alone tell.
+        {"skips and failures weigh nothing",
+         {{".png", 4000}},
+         {{{"", 0, 0}, 0.0},
+          {{".png", 1000, 0}, 0.25},
+          {{".png", 1000, 100}, 100.0 / 300},
+          {{".png", 1000, 0}, 100.0 / 200},
+          {{".png", 1000, 100}, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        WorkShare share;
+        share.start(c.listed, int(c.finished.size()));
+        EXPECT_EQ(share.done(0s), 0.0) << c.what;
+        // One file a second, the share read as each file finishes.
+        for (size_t i = 0; i < c.finished.size(); ++i) {
+            const std::chrono::seconds now(i + 1);
+            share.finished(c.finished[i].first, now);
+            EXPECT_NEAR(share.done(now), c.finished[i].second, 1e-9)
+                << c.what << ", file " << i + 1;
+        }
+    }
+}
+
+// Time left second by second, against the truth, for runs at a steady pace of 100 pixels a
+// second: three small files then one nine times larger, where counting files would say one
+// second left once the small ones are done; and a file that overruns what its size promised
+// (twice as slow as the others), which the estimate must follow without jumping.
+TEST(TimeLeftEstimate, FollowsThePixelsOfTheFilesToComeWithoutJumping) {
+    struct Case {
+        const char* what;
+        int files;
+        std::map<std::string, uint64_t> listed;
+        std::vector<std::pair<int, EntryWeight>> finished;  // at a second into the run
+        int end;                                            // the run's last second
+        bool exact;  // the estimate is the truth at every second, or only bends towards it
+    };
+    const std::vector<Case> cases = {
+        {"a large file to come",
+         4,
+         {{".png", 12000}},
+         {{1, {".png", 1000, 100}},
+          {2, {".png", 1000, 100}},
+          {3, {".png", 1000, 100}},
+          {12, {".png", 9000, 900}}},
+         12,
+         true},
+        {"a file slower than its size",
+         6,
+         {{".png", 6000}},
+         {{1, {".png", 1000, 100}},
+          {2, {".png", 1000, 100}},
+          {3, {".png", 1000, 100}},
+          {5, {".png", 1000, 100}},
+          {6, {".png", 1000, 100}},
+          {7, {".png", 1000, 100}}},
+         7,
+         false},
+    };
+    for (const Case& c : cases) {
+        WorkShare share;
+        share.start(c.listed, c.files);
+        TimeLeftEstimate estimate;
+        std::optional<std::chrono::seconds> before;
+        size_t next = 0;
+        for (int s = 1; s <= c.end; ++s) {
+            const std::chrono::seconds now(s);
+            while (next < c.finished.size() && c.finished[next].first == s)
+                share.finished(c.finished[next++].second, now);
+            const auto left = estimate.update(now, share.done(now));
+            if (s == c.end) {
+                EXPECT_EQ(left, std::nullopt) << c.what;
+                break;
+            }
+            ASSERT_TRUE(left.has_value()) << c.what << " at " << s;
+            if (c.exact) {
+                EXPECT_EQ(left->count(), c.end - s) << c.what << " at " << s;
+            }
+            if (before) {
+                EXPECT_LE(left->count(), before->count() + 1) << c.what << " at " << s;
+                EXPECT_GE(left->count(), before->count() - 2) << c.what << " at " << s;
+            }
+            before = left;
+        }
+    }
 }
 
 using WindowFeedback = WindowTest;

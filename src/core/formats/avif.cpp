@@ -43,10 +43,12 @@ Bytes save_avif_to_memory(const VImage& image, int quality) {
     return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
 }
 
-// libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames: measured as the
-// peak over a JPEG run, for a 6000x4000 photo left at its size, about 450 MB.
+// libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames, with an alpha plane
+// encoded as a second image: measured as the peak of a run converting a 12000x9000 RGBA PNG left
+// at its size, 2.43 GiB (about 23 bytes a pixel over the run's base), with about a tenth more as
+// a margin. An RGB photo needs about 20.
 uint64_t avif_encoder_bytes_per_pixel(int) {
-    return 20;
+    return 26;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
+#include "core/formats/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,31 +100,6 @@ VImage load_bmp(const OpenedSource& file, int) {
     }
 }
 
-FailureError system_error(int error) {
-    return library_failure(FailureKind::cannot_write, std::strerror(error));
-}
-
-void write_all(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw system_error(errno);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw system_error(error);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw system_error(errno);
-}
-
 // Encoded in memory, also for a file, which is written by us: ImageMagick reads meaning into file
 // names.
 Bytes save_bmp_to_memory(const VImage& image, int) {
@@ -132,7 +108,7 @@ Bytes save_bmp_to_memory(const VImage& image, int) {
 
 void save_bmp(const VImage& image, const std::string& path, int quality) {
     const Bytes file = save_bmp_to_memory(image, quality);
-    write_all(path, file.data(), file.size());
+    write_whole_file(path, file.data(), file.size());
 }
 
 // ImageMagick's 16-bit pixels and the encoded file in memory.

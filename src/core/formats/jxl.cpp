@@ -26,10 +26,11 @@ Bytes save_jxl_to_memory(const VImage& image, int quality) {
 }
 
 // The whole image, which libvips gathers before encoding, and the encoder's floating-point
-// planes: measured as the peak over a JPEG run, for a 6000x4000 photo left at its size, about
-// 1040 MB.
+// planes, more of them with an alpha channel: measured as the peak of a run converting a
+// 12000x9000 RGBA PNG left at its size, 6.14 GiB (59 bytes a pixel over the run's base), with
+// about a tenth more as a margin. An RGB photo needs about 44.
 uint64_t jxl_encoder_bytes_per_pixel(int) {
-    return 44;
+    return 66;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "loading.h"
 
+#include "core/failure.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ VipsBlob* read_whole_file(const OpenedSource& file) {
     const size_t size = static_cast<size_t>(file.size());
     auto* data = static_cast<unsigned char*>(g_try_malloc(std::max<size_t>(size, 1)));
     if (data == nullptr)
-        throw std::runtime_error("not enough memory to read the file");
+        throw FailureError(FailureKind::no_memory_to_read);
     size_t got = 0;
     try {
         while (got < size) {

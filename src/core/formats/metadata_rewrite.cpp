@@ -1,5 +1,8 @@
 #include "metadata_rewrite.h"
 
+#include "core/failure.h"
+#include "core/formats/whole_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +15,8 @@
 namespace tolvane {
 namespace {
 
-std::runtime_error io_error(const char* what) {
-    return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+FailureError cannot_reread(int error) {
+    return library_failure(FailureKind::cannot_reread_written, std::strerror(error));
 }
 
 struct Descriptor {
@@ -25,20 +28,13 @@ struct Descriptor {
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    // The close of a written file can report the write's failure (on network file systems).
-    void close_checked() {
-        const int d = fd;
-        fd = -1;
-        if (::close(d) != 0)
-            throw io_error("cannot write the metadata");
-    }
 };
 
 Bytes read_whole(const std::string& path) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
-        throw io_error("cannot read the file written");
+        throw cannot_reread(errno);
     Bytes bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
@@ -46,28 +42,12 @@ Bytes read_whole(const std::string& path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw io_error("cannot read the file written");
+            throw cannot_reread(errno);
         if (n == 0)
-            throw std::runtime_error("cannot read the file written: it ended early");
+            throw cannot_reread(EIO);
         done += size_t(n);
     }
     return bytes;
-}
-
-void write_whole(const std::string& path, const Exiv2::byte* data, size_t size) {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (file.fd < 0)
-        throw io_error("cannot write the metadata");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(file.fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw io_error("cannot write the metadata");
-        done += size_t(n);
-    }
-    file.close_checked();
 }
 
 }  // namespace
@@ -115,7 +95,7 @@ void rewrite_metadata(const std::string& path, std::string_view format,
         return;
     Bytes bytes = read_whole(path);
     if (edit_metadata(bytes, format, edit))
-        write_whole(path, bytes.data(), bytes.size());
+        write_whole_file(path, bytes.data(), bytes.size(), FailureKind::cannot_write_metadata);
 }
 
 }  // namespace tolvane

@@ -24,15 +24,15 @@ constexpr int FILE_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 int open_folder_within(const std::string& folder, const std::filesystem::path& relative) {
     int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        throw std::runtime_error(std::strerror(errno));
+        throw library_failure(FailureKind::cannot_open, std::strerror(errno));
     for (const auto& part : relative) {
         const int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         ::close(dir);
         if (next < 0 && (error == ELOOP || error == ENOTDIR))
-            throw std::runtime_error("a folder on its way was replaced by a link");
+            throw FailureError(FailureKind::way_became_link);
         if (next < 0)
-            throw std::runtime_error(std::strerror(error));
+            throw library_failure(FailureKind::cannot_open, std::strerror(error));
         dir = next;
     }
     return dir;

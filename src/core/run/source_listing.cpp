@@ -17,15 +17,19 @@ namespace tolvane {
 
 namespace fs = std::filesystem;
 
-bool has_image_extension(const std::string& name) {
+std::string image_extension(const std::string& name) {
     const std::string lower = ascii_lower(name);
     for (std::string_view ext : accepted_extensions()) {
         if (lower.size() >= ext.size() &&
             lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
-            return true;
+            return std::string(ext);
         }
     }
-    return false;
+    return {};
+}
+
+bool has_image_extension(const std::string& name) {
+    return !image_extension(name).empty();
 }
 
 namespace {
@@ -103,7 +107,7 @@ std::vector<ListedSource> list_sources(const fs::path& folder, bool recursive, c
             if (top)
                 ec = std::error_code(error, std::generic_category());
             else if (error == ELOOP || error == ENOTDIR)
-                listed.push_back({at.relative, std::string(REPLACED_BY_A_LINK)});
+                listed.push_back({at.relative, std::string(REPLACED_BY_A_LINK), true});
             else
                 listed.push_back({at.relative, std::generic_category().message(error)});
         };
@@ -147,8 +151,8 @@ std::vector<ListedSource> list_sources(const fs::path& folder, bool recursive, c
                 struct stat target {};
                 if (has_image_extension(name) && ::fstatat(fd, name.c_str(), &target, 0) == 0 &&
                     S_ISREG(target.st_mode))
-                    listed.push_back(
-                        {at.relative.empty() ? name : at.relative + "/" + name, std::nullopt});
+                    listed.push_back({at.relative.empty() ? name : at.relative + "/" + name,
+                                      std::nullopt, false, uint64_t(target.st_size)});
                 continue;
             }
             if (!recursive || name.front() == '.')

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ namespace tolvane {
 // table of formats (.png .jpg .jpeg .bmp .webp .tiff .gif).
 bool has_image_extension(const std::string& name);
 
+// The accepted extension a name ends with, in lower case (".jpeg"); empty for none.
+std::string image_extension(const std::string& name);
+
 // One entry of a run: a source file, or a subfolder that could not be read.
 struct ListedSource {
     // Relative to the source folder, with '/' between folders: "a.jpg", "2024/june/b.png".
@@ -19,6 +23,11 @@ struct ListedSource {
     // Set for a subfolder that could not be read (the system's reason): the run reports it as a
     // failed entry instead of leaving its images out unsaid.
     std::optional<std::string> unreadable;
+    // The subfolder was found replaced by a link when it was entered (`unreadable` says so too).
+    bool became_link = false;
+    // The file's size as listed, which the listing learns without opening it (a run that keeps
+    // the sources' dates must not touch them before it reads them).
+    uint64_t bytes = 0;
 };
 
 // The images of `folder`, in the order the folder lists them, or with `recursive` those of every

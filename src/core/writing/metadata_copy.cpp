@@ -1,5 +1,6 @@
 #include "metadata_copy.h"
 
+#include "core/failure.h"
 #include "core/formats/byte_reading.h"
 
 #include <zlib.h>
@@ -16,18 +17,14 @@ using namespace bytes;
 
 enum class Kind { none, exif, xmp, iptc };
 
-std::string kilobytes(uint64_t n) {
-    return std::to_string((n + 1023) / 1024) + " KB";
-}
-
 [[noreturn]] void too_large(const char* kind, uint64_t size, uint64_t limit) {
-    throw std::runtime_error(std::string("cannot keep the metadata: its ") + kind + " takes " +
-                             kilobytes(size) + ", more than " + kilobytes(limit));
+    throw FailureError(
+        FailureKind::metadata_too_large,
+        {{"kind", kind}, {"size", std::to_string(size)}, {"limit", std::to_string(limit)}});
 }
 
-[[noreturn]] void too_many(const char* what, uint64_t limit) {
-    throw std::runtime_error(std::string("cannot keep the metadata: it holds more than ") +
-                             std::to_string(limit) + " " + what);
+[[noreturn]] void too_many(FailureKind kind, uint64_t limit) {
+    throw FailureError(kind, {{"limit", std::to_string(limit)}});
 }
 
 // The sizes of each kind, summed over the blocks of a file, checked as each block is met.
@@ -64,8 +61,12 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
     if (head.size() < 8 || !(has(head, 0, "II") || has(head, 0, "MM")))
         return;
     const bool little = head[0] == 'I';
-    const auto u16 = [little](const Bytes& b, size_t at) { return little ? le16(b, at) : be16(b, at); };
-    const auto u32 = [little](const Bytes& b, size_t at) { return little ? le32(b, at) : be32(b, at); };
+    const auto u16 = [little](const Bytes& b, size_t at) {
+        return little ? le16(b, at) : be16(b, at);
+    };
+    const auto u32 = [little](const Bytes& b, size_t at) {
+        return little ? le32(b, at) : be32(b, at);
+    };
     if (u16(head, 2) != 42)
         return;  // BigTIFF and the like: the library does not read them
     static constexpr uint64_t type_sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
@@ -83,32 +84,37 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
             continue;
         const uint64_t count = u16(count_bytes, 0);
         if ((entries += count) > MAX_EXIF_ENTRIES)
-            too_many("EXIF entries", MAX_EXIF_ENTRIES);
+            too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
         const Bytes raw = read(base + at + 2, size_t(count * 12 + 4));
         for (size_t e = 0; e + 12 <= raw.size(); e += 12) {
             const uint32_t tag = u16(raw, e);
             const uint32_t type = u16(raw, e + 2);
-            const uint64_t size = times(u32(raw, e + 4), type < std::size(type_sizes) ? type_sizes[type] : 1);
+            const uint64_t size =
+                times(u32(raw, e + 4), type < std::size(type_sizes) ? type_sizes[type] : 1);
             const uint64_t value = u32(raw, e + 8);
             switch (tag) {
-            case 273: case 279: case 324: case 325:  // where the pixels lie: one number per strip
-                if (whole_file)
-                    break;
-                tally.add(Kind::exif, size);
-                break;
-            case 700:
-                tally.add(Kind::xmp, size);
-                break;
-            case 33723:
-                tally.add(Kind::iptc, size);
-                break;
-            case 34377: case 34675:  // an editor's resources, the colour profile
-                if ((extra = plus(extra, size)) > MAX_TIFF_EXTRA_BYTES)
-                    too_large("colour profile and resources", extra, MAX_TIFF_EXTRA_BYTES);
-                break;
-            default:
-                if (size > 4)
+                case 273:
+                case 279:
+                case 324:
+                case 325:  // where the pixels lie: one number per strip
+                    if (whole_file)
+                        break;
                     tally.add(Kind::exif, size);
+                    break;
+                case 700:
+                    tally.add(Kind::xmp, size);
+                    break;
+                case 33723:
+                    tally.add(Kind::iptc, size);
+                    break;
+                case 34377:
+                case 34675:  // an editor's resources, the colour profile
+                    if ((extra = plus(extra, size)) > MAX_TIFF_EXTRA_BYTES)
+                        too_large("colour profile and resources", extra, MAX_TIFF_EXTRA_BYTES);
+                    break;
+                default:
+                    if (size > 4)
+                        tally.add(Kind::exif, size);
             }
             if (tag == 34665 || tag == 34853 || tag == 40965)
                 directories.push_back(value);
@@ -141,7 +147,7 @@ void measure_xmp(std::string_view packet) {
     for (size_t at = packet.find('='); at != std::string_view::npos; at = packet.find('=', at + 1))
         nodes += at + 1 < packet.size() && (packet[at + 1] == '"' || packet[at + 1] == '\'');
     if (nodes > MAX_XMP_NODES)
-        too_many("XMP properties", MAX_XMP_NODES);
+        too_many(FailureKind::too_many_xmp_properties, MAX_XMP_NODES);
 }
 
 // Datasets counted from above: each begins with the tag marker and a record number.
@@ -150,7 +156,7 @@ void measure_iptc(std::string_view data) {
     for (size_t at = 0; at + 1 < data.size(); ++at)
         datasets += data[at] == 0x1C && data[at + 1] >= 1 && data[at + 1] <= 9;
     if (datasets > MAX_IPTC_DATASETS)
-        too_many("IPTC datasets", MAX_IPTC_DATASETS);
+        too_many(FailureKind::too_many_iptc_datasets, MAX_IPTC_DATASETS);
 }
 
 void measure(Kind kind, std::string_view content) {
@@ -296,7 +302,8 @@ std::string png_text(const std::string& type, const std::string& data, Kind kind
     if (type == "tEXt")
         return data.substr(at);
     if (type == "zTXt")
-        return inflated(std::string_view(data).substr(std::min(data.size(), at + 1)), kind_name(kind), limit);
+        return inflated(std::string_view(data).substr(std::min(data.size(), at + 1)),
+                        kind_name(kind), limit);
     if (at + 2 > data.size())
         return {};
     const bool compressed = data[at] != 0;

@@ -1,5 +1,7 @@
 #include "output_folder.h"
 
+#include "core/failure.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,9 @@ namespace {
 
 constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::runtime_error cannot_make(const fs::path& relative, const std::string& why) {
-    return std::runtime_error("cannot create the folder " + relative.generic_string() + ": " + why);
+FailureError cannot_make(const fs::path& relative, const std::string& why) {
+    return FailureError(FailureKind::cannot_create_folder,
+                        {{"folder", relative.generic_string()}, {"e", why}});
 }
 
 }  // namespace
@@ -39,7 +42,8 @@ OutputFolder::OutputFolder(const fs::path& destination, const fs::path& relative
         ::close(fd_);
         fd_ = next;
         if (next < 0 && (error == ELOOP || error == ENOTDIR))
-            throw cannot_make(relative, "a link or a file is in its place");
+            throw FailureError(FailureKind::output_folder_link,
+                               {{"folder", relative.generic_string()}});
         if (next < 0)
             throw cannot_make(relative, std::strerror(error));
     }

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/formats/pixel_formats.h"
+#include "core/formats/whole_file.h"
 #include "core/writing/quality_search.h"
 
 #include <fcntl.h>
@@ -27,26 +28,6 @@ std::string naming_output(std::string message, const std::string& temporary,
     return message;
 }
 
-void write_bytes(const std::string& file, const Bytes& bytes, const std::filesystem::path& path) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0)
-        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-}
-
 // The chosen encoding of the search, or the failure that none fits.
 Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
                     const SizeLimit& limit, const std::function<bool()>& stopped,
@@ -62,11 +43,8 @@ Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
     });
     report_quality_search(path, found);
     if (found.quality == 0) {
-        throw FailureError(
-            FailureKind::max_size_unreachable,
-            {{"limit", decimal_size_text(limit.bytes)},
-             {"size", decimal_size_text(found.bytes.size())},
-             {"quality", std::to_string(std::min(LOWEST_SEARCHED_QUALITY, quality))}});
+        throw FailureError(size_unreachable(limit.bytes, found.bytes.size(),
+                                            std::min(LOWEST_SEARCHED_QUALITY, quality)));
     }
     return std::move(found.bytes);
 }
@@ -114,7 +92,11 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         const Bytes chosen =
             search_within(*format, out, quality, *limit, stopped, metadata, path.string());
         return place_output(
-            path, replace, [&](const std::string& file) { write_bytes(file, chosen, path); },
+            path, replace,
+            [&](const std::string& file) {
+                write_whole_file(file, chosen.data(), chosen.size(), FailureKind::cannot_write_file,
+                                 path.string());
+            },
             times);
     }
     return place_output(

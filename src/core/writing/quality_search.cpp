@@ -1,5 +1,7 @@
 #include "quality_search.h"
 
+#include "core/failure.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -42,27 +44,19 @@ QualitySearch search_quality(int top, uint64_t limit, const std::function<Bytes(
 }
 
 std::string decimal_size_text(uint64_t bytes) {
-    const auto rounded_up = [](uint64_t value, uint64_t step) { return (value + step - 1) / step; };
-    const auto with_decimals = [](uint64_t units, uint64_t per_whole, const char* unit) {
-        std::string text = std::to_string(units / per_whole);
-        std::string fraction = std::to_string(units % per_whole);
-        fraction.insert(0, std::to_string(per_whole).size() - 1 - fraction.size(), '0');
-        while (!fraction.empty() && fraction.back() == '0')
-            fraction.pop_back();
-        if (!fraction.empty())
-            text += "." + fraction;
-        return text + " " + unit;
-    };
-    if (bytes < 1000)
-        return std::to_string(bytes) + " B";
-    if (bytes < 1'000'000 - 100)
-        return with_decimals(rounded_up(bytes, 100), 10, "KB");
-    return with_decimals(rounded_up(bytes, 10'000), 100, "MB");
+    static const std::string units[3] = {"B", "KB", "MB"};
+    return decimal_size_text(bytes, units, ".");
 }
 
 std::string size_unreachable_message(uint64_t limit, uint64_t size, int quality) {
-    return "cannot reach " + decimal_size_text(limit) + ": " + decimal_size_text(size) +
-           " at quality " + std::to_string(quality);
+    return english_text(size_unreachable(limit, size, quality));
+}
+
+Failure size_unreachable(uint64_t limit, uint64_t size, int quality) {
+    return {FailureKind::max_size_unreachable,
+            {{"limit", std::to_string(limit)},
+             {"size", std::to_string(size)},
+             {"quality", std::to_string(quality)}}};
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 // The search for the quality that keeps an output within a largest file size.
 
 #include "core/formats.h"
@@ -29,6 +31,10 @@ QualitySearch search_quality(int top, uint64_t limit, const std::function<Bytes(
 // "300 KB", "1.5 MB", "999 B": decimal units, rounded up to one decimal (KB) or two (MB), so that
 // a size just over a limit never reads as the limit.
 std::string decimal_size_text(uint64_t bytes);
+
+// The failure of a search that found no quality within `limit`, the sizes as bytes for each
+// language to write in its units.
+Failure size_unreachable(uint64_t limit, uint64_t size, int quality);
 
 // "cannot reach 300 KB: 412 KB at quality 10"
 std::string size_unreachable_message(uint64_t limit, uint64_t size, int quality);
