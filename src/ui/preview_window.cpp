@@ -262,6 +262,11 @@ void PreviewWindow::settings_changed() {
     stale_ = true;
 }
 
+void PreviewWindow::settings_settled() {
+    if (pause_->isActive())
+        refresh();
+}
+
 void PreviewWindow::set_run_in_progress(bool running) {
     if (running == running_)
         return;

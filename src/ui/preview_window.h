@@ -43,6 +43,8 @@ class PreviewWindow : public QWidget {
     void set_folders(const QString& source, const QString& destination);
     // A setting changed: the picture and the estimate follow once the changes pause.
     void settings_changed();
+    // The changes came to rest (a slider let go): a pause still running ends at once.
+    void settings_settled();
     void set_run_in_progress(bool running);
     void apply_language();
     // Places the window beside `main` where the screen has room, else over its far side.
