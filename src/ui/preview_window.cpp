@@ -400,6 +400,9 @@ void PreviewWindow::request_estimate() {
 }
 
 void PreviewWindow::show_answer(std::uint64_t generation, const Answer& answer) {
+    // A render that ended as the window closed may have kept its pixels after they were dropped.
+    if (!isVisible() || running_)
+        cache_.drop();
     if (generation != render_generation_)
         return;
     rendering_ = false;
