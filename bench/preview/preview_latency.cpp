@@ -2,10 +2,11 @@
 // picture is shown, pause included (what the user waits for), and the render alone, from the end
 // of the pause. Also reports the estimate's time for the folder.
 //
-//   tolvane-preview-window-bench IMAGE [ROUNDS]
+//   tolvane-preview-window-bench IMAGE [ROUNDS] [let-go]
 //
 // IMAGE is previewed alone from a temporary folder, fit inside 1920x1080 as JPEG; the quality
-// goes back and forth between 80 and 60, ROUNDS times (default 6). The benchmark's inputs
+// goes back and forth between 80 and 60, ROUNDS times (default 6). With "let-go", each change is
+// a drag of the slider that is let go at once, which ends the pause. The benchmark's inputs
 // (bench/make-inputs.sh) hold 6000x4000 photos.
 #include "../unattended_dialogs.h"
 #include "ui/main_window.h"
@@ -39,11 +40,12 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tolvane-preview-window-bench IMAGE [ROUNDS]\n");
+        std::fprintf(stderr, "usage: tolvane-preview-window-bench IMAGE [ROUNDS] [let-go]\n");
         return 2;
     }
     const fs::path image = fs::absolute(argv[1]);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
+    const bool let_go = argc > 3 && std::string(argv[3]) == "let-go";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     char pattern[] = "/tmp/tolvane-preview-XXXXXX";
@@ -89,6 +91,13 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(0, [&] {
             since_change.start();
+            if (let_go) {
+                slider->setSliderDown(true);
+                slider->setValue(slider->value() == 80 ? 60 : 80);
+                since_pause.start();
+                slider->setSliderDown(false);
+                return;
+            }
             slider->setValue(slider->value() == 80 ? 60 : 80);
             // The pause is a single-shot timer of the window: its end is when the render starts.
             QTimer::singleShot(250, [&] { since_pause.start(); });

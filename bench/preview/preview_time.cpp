@@ -2,9 +2,10 @@
 // at the next lower quality, with the display copies, under the default memory budget, and prints
 // its wall and CPU time (all threads of the process), the output's size and bytes.
 //
-//   tolvane-preview-bench FOLDER NAME [RUNS] [fit WxH | none] [FORMAT [bytes]]
+//   tolvane-preview-bench FOLDER NAME [RUNS] [fit WxH | none] [FORMAT [bytes | cached]]
 //
-// Defaults: 5 runs, fit 1920x1080, jpg, from quality 85 down.
+// Defaults: 5 runs, fit 1920x1080, jpg, from quality 85 down. "cached" renders through a cache
+// as the preview window does: the first run renders the file, the others encode kept pixels.
 #include "core/preview.h"
 #include "core/run/memory_budget.h"
 
@@ -27,7 +28,8 @@ double seconds(clockid_t clock) {
 int main(int argc, char** argv) {
     using namespace tolvane;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FOLDER NAME [RUNS] [fit WxH | none] [FORMAT [bytes]]\n",
+        std::fprintf(stderr,
+                     "usage: %s FOLDER NAME [RUNS] [fit WxH | none] [FORMAT [bytes | cached]]\n",
                      argv[0]);
         return 2;
     }
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     settings.set_out_format(argc > at ? argv[at] : "jpg");
     // "bytes" after the format: without the display copies, as the estimate renders.
     const bool bytes_only = argc > at + 1 && std::string(argv[at + 1]) == "bytes";
+    const bool cached = argc > at + 1 && std::string(argv[at + 1]) == "cached";
+    PreviewCache cache;
     MemoryBudget budget(default_memory_limit());
     FileGuards limits;
     limits.memory = &budget;
@@ -58,17 +62,19 @@ int main(int argc, char** argv) {
         const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
         const PreviewResult result =
             render_preview(settings, argv[1], argv[2], nullptr, &limits,
-                           bytes_only ? PreviewDisplay::bytes_only : PreviewDisplay::with_pixels);
+                           bytes_only ? PreviewDisplay::bytes_only : PreviewDisplay::with_pixels,
+                           cached ? &cache : nullptr);
         const double cpu_spent = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         const double wall_spent = seconds(CLOCK_MONOTONIC) - wall;
         if (!result.ok()) {
             std::fprintf(stderr, "%s\n", english_text(*result.failure).c_str());
             return 1;
         }
-        std::printf("quality %d: %.3f s wall, %.3f s CPU, %dx%d, %zu bytes, shown %dx%d%s\n",
+        std::printf("quality %d: %.3f s wall, %.3f s CPU, %dx%d, %zu bytes, shown %dx%d%s%s\n",
                     85 - run, wall_spent, cpu_spent, result.width, result.height,
                     result.encoded.size(), result.output.width, result.output.height,
-                    result.display_reduced ? " (reduced)" : "");
+                    result.display_reduced ? " (reduced)" : "",
+                    cached && cache.hits() > 0 ? " (kept pixels)" : "");
     }
     return 0;
 }

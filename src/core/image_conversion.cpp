@@ -223,8 +223,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     // Only a file identified, its header checked, reaches the metadata library, and only through
     // the reader of its format.
     if (metadata != "strip") {
-        metadata_ =
-            std::make_unique<KeptMetadata>(file, info.format->name, metadata == "keep-no-location");
+        metadata_ = std::make_shared<const KeptMetadata>(file, info.format->name,
+                                                         metadata == "keep-no-location");
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -279,6 +279,10 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     }
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
+}
+
+std::unique_lock<std::mutex> pipeline_turn() {
+    return std::unique_lock(g_pipeline_setup);
 }
 
 const VImage& Rendering::hold_in_memory(const VImage& prepared) {

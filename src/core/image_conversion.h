@@ -12,6 +12,7 @@
 
 #include <vips/vips8>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,8 @@ class Rendering {
 
     // The source's metadata that goes on with the output; null when the settings strip it.
     const KeptMetadata* kept_metadata() const { return metadata_.get(); }
+    // The same, to keep beyond the rendering's life.
+    std::shared_ptr<const KeptMetadata> shared_metadata() const { return metadata_; }
 
     // The pixels prepared for the output, computed into memory once for the encodings that search
     // a quality, and held, under the stop's watch, until the rendering ends. Call inside compute.
@@ -109,7 +112,7 @@ class Rendering {
 
     StopSignal* stop_;
     FileTimes source_times_;
-    std::unique_ptr<KeptMetadata> metadata_;
+    std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
     MemoryBudget::Reservation memory_;
@@ -123,6 +126,10 @@ class Rendering {
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
 };
+
+// The process's turn to build and release pipelines (see Rendering), for work on pixels held in
+// memory beyond any Rendering.
+std::unique_lock<std::mutex> pipeline_turn();
 
 // The second half: forms the output name in `dst` (which exists) for the source `name`, skips when
 // something is there and overwriting is off, else encodes the picture for the format and puts the

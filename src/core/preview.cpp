@@ -5,13 +5,63 @@
 #include "core/writing/output_writer.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 namespace tolvane {
+
+// What a render kept for the next one: the pixels the encoder takes, in memory, and what else an
+// encoding and its display need from the file.
+struct PreviewCache::Entry {
+    std::string key;
+    vips::VImage prepared;
+    std::shared_ptr<const KeptMetadata> metadata;
+    DisplayPixels source;
+    uint64_t bytes = 0;  // what the two take
+    MemoryBudget::Reservation memory;
+};
+
+PreviewCache::PreviewCache() = default;
+PreviewCache::~PreviewCache() = default;
+
+void PreviewCache::drop() {
+    std::shared_ptr<const Entry> dropped;
+    const std::lock_guard lock(mutex_);
+    dropped.swap(entry_);
+}
+
+uint64_t PreviewCache::kept_bytes() const {
+    const std::lock_guard lock(mutex_);
+    return entry_ ? entry_->bytes : 0;
+}
+
+uint64_t PreviewCache::hits() const {
+    const std::lock_guard lock(mutex_);
+    return hits_;
+}
+
+std::shared_ptr<const PreviewCache::Entry> PreviewCache::find(const std::string& key) {
+    std::shared_ptr<const Entry> outdated;
+    const std::lock_guard lock(mutex_);
+    if (entry_ && entry_->key == key) {
+        ++hits_;
+        return entry_;
+    }
+    // Given back before the render that replaces it needs the memory.
+    outdated.swap(entry_);
+    return nullptr;
+}
+
+void PreviewCache::keep(std::shared_ptr<const Entry> entry) {
+    const std::lock_guard lock(mutex_);
+    entry_.swap(entry);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,14 +88,14 @@ Extent display_extent(Extent output) {
 // pixels when they are held to be shown whole; the two display copies and the buffers they are
 // read into.
 uint64_t preview_memory(Extent output, uint64_t bytes_per_pixel, Extent shown,
-                        PreviewDisplay display) {
+                        PreviewDisplay display, bool pixels_kept = false) {
     const uint64_t output_pixels = uint64_t(output.width) * uint64_t(output.height);
     const uint64_t shown_pixels = uint64_t(shown.width) * uint64_t(shown.height);
     const uint64_t headers = 1 << 20;
     uint64_t bytes = output_pixels * bytes_per_pixel + headers;
     if (display == PreviewDisplay::with_pixels) {
         bytes += shown_pixels * 4 * 4;
-        if (shown == output)
+        if (shown == output && !pixels_kept)
             bytes += output_pixels * bytes_per_pixel;
     }
     return bytes;
@@ -125,8 +175,10 @@ VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
     }
 }
 
-// The output decoded back from its bytes, at the display's size.
-DisplayPixels decoded_for_display(Rendering& rendering, const ImageFormat& format,
+// The output decoded back from its bytes, at the display's size. `turn` is a Rendering or a
+// PipelineTurn.
+template <typename Turn>
+DisplayPixels decoded_for_display(Turn& rendering, const ImageFormat& format,
                                   const Bytes& encoded, Extent shown, StopSignal* stop) {
     const VImage decoded = opened_output(format, encoded);
     const VImage display = displayable(resized_to(decoded, shown));
@@ -142,10 +194,96 @@ Background background_of(const JobSettings& settings) {
     return [&settings] { return _hex_to_rgb(settings.bg_color()); };
 }
 
+// The pipeline turn held where pixels kept in memory are encoded without a Rendering, given up
+// for the pixel work as Rendering::compute does.
+class PipelineTurn {
+  public:
+    template <typename Work>
+    void compute(Work&& work) {
+        turn_.unlock();
+        try {
+            work();
+        } catch (...) {
+            turn_.lock();
+            throw;
+        }
+        turn_.lock();
+    }
+
+  private:
+    std::unique_lock<std::mutex> turn_ = pipeline_turn();
+};
+
+// The size limit an encoding of pixels already in memory answers to.
+SizeLimit kept_size_limit(const JobSettings& settings, const std::string& name) {
+    SizeLimit limit;
+    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
+        limit.bytes = settings.max_file_size();
+        limit.hold = [](const VImage& prepared) { return prepared; };
+    }
+    return limit;
+}
+
+// Everything that shapes the prepared pixels: the file as it is on disk now, and the settings
+// read before the encoder. Empty when the file cannot be looked at (the render reports why).
+std::optional<std::string> cache_key(const JobSettings& settings, const std::string& folder,
+                                     const std::string& name, const std::string& extension,
+                                     const FileGuards* limits) {
+    const fs::path path = fs::path(folder) / name;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return std::nullopt;
+    std::ostringstream key;
+    const char end = '\0';
+    key << path.string() << end << file.st_dev << ' ' << file.st_ino << ' ' << file.st_size << ' '
+        << file.st_mtim.tv_sec << '.' << file.st_mtim.tv_nsec << ' ' << file.st_ctim.tv_sec << '.'
+        << file.st_ctim.tv_nsec << end << settings.mode() << end << settings.percent_text() << end
+        << settings.max_width_text() << end << settings.max_height_text() << end
+        << settings.exact_width_text() << end << settings.exact_height_text() << end
+        << settings.no_enlarge() << end << settings.bg_color() << end << settings.metadata()
+        << end << extension << end << (limits ? limits->max_pixels : 0);
+    return key.str();
+}
+
+// A render from kept pixels: only the encoder and the display of its output run again.
+void render_kept(PreviewResult& result, const PreviewCache::Entry& kept,
+                 const JobSettings& settings, const std::string& name, StopSignal* stop,
+                 const FileGuards* limits) {
+    const ImageFormat& format = output_format(result.extension);
+    const Extent output{kept.prepared.width(), kept.prepared.height()};
+    result.width = output.width;
+    result.height = output.height;
+    const MemoryBudget::Reservation extra = hold_preview_memory(
+        limits,
+        preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(kept.prepared.get_image()), output,
+                       PreviewDisplay::with_pixels, true),
+        stop);
+    const auto stopped = [stop] { return stop && stop->raised(); };
+    const SizeLimit limit = kept_size_limit(settings, name);
+    PipelineTurn turn;
+    // A handle of its own, for the stop to kill: the kept pixels stay whole for the next render.
+    const VImage input = kept.prepared.copy();
+    std::optional<StopSignal::Watch> watch;
+    if (stop)
+        watch.emplace(*stop, input);
+    turn.compute([&] {
+        result.encoded = encode_output(input, format, settings.quality(), name, stopped,
+                                       kept.metadata.get(), &limit);
+    });
+    result.output = decoded_for_display(turn, format, result.encoded, output, stop);
+    result.source = kept.source;
+}
+
+// What render_output leaves for the cache: the prepared pixels held whole.
+struct HeldPixels {
+    VImage prepared;
+    std::shared_ptr<const KeptMetadata> metadata;
+};
+
 // The first pass: the output encoded and, when it is shown whole, the pixels it was encoded from.
 void render_output(PreviewResult& result, const JobSettings& settings, const std::string& folder,
                    const std::string& name, StopSignal* stop, const FileGuards* limits,
-                   PreviewDisplay display) {
+                   PreviewDisplay display, HeldPixels* kept) {
     const ImageFormat& format = output_format(result.extension);
     const auto stopped = [stop] { return stop && stop->raised(); };
     Rendering rendering(settings, folder, name, stop, limits);
@@ -171,6 +309,8 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
                 encode_output(held, format, settings.quality(), name, stopped, metadata, &limit);
             result.source = pixels_of(source_display);
         });
+        if (kept)
+            *kept = {held, rendering.shared_metadata()};
     } else {
         rendering.compute([&] {
             result.encoded = encode_output(prepared, format, settings.quality(), name, stopped,
@@ -219,6 +359,33 @@ void render_reduced_source(PreviewResult& result, const JobSettings& settings,
     rendering.compute([&] { result.source = pixels_of(display); });
 }
 
+// The cache keeps at most this share of the budget, so that the estimate's renders, which wait
+// for their memory beside it, still find room for large files.
+constexpr uint64_t CACHE_BUDGET_SHARE = 8;
+
+// Keeps the render's pixels for the next one, when their memory fits now beside everything else.
+void keep_for_next(PreviewCache& cache, const std::string& key, HeldPixels held,
+                   const PreviewResult& result, const FileGuards* limits) {
+    auto entry = std::make_shared<PreviewCache::Entry>();
+    const uint64_t bytes =
+        VIPS_IMAGE_SIZEOF_IMAGE(held.prepared.get_image()) + result.source.pixels.size();
+    if (limits && limits->memory) {
+        MemoryBudget& budget = *limits->memory;
+        if (bytes > budget.limit() / CACHE_BUDGET_SHARE)
+            return;
+        // Not waited for: a budget this full renders every time, as without a cache.
+        entry->memory = budget.reserve(bytes, [] { return true; });
+        if (entry->memory.bytes() == 0)
+            return;
+    }
+    entry->key = key;
+    entry->bytes = bytes;
+    entry->prepared = std::move(held.prepared);
+    entry->metadata = std::move(held.metadata);
+    entry->source = result.source;
+    cache.keep(std::move(entry));
+}
+
 struct VipsErrorsCleared {
     VipsErrorsCleared() { clear_vips_errors(); }
     ~VipsErrorsCleared() { clear_vips_errors(); }
@@ -228,7 +395,7 @@ struct VipsErrorsCleared {
 
 PreviewResult render_preview(const JobSettings& settings, const std::string& folder,
                              const std::string& name, StopSignal* stop, const FileGuards* limits,
-                             PreviewDisplay display) {
+                             PreviewDisplay display, PreviewCache* cache) {
     PreviewResult result;
     try {
         ensure_vips_started();
@@ -237,9 +404,21 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
         std::error_code ec;
         result.source_bytes = fs::file_size(fs::path(folder) / name, ec);
         result.extension = output_extension_for(snapshot, name);
-        render_output(result, snapshot, folder, name, stop, limits, display);
-        if (display == PreviewDisplay::with_pixels && result.display_reduced)
-            render_reduced_source(result, snapshot, folder, name, stop, limits);
+        const std::optional<std::string> key =
+            cache && display == PreviewDisplay::with_pixels
+                ? cache_key(snapshot, folder, name, result.extension, limits)
+                : std::nullopt;
+        if (const auto entry = key ? cache->find(*key) : nullptr) {
+            render_kept(result, *entry, snapshot, name, stop, limits);
+        } else {
+            HeldPixels held;
+            render_output(result, snapshot, folder, name, stop, limits, display,
+                          key ? &held : nullptr);
+            if (display == PreviewDisplay::with_pixels && result.display_reduced)
+                render_reduced_source(result, snapshot, folder, name, stop, limits);
+            if (key && !held.prepared.is_null() && !(stop && stop->raised()))
+                keep_for_next(*cache, *key, std::move(held), result, limits);
+        }
         // A stop met inside one of libvips' caches leaves black tiles rather than a failure.
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);

@@ -10,6 +10,8 @@
 #include "core/run/stop_signal.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,16 +61,50 @@ struct PreviewResult {
 
 enum class PreviewDisplay { with_pixels, bytes_only };
 
+// The last file's pixels as prepared for its output format, with the source's display copy, kept
+// between renders so that a change of what only the encoder does (the quality, the largest file
+// size) encodes again without decoding and resizing the file. Kept for one file and one set of the
+// settings that change those pixels, while the file on disk stays the same (size, times, inode);
+// anything else renders anew. Only pixels that were held whole for display anyway are kept, and
+// only while their memory fits in the budget beside everything else: the entry holds its share
+// until it is dropped or replaced. Safe to use and drop from any thread.
+class PreviewCache {
+  public:
+    PreviewCache();
+    ~PreviewCache();
+    PreviewCache(const PreviewCache&) = delete;
+    PreviewCache& operator=(const PreviewCache&) = delete;
+
+    // Gives the pixels and their memory back (a render still using them keeps them until it ends).
+    void drop();
+    // The memory the kept pixels take; 0 when nothing is kept.
+    uint64_t kept_bytes() const;
+    // Renders that encoded from kept pixels, for tests and benchmarks.
+    uint64_t hits() const;
+
+    struct Entry;
+    std::shared_ptr<const Entry> find(const std::string& key);
+    void keep(std::shared_ptr<const Entry> entry);
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Entry> entry_;
+    uint64_t hits_ = 0;
+};
+
 // Renders the file `name` (relative to `folder`, it may lead through subfolders) by one snapshot
 // of the settings, as the conversion of a run does, and encodes it into memory. Overwriting and
 // existing outputs play no part: the preview shows what would be written. With a stop signal,
 // raising it ends the work soon with the failure "stopped"; with limits, the file answers to the
 // pixel limit and waits for its share of the memory budget like a run's file (the encoded output
 // and the display copies are counted in). Never throws: every failure comes back in the result.
-// Safe on any thread; libvips is started as needed.
+// Safe on any thread; libvips is started as needed. With a cache, the pixels of the last render
+// are reused when they are still those of this file and settings, and kept for the next one; the
+// result is the same either way.
 PreviewResult render_preview(const JobSettings& settings, const std::string& folder,
                              const std::string& name, StopSignal* stop = nullptr,
                              const FileGuards* limits = nullptr,
-                             PreviewDisplay display = PreviewDisplay::with_pixels);
+                             PreviewDisplay display = PreviewDisplay::with_pixels,
+                             PreviewCache* cache = nullptr);
 
 }  // namespace tolvane

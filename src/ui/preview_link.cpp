@@ -20,8 +20,14 @@ void TolvaneApp::follow_job_changes() {
         const QWidget* area = w.at(area_key);
         for (auto* button : area->findChildren<QAbstractButton*>())
             connect(button, &QAbstractButton::toggled, this, changed);
-        for (auto* slider : area->findChildren<QSlider*>())
+        for (auto* slider : area->findChildren<QSlider*>()) {
             connect(slider, &QSlider::valueChanged, this, changed);
+            // While dragged, the value passes through many steps; let go, it is the one wanted.
+            connect(slider, &QSlider::sliderReleased, this, [this] {
+                if (preview_)
+                    preview_->settings_settled();
+            });
+        }
         for (auto* field : area->findChildren<NumberField*>())
             connect(field, &NumberField::text_value_changed, this, changed);
         for (auto* list : area->findChildren<QComboBox*>())

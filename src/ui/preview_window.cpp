@@ -262,6 +262,11 @@ void PreviewWindow::settings_changed() {
     stale_ = true;
 }
 
+void PreviewWindow::settings_settled() {
+    if (pause_->isActive())
+        refresh();
+}
+
 void PreviewWindow::set_run_in_progress(bool running) {
     if (running == running_)
         return;
@@ -274,6 +279,7 @@ void PreviewWindow::set_run_in_progress(bool running) {
         ++estimate_generation_;
         rendering_ = estimating_ = false;
         stale_ = true;
+        cache_.drop();
         set_status("preview_paused");
         show_estimate_text();
     } else {
@@ -305,6 +311,7 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Nobody looks: the work is given up and done again when the window comes back.
     pause_->stop();
+    cache_.drop();
     if (rendering_ || estimating_) {
         render_worker_.cancel();
         estimate_worker_.cancel();
@@ -356,7 +363,8 @@ void PreviewWindow::request_render() {
             const std::string name = answer.file.toStdString();
             if (hook)
                 hook(name, stop);
-            answer.result = render_preview(settings, source, name, &stop, &guards_);
+            answer.result = render_preview(settings, source, name, &stop, &guards_,
+                                           PreviewDisplay::with_pixels, &cache_);
             answer.source = image_of(answer.result->source);
             answer.output = image_of(answer.result->output);
             // The window keeps the numbers and the signature; neither the pixels twice nor the
@@ -392,6 +400,9 @@ void PreviewWindow::request_estimate() {
 }
 
 void PreviewWindow::show_answer(std::uint64_t generation, const Answer& answer) {
+    // A render that ended as the window closed may have kept its pixels after they were dropped.
+    if (!isVisible() || running_)
+        cache_.drop();
     if (generation != render_generation_)
         return;
     rendering_ = false;

@@ -43,6 +43,8 @@ class PreviewWindow : public QWidget {
     void set_folders(const QString& source, const QString& destination);
     // A setting changed: the picture and the estimate follow once the changes pause.
     void settings_changed();
+    // The changes came to rest (a slider let go): a pause still running ends at once.
+    void settings_settled();
     void set_run_in_progress(bool running);
     void apply_language();
     // Places the window beside `main` where the screen has room, else over its far side.
@@ -74,6 +76,7 @@ class PreviewWindow : public QWidget {
     const std::optional<RunEstimate>& shown_estimate() const { return shown_estimate_; }
     QStringList files() const { return files_; }
     CompareView* view() const { return view_; }
+    const PreviewCache& cache() const { return cache_; }
 
   Q_SIGNALS:
     // A render's answer is shown (a picture, a failure, or why there is nothing to show).
@@ -142,6 +145,9 @@ class PreviewWindow : public QWidget {
     // The run's own limits: the default budget, shared by the two workers, and the pixel limit.
     MemoryBudget budget_;
     FileGuards guards_;
+    // The shown file's pixels, so that a change of the quality only encodes again; given back
+    // while a run needs the memory and while the window is closed.
+    PreviewCache cache_;
     RenderHook hook_;  // copied into each render when it is asked for
     // Last, so that they stop before anything their tasks read goes.
     LatestTaskWorker render_worker_;

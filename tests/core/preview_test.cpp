@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace tolvane {
@@ -44,11 +45,26 @@ std::string text_of(const Bytes& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+// A source previewed in a format and mode; with a largest file size, and the one it changes to
+// where a case renders twice.
+struct FormatCase {
+    const char* source;
+    const char* out_format;
+    const char* mode;
+    const char* max_file_size = "";
+    const char* then_max_file_size = "";
+};
+
 class Preview : public ConversionTest {
   protected:
     PreviewResult preview(const std::string& name, StopSignal* stop = nullptr,
                           const FileGuards* limits = nullptr) {
         return render_preview(settings, src.str(), name, stop, limits);
+    }
+    PreviewResult cached(const std::string& name, PreviewCache& cache, StopSignal* stop = nullptr,
+                         const FileGuards* limits = nullptr) {
+        return render_preview(settings, src.str(), name, stop, limits,
+                              PreviewDisplay::with_pixels, &cache);
     }
     // What the run writes for that file with the same settings.
     std::string written(const std::string& name) {
@@ -59,38 +75,40 @@ class Preview : public ConversionTest {
         return fs::path(name).stem().string() + settings.suffix() +
                output_extension_for(settings, name);
     }
+    // a.png, b.jpg, c.gif, d.webp, e.tiff and f.bmp, the opaque ones flattened.
+    void save_sources_of_every_format() {
+        const VImage pixels = translucent_gradient(300, 200);
+        save_source(pixels, src / "a.png");
+        for (const char* name : {"b.jpg", "e.tiff", "f.bmp"})
+            save_source(pixels.flatten(), src / name);
+        save_source(pixels, src / "c.gif");
+        save_source(pixels, src / "d.webp");
+    }
+    // Each mode resamples, and "pad" pads on a colour; outputs are overwritten.
+    void use_sizes_of_every_mode() {
+        settings.set_overwrite(true);
+        settings.set_max_width("120");
+        settings.set_max_height("90");
+        settings.set_exact_width("160");
+        settings.set_exact_height("160");
+        settings.set_percent("40");
+        settings.set_bg_color("#3366cc");
+    }
 };
 
 // Every row of the table, each reached from a source of its own or from a transparent PNG, with
 // the modes that resample, pad and flatten, and the quality search.
 TEST_F(Preview, ItsBytesAreThoseTheRunWritesInEveryFormat) {
-    struct Case {
-        const char* source;
-        const char* out_format;
-        const char* mode;
-        const char* max_file_size = "";
-    };
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {"a.png", "jpg", "fit"},   {"a.png", "webp", "pad"},      {"a.png", "png", "pad"},
         {"a.png", "avif", "fit"},  {"a.png", "jxl", "percent"},   {"b.jpg", "keep", "fit"},
         {"c.gif", "keep", "pad"},  {"d.webp", "keep", "percent"}, {"e.tiff", "keep", "fit"},
         {"f.bmp", "keep", "none"}, {"b.jpg", "jpg", "fit", "3k"}, {"a.png", "webp", "pad", "2k"},
     };
-    const VImage pixels = translucent_gradient(300, 200);
-    save_source(pixels, src / "a.png");
-    for (const char* name : {"b.jpg", "e.tiff", "f.bmp"})
-        save_source(pixels.flatten(), src / name);
-    save_source(pixels, src / "c.gif");
-    save_source(pixels, src / "d.webp");
-    settings.set_overwrite(true);
-    settings.set_max_width("120");
-    settings.set_max_height("90");
-    settings.set_exact_width("160");
-    settings.set_exact_height("160");
-    settings.set_percent("40");
+    save_sources_of_every_format();
+    use_sizes_of_every_mode();
     settings.set_quality(70);
-    settings.set_bg_color("#3366cc");
-    for (const Case& c : cases) {
+    for (const FormatCase& c : cases) {
         settings.set_out_format(c.out_format);
         settings.set_mode(c.mode);
         settings.set_max_file_size(c.max_file_size);
@@ -256,6 +274,172 @@ TEST_F(Preview, AStopEndsAPreviewWaitingForMemory) {
     ASSERT_FALSE(shown.ok());
     EXPECT_EQ(shown.failure->kind, FailureKind::stopped);
     EXPECT_EQ(budget.reserved(), budget.limit());
+}
+
+// A change of what only the encoder does encodes the kept pixels again: the bytes are still the
+// run's at the new quality (or largest size), and the display copies those of a render anew.
+TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
+    const FormatCase cases[] = {
+        {"a.png", "jpg", "fit"},          {"a.png", "webp", "pad"},
+        {"a.png", "avif", "fit"},         {"a.png", "jxl", "percent"},
+        {"b.jpg", "keep", "fit"},         {"d.webp", "keep", "percent"},
+        {"f.bmp", "keep", "none"},        {"a.png", "png", "pad"},
+        {"b.jpg", "jpg", "fit", "4k", "3k"}, {"a.png", "webp", "pad", "", "2k"},
+        {"photo.jpg", "jpg", "fit"},      {"photo.jpg", "webp", "fit"},
+    };
+    save_sources_of_every_format();
+    write_photo_with_metadata(gradient(240, 160), (src / "photo.jpg").string());
+    use_sizes_of_every_mode();
+    for (const FormatCase& c : cases) {
+        const std::string what = std::string(c.source) + " as " + c.out_format + ", " + c.mode;
+        settings.set_metadata(std::string(c.source) == "photo.jpg" ? "keep" : "strip");
+        settings.set_out_format(c.out_format);
+        settings.set_mode(c.mode);
+        settings.set_max_file_size(c.max_file_size);
+        settings.set_quality(80);
+        PreviewCache cache;
+        ASSERT_TRUE(cached(c.source, cache).ok()) << what;
+        EXPECT_GT(cache.kept_bytes(), 0u) << what;
+        settings.set_quality(35);
+        settings.set_max_file_size(c.then_max_file_size);
+        const PreviewResult shown = cached(c.source, cache);
+        ASSERT_TRUE(shown.ok()) << what << ": " << english_text(*shown.failure);
+        EXPECT_EQ(cache.hits(), 1u) << what;
+        EXPECT_TRUE(text_of(shown.encoded) == written(c.source)) << what;
+        const PreviewResult anew = preview(c.source);
+        EXPECT_EQ(shown.width, anew.width) << what;
+        EXPECT_EQ(shown.height, anew.height) << what;
+        EXPECT_TRUE(shown.output.pixels == anew.output.pixels) << what;
+        EXPECT_TRUE(shown.source.pixels == anew.source.pixels) << what;
+    }
+}
+
+// Whatever changes the pixels before the encoder renders the file again, and so does another
+// file or the same file changed on disk.
+TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
+    save_source(translucent_gradient(300, 200), src / "a.png");
+    save_source(gradient(300, 200), src / "c.bmp");
+    const auto start = [this] {
+        settings.set_out_format("jpg");
+        settings.set_mode("pad");
+        settings.set_exact_width("160");
+        settings.set_exact_height("160");
+        settings.set_max_width("120");
+        settings.set_max_height("90");
+        settings.set_bg_color("#3366cc");
+        settings.set_no_enlarge(false);
+        settings.set_metadata("strip");
+        settings.set_overwrite(true);
+    };
+    const std::pair<const char*, std::function<void(JobSettings&)>> changes[] = {
+        {"size", [](JobSettings& s) { s.set_exact_width("170"); }},
+        {"mode", [](JobSettings& s) { s.set_mode("fit"); }},
+        {"colour", [](JobSettings& s) { s.set_bg_color("#cc3366"); }},
+        {"never enlarge", [](JobSettings& s) { s.set_no_enlarge(!s.no_enlarge()); }},
+        {"format", [](JobSettings& s) { s.set_out_format("png"); }},
+        {"metadata", [](JobSettings& s) { s.set_metadata("keep"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        start();
+        PreviewCache cache;
+        ASSERT_TRUE(cached("a.png", cache).ok()) << what;
+        change(settings);
+        const PreviewResult shown = cached("a.png", cache);
+        ASSERT_TRUE(shown.ok()) << what;
+        EXPECT_EQ(cache.hits(), 0u) << what;
+        EXPECT_TRUE(text_of(shown.encoded) == written("a.png")) << what;
+    }
+
+    start();
+    PreviewCache cache;
+    ASSERT_TRUE(cached("a.png", cache).ok());
+    EXPECT_TRUE(text_of(cached("c.bmp", cache).encoded) == written("c.bmp"));
+    EXPECT_EQ(cache.hits(), 0u);
+
+    // The same size and modification time, other pixels: written in place, its time put back.
+    const fs::path file = src / "c.bmp";
+    const auto modified = fs::last_write_time(file);
+    const uint64_t size = fs::file_size(file);
+    save_source(gradient(300, 200).invert(), src / "d.bmp");
+    ASSERT_EQ(fs::file_size(src / "d.bmp"), size);
+    write_file(file, read_file(src / "d.bmp"));
+    fs::last_write_time(file, modified);
+    const PreviewResult changed = cached("c.bmp", cache);
+    ASSERT_TRUE(changed.ok());
+    EXPECT_EQ(cache.hits(), 0u);
+    EXPECT_TRUE(text_of(changed.encoded) == written("c.bmp"));
+}
+
+// The kept pixels hold their share of the budget until they are dropped or replaced; pixels that
+// would take more than their share are not kept, and the file renders as without a cache.
+TEST_F(Preview, KeptPixelsAreCountedInTheBudget) {
+    save_source(gradient(400, 300), src / "a.png");
+    settings.set_mode("none");
+    settings.set_out_format("jpg");
+    settings.set_overwrite(true);
+    MemoryBudget budget(uint64_t(256) << 20);
+    const FileGuards limits{.memory = &budget};
+    PreviewCache cache;
+    ASSERT_TRUE(cached("a.png", cache, nullptr, &limits).ok());
+    EXPECT_EQ(cache.kept_bytes(), 2u * 400 * 300 * 3);  // the pixels and the source's display
+    EXPECT_EQ(budget.reserved(), cache.kept_bytes());
+    settings.set_quality(50);
+    ASSERT_TRUE(cached("a.png", cache, nullptr, &limits).ok());
+    EXPECT_EQ(cache.hits(), 1u);
+    EXPECT_EQ(budget.reserved(), cache.kept_bytes());
+
+    settings.set_mode("percent");
+    settings.set_percent("50");
+    ASSERT_TRUE(cached("a.png", cache, nullptr, &limits).ok());
+    EXPECT_EQ(cache.kept_bytes(), 2u * 200 * 150 * 3);
+    EXPECT_EQ(budget.reserved(), cache.kept_bytes());
+    cache.drop();
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    EXPECT_EQ(budget.reserved(), 0u);
+
+    // Room for the render, not for keeping its pixels within their share of an eighth.
+    save_source(gradient(3000, 2000), src / "big.png");
+    settings.set_mode("none");
+    ASSERT_TRUE(cached("big.png", cache).ok());
+    const uint64_t kept = cache.kept_bytes();
+    EXPECT_EQ(kept, 2u * 3000 * 2000 * 3);
+    cache.drop();
+    MemoryBudget small(8 * kept - 1);
+    const FileGuards tight{.memory = &small};
+    for (int quality : {80, 60}) {
+        settings.set_quality(quality);
+        const PreviewResult shown = cached("big.png", cache, nullptr, &tight);
+        ASSERT_TRUE(shown.ok()) << english_text(*shown.failure);
+        EXPECT_TRUE(text_of(shown.encoded) == written("big.png"));
+    }
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    EXPECT_EQ(cache.hits(), 1u);
+    EXPECT_EQ(small.reserved(), 0u);
+    MemoryBudget enough(8 * kept);
+    const FileGuards roomy{.memory = &enough};
+    ASSERT_TRUE(cached("big.png", cache, nullptr, &roomy).ok());
+    EXPECT_EQ(enough.reserved(), kept);
+}
+
+// A stop kills the encoding of kept pixels, never the pixels themselves: the next render still
+// encodes them whole.
+TEST_F(Preview, AStopLeavesTheKeptPixelsWhole) {
+    save_source(gradient(400, 300), src / "a.png");
+    settings.set_out_format("webp");
+    settings.set_mode("none");
+    settings.set_overwrite(true);
+    PreviewCache cache;
+    ASSERT_TRUE(cached("a.png", cache).ok());
+    StopSignal stop;
+    stop.raise();
+    settings.set_quality(60);
+    const PreviewResult stopped = cached("a.png", cache, &stop);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.failure->kind, FailureKind::stopped);
+    const PreviewResult shown = cached("a.png", cache);
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(cache.hits(), 2u);
+    EXPECT_TRUE(text_of(shown.encoded) == written("a.png"));
 }
 
 TEST(SpreadSample, TakesUpToEightFilesFromEveryStretchOfTheListing) {

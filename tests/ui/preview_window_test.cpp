@@ -208,6 +208,52 @@ TEST_F(PreviewTest, ANewerChangeStopsTheRenderInProgress) {
     EXPECT_LT(preview.shown_output_bytes(), at_95);
 }
 
+// Dragging the quality slider waits for the pause; letting it go renders at once. Each quality
+// encodes the pixels kept from the first render, and the bytes still follow it.
+TEST_F(PreviewTest, ALetGoSliderRendersAtOnceFromTheKeptPixels) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"});
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    ASSERT_TRUE(shown(preview).ok());
+    EXPECT_GT(preview.cache().kept_bytes(), 0u);
+    auto* slider = static_cast<QSlider*>(a.w.at("sl_quality"));
+    size_t bytes = preview.shown_output_bytes();
+    for (int quality : {60, 30}) {
+        slider->setSliderDown(true);
+        slider->setValue(quality + 5);
+        slider->setValue(quality);
+        EXPECT_TRUE(preview.render_pending());
+        const int before = renders;
+        slider->setSliderDown(false);
+        EXPECT_FALSE(preview.render_pending());
+        ASSERT_TRUE(wait_until([&] { return renders > before; }));
+        EXPECT_LT(preview.shown_output_bytes(), bytes) << quality;
+        bytes = preview.shown_output_bytes();
+    }
+    EXPECT_EQ(preview.cache().hits(), 2u);
+    // Keyboard steps and clicks on the groove keep the pause.
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_TRUE(preview.render_pending());
+    ASSERT_TRUE(rendered_after_change(preview));
+}
+
+// The kept pixels give their memory back to a run, and when the window closes.
+TEST_F(PreviewTest, TheKeptPixelsGoWhenARunStartsOrTheWindowCloses) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"});
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    ASSERT_GT(preview.cache().kept_bytes(), 0u);
+    preview.set_run_in_progress(true);
+    EXPECT_EQ(preview.cache().kept_bytes(), 0u);
+    preview.set_run_in_progress(false);
+    ASSERT_TRUE(wait_until([&] { return preview.cache().kept_bytes() > 0; }));
+    a.toggle_preview();
+    ASSERT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.cache().kept_bytes(), 0u);
+}
+
 TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     const fs::path src = scratch.path() / "photos";
     make_photos(src, {"a.jpg", "b.jpg"}, 80, 60);
