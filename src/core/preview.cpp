@@ -178,8 +178,8 @@ VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
 // The output decoded back from its bytes, at the display's size. `turn` is a Rendering or a
 // PipelineTurn.
 template <typename Turn>
-DisplayPixels decoded_for_display(Turn& rendering, const ImageFormat& format,
-                                  const Bytes& encoded, Extent shown, StopSignal* stop) {
+DisplayPixels decoded_for_display(Turn& rendering, const ImageFormat& format, const Bytes& encoded,
+                                  Extent shown, StopSignal* stop) {
     const VImage decoded = opened_output(format, encoded);
     const VImage display = displayable(resized_to(decoded, shown));
     std::optional<StopSignal::Watch> watch;
@@ -240,8 +240,8 @@ std::optional<std::string> cache_key(const JobSettings& settings, const std::str
         << file.st_ctim.tv_nsec << end << settings.mode() << end << settings.percent_text() << end
         << settings.max_width_text() << end << settings.max_height_text() << end
         << settings.exact_width_text() << end << settings.exact_height_text() << end
-        << settings.no_enlarge() << end << settings.bg_color() << end << settings.metadata()
-        << end << extension << end << (limits ? limits->max_pixels : 0);
+        << settings.no_enlarge() << end << settings.bg_color() << end << settings.metadata() << end
+        << extension << end << (limits ? limits->max_pixels : 0);
     return key.str();
 }
 
@@ -253,11 +253,11 @@ void render_kept(PreviewResult& result, const PreviewCache::Entry& kept,
     const Extent output{kept.prepared.width(), kept.prepared.height()};
     result.width = output.width;
     result.height = output.height;
-    const MemoryBudget::Reservation extra = hold_preview_memory(
-        limits,
-        preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(kept.prepared.get_image()), output,
-                       PreviewDisplay::with_pixels, true),
-        stop);
+    const MemoryBudget::Reservation extra =
+        hold_preview_memory(limits,
+                            preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(kept.prepared.get_image()),
+                                           output, PreviewDisplay::with_pixels, true),
+                            stop);
     const auto stopped = [stop] { return stop && stop->raised(); };
     const SizeLimit limit = kept_size_limit(settings, name);
     PipelineTurn turn;

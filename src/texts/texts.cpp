@@ -314,7 +314,8 @@ const TextTable TR = {
          {"preview_bad_source", "Le dossier source ne peut pas être lu : {e}"},
          {"preview_no_images", "Aucune image dans le dossier source."},
          {"preview_not_in_source",
-          "{name} n'est pas une image du dossier source ({folder}) : seules celles-ci ont un aperçu."},
+          "{name} n'est pas une image du dossier source ({folder}) : seules celles-ci ont un "
+          "aperçu."},
          {"fail_folder_became_link", "remplacé par un lien depuis qu'il a été listé"},
          {"fail_way_became_link", "un dossier sur son chemin a été remplacé par un lien"},
          {"fail_output_folder_link",

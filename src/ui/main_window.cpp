@@ -121,8 +121,9 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                    QMetaObject::invokeMethod(
                                        this,
                                        [this, report] {
-                                           _done(report.ok, report.skipped, error_lines(report.failures),
-                                                 report.dst, report.stopped, report.max_size_ignored);
+                                           _done(report.ok, report.skipped,
+                                                 error_lines(report.failures), report.dst,
+                                                 report.stopped, report.max_size_ignored);
                                        },
                                        Qt::QueuedConnection);
                                }}) {
@@ -433,7 +434,8 @@ void TolvaneApp::_build_ui() {
     more->setAutoRaise(true);
     w["b_more"] = more;
     naming->addWidget(more);
-    auto* preview = static_cast<QPushButton*>(add(naming, new QPushButton(naming_box), "b_preview"));
+    auto* preview =
+        static_cast<QPushButton*>(add(naming, new QPushButton(naming_box), "b_preview"));
     connect(preview, &QPushButton::clicked, this,
             [this] { guarded("preview", [&] { show_preview(); }); });
     auto* more_box = new QWidget(naming_box);
@@ -681,8 +683,8 @@ void TolvaneApp::_apply_language() {
     QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
     // The preview's buttons live in a window of their own, which gives them their letters.
     buttons.removeIf([this](const QAbstractButton* button) { return button->window() != root; });
-    for (const char* key : {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive",
-                            "cb_max_size", "b_preview"}) {
+    for (const char* key :
+         {"b_more", "cb_no_enlarge", "cb_keep_dates", "cb_recursive", "cb_max_size", "b_preview"}) {
         auto* button = control<QAbstractButton>(key);
         buttons.removeOne(button);
         buttons.append(button);
@@ -837,8 +839,8 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
     run_clock_.invalidate();
     time_label->clear();
     tell_preview_run(false);
-    const RunFigures figures{ok,      skipped,           errors,          dst,
-                            stopped, progress->maximum(), max_size_ignored};
+    const RunFigures figures{
+        ok, skipped, errors, dst, stopped, progress->maximum(), max_size_ignored};
     QString line =
         stopped ? q(stopped_text(figures))
                 : tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}});

@@ -63,8 +63,8 @@ class Preview : public ConversionTest {
     }
     PreviewResult cached(const std::string& name, PreviewCache& cache, StopSignal* stop = nullptr,
                          const FileGuards* limits = nullptr) {
-        return render_preview(settings, src.str(), name, stop, limits,
-                              PreviewDisplay::with_pixels, &cache);
+        return render_preview(settings, src.str(), name, stop, limits, PreviewDisplay::with_pixels,
+                              &cache);
     }
     // What the run writes for that file with the same settings.
     std::string written(const std::string& name) {
@@ -280,12 +280,18 @@ TEST_F(Preview, AStopEndsAPreviewWaitingForMemory) {
 // run's at the new quality (or largest size), and the display copies those of a render anew.
 TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
     const FormatCase cases[] = {
-        {"a.png", "jpg", "fit"},          {"a.png", "webp", "pad"},
-        {"a.png", "avif", "fit"},         {"a.png", "jxl", "percent"},
-        {"b.jpg", "keep", "fit"},         {"d.webp", "keep", "percent"},
-        {"f.bmp", "keep", "none"},        {"a.png", "png", "pad"},
-        {"b.jpg", "jpg", "fit", "4k", "3k"}, {"a.png", "webp", "pad", "", "2k"},
-        {"photo.jpg", "jpg", "fit"},      {"photo.jpg", "webp", "fit"},
+        {"a.png", "jpg", "fit"},
+        {"a.png", "webp", "pad"},
+        {"a.png", "avif", "fit"},
+        {"a.png", "jxl", "percent"},
+        {"b.jpg", "keep", "fit"},
+        {"d.webp", "keep", "percent"},
+        {"f.bmp", "keep", "none"},
+        {"a.png", "png", "pad"},
+        {"b.jpg", "jpg", "fit", "4k", "3k"},
+        {"a.png", "webp", "pad", "", "2k"},
+        {"photo.jpg", "jpg", "fit"},
+        {"photo.jpg", "webp", "fit"},
     };
     save_sources_of_every_format();
     write_photo_with_metadata(gradient(240, 160), (src / "photo.jpg").string());
