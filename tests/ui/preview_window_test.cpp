@@ -272,7 +272,7 @@ TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     static_cast<QSlider*>(a.w.at("sl_quality"))->setValue(30);
     preview.render_now();
     const QString other = preview.files().at(1 - preview.files().indexOf(preview.shown_file()));
-    static_cast<QPushButton*>(preview.w.at("b_next"))->click();
+    static_cast<QAbstractButton*>(preview.w.at("b_next"))->click();
     auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     lang_cb->setCurrentText("fr");
     Q_EMIT lang_cb->activated(lang_cb->currentIndex());
