@@ -341,8 +341,8 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
     }
 
     // Every format of the output, and the estimate: still nothing in the source or the
-    // destination.
-    for (const char* format : {"fmt_jpg", "fmt_webp", "fmt_png", "fmt_keep"}) {
+    // destination. JPEG, the default, comes last, so that each click is a change.
+    for (const char* format : {"fmt_webp", "fmt_png", "fmt_keep", "fmt_jpg"}) {
         static_cast<QRadioButton*>(a.w.at(format))->click();
         ASSERT_TRUE(rendered_after_change(preview)) << format;
         ASSERT_TRUE(shown(preview).ok()) << format;
