@@ -272,14 +272,8 @@ void PreviewWindow::set_run_in_progress(bool running) {
         return;
     running_ = running;
     if (running) {
-        pause_->stop();
-        render_worker_.cancel();
-        estimate_worker_.cancel();
-        ++render_generation_;
-        ++estimate_generation_;
-        rendering_ = estimating_ = false;
+        give_up_work();
         stale_ = true;
-        cache_.drop();
         set_status("preview_paused");
         show_estimate_text();
     } else {
@@ -310,16 +304,20 @@ void PreviewWindow::showEvent(QShowEvent* event) {
 void PreviewWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Nobody looks: the work is given up and done again when the window comes back.
-    pause_->stop();
-    cache_.drop();
-    if (rendering_ || estimating_) {
-        render_worker_.cancel();
-        estimate_worker_.cancel();
-        ++render_generation_;
-        ++estimate_generation_;
-        rendering_ = estimating_ = false;
+    if (rendering_ || estimating_)
         stale_ = true;
-    }
+    give_up_work();
+}
+
+// The answers of work in progress are dropped when they come, and the kept pixels given back.
+void PreviewWindow::give_up_work() {
+    pause_->stop();
+    render_worker_.cancel();
+    estimate_worker_.cancel();
+    ++render_generation_;
+    ++estimate_generation_;
+    rendering_ = estimating_ = false;
+    cache_.drop();
 }
 
 void PreviewWindow::refresh() {

@@ -109,6 +109,7 @@ class PreviewWindow : public QWidget {
     void apply_tooltips();
     // Both renders, now or when the window shows again.
     void refresh();
+    void give_up_work();
 
     const JobSettings& settings_;
     QString source_;
