@@ -345,7 +345,6 @@ TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
     }
     EXPECT_EQ(failure_of("empty.png"), "empty file");
     EXPECT_TRUE(dst.names().empty());  // nothing half-written
-
 }
 
 TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
@@ -357,8 +356,8 @@ TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
     write_file(src / "cut.png", png.substr(0, png.size() / 2));
     write_file(src / "notes.jpg", "just some text");
     for (const char* name : {"cut.jpg", "cut.png", "notes.jpg"})
-        solid(2, 2, {0, 0, 0}).jpegsave((dst / (std::filesystem::path(name).stem().string() +
-                                                ".jpg")).c_str());
+        solid(2, 2, {0, 0, 0})
+            .jpegsave((dst / (std::filesystem::path(name).stem().string() + ".jpg")).c_str());
     EXPECT_EQ(convert("cut.jpg"), Outcome::skipped);
     EXPECT_EQ(convert("cut.png"), Outcome::skipped);
     // What is not an image, or settings that cannot be read, still fail the file.

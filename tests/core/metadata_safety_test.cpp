@@ -97,7 +97,8 @@ std::string xmp_packet(const std::string& properties) {
 
 std::string png_with_xmp(const vips::VImage& pixels, const std::string& packet) {
     const std::string plain = encoded(pixels, ".png[strip]");
-    const std::string chunk = png_chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet);
+    const std::string chunk =
+        png_chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet);
     return plain.substr(0, 33) + chunk + plain.substr(33);  // after the signature and IHDR
 }
 
@@ -113,8 +114,8 @@ std::string jpeg_with_places(int count) {
     std::string iim;
     for (int i = 0; i < count; ++i)
         iim += "\x1C\x02\x1B" + be16(2) + "Br";
-    const std::string resource = "8BIM" + be16(0x0404) + std::string(2, '\0') +
-                                 be32(uint32_t(iim.size())) + iim;
+    const std::string resource =
+        "8BIM" + be16(0x0404) + std::string(2, '\0') + be32(uint32_t(iim.size())) + iim;
     const std::string payload = std::string("Photoshop 3.0\0", 14) + resource;
     const std::string plain = encoded(solid(16, 16, {90, 90, 90}), ".jpg[strip]");
     return plain.substr(0, 2) + "\xFF\xED" + be16(uint32_t(payload.size() + 2)) + payload +
@@ -127,7 +128,7 @@ TEST_F(MetadataSafety, HostileMetadataFailsItsFileAloneWithAReason) {
     const struct {
         const char* name;
         std::string content;
-        bool an_image;      // converts once its metadata is left behind
+        bool an_image;  // converts once its metadata is left behind
         const char* reason;
     } cases[] = {
         // A raw camera structure that crashed the library's parser for that format, named as a
@@ -138,11 +139,13 @@ TEST_F(MetadataSafety, HostileMetadataFailsItsFileAloneWithAReason) {
          "cannot keep the metadata: its EXIF takes"},
         {"large.webp", webp_with_exif(exif_sharing_one_value(1, 100 * 1024)), true,
          "cannot keep the metadata: its EXIF takes"},
-        {"many-properties.png", png_with_xmp(solid(16, 16, {90, 90, 90}), xmp_packet(many_properties(10000))),
-         true, "cannot keep the metadata: it holds more than 4096 XMP properties"},
+        {"many-properties.png",
+         png_with_xmp(solid(16, 16, {90, 90, 90}), xmp_packet(many_properties(10000))), true,
+         "cannot keep the metadata: it holds more than 4096 XMP properties"},
         {"long-packet.png",
-         png_with_xmp(solid(16, 16, {90, 90, 90}),
-                      xmp_packet("<dc:description>" + std::string(1100 * 1024, 'a') + "</dc:description>")),
+         png_with_xmp(
+             solid(16, 16, {90, 90, 90}),
+             xmp_packet("<dc:description>" + std::string(1100 * 1024, 'a') + "</dc:description>")),
          true, "cannot keep the metadata: its XMP takes"},
         {"places.jpg", jpeg_with_places(9000), true,
          "cannot keep the metadata: it holds more than 4096 IPTC datasets"},
@@ -165,11 +168,10 @@ TEST_F(MetadataSafety, HostileMetadataFailsItsFileAloneWithAReason) {
 
 TEST_F(MetadataSafety, MetadataWithinTheLimitsIsKept) {
     // Many properties below the limit, and a packet just below its size.
-    write_file(src / "rich.png", png_with_xmp(solid(16, 16, {90, 90, 90}),
-                                              xmp_packet(many_properties(1000) +
-                                                         "<dc:description>" +
-                                                         std::string(900 * 1024, 'a') +
-                                                         "</dc:description>")));
+    write_file(src / "rich.png",
+               png_with_xmp(solid(16, 16, {90, 90, 90}),
+                            xmp_packet(many_properties(1000) + "<dc:description>" +
+                                       std::string(900 * 1024, 'a') + "</dc:description>")));
     write_file(src / "places.jpg", jpeg_with_places(3000));
     settings.set_metadata("keep");
     settings.set_out_format("png");
@@ -198,8 +200,9 @@ TEST_F(MetadataSafety, KeepNoLocationLeavesNoPlaceThatExiftoolFinds) {
         const char* tags;
         const char* shown;  // what exiftool shows of it in a source, as "-G1 -s" names it
     } cases[] = {
-        {"drone", "-XMP-drone-dji:GpsLatitude=48.85 -XMP-drone-dji:GpsLongitude=2.35 "
-                  "-XMP-drone-dji:AbsoluteAltitude=+120.5",
+        {"drone",
+         "-XMP-drone-dji:GpsLatitude=48.85 -XMP-drone-dji:GpsLongitude=2.35 "
+         "-XMP-drone-dji:AbsoluteAltitude=+120.5",
          "[XMP-drone-dji] GPSLatitude"},
         {"shot", "-XMP-xmpDM:ShotLocation='Pier 4, Brest'", "ShotLocation"},
         {"coverage", "-XMP-dc:Coverage='Brest, France'", "Coverage"},
@@ -212,23 +215,24 @@ TEST_F(MetadataSafety, KeepNoLocationLeavesNoPlaceThatExiftoolFinds) {
         const std::string name = std::string(c.family) + ".jpg";
         gradient(32, 16).jpegsave((src / name).c_str());
         const std::string written =
-            output_of("exiftool -q -overwrite_original -XMP-dc:Title=Harbour " + std::string(c.tags) +
-                      " '" + (src / name).string() + "' 2>&1");
+            output_of("exiftool -q -overwrite_original -XMP-dc:Title=Harbour " +
+                      std::string(c.tags) + " '" + (src / name).string() + "' 2>&1");
         ASSERT_EQ(written, "") << c.family;
         ASSERT_NE(output_of("exiftool -G1 -s '" + (src / name).string() + "'").find(c.shown),
                   std::string::npos)
             << c.family;
     }
     settings.set_metadata("keep-no-location");
-    const char* places[] = {"GPS", "Latitude", "Longitude", "Altitude", "Location", "City",
-                            "Country", "Coverage", "State"};
+    const char* places[] = {"GPS",  "Latitude", "Longitude", "Altitude", "Location",
+                            "City", "Country",  "Coverage",  "State"};
     for (const auto& c : cases) {
         const std::string name = std::string(c.family) + ".jpg";
         ASSERT_EQ(convert(name), Outcome::ok) << c.family;
         const std::string seen = output_of("exiftool -G1 -s '" + (dst / name).string() + "'");
         EXPECT_NE(seen.find("Harbour"), std::string::npos) << c.family << "\n" << seen;
         for (const char* place : places)
-            EXPECT_EQ(seen.find(place), std::string::npos) << c.family << ": " << place << "\n" << seen;
+            EXPECT_EQ(seen.find(place), std::string::npos) << c.family << ": " << place << "\n"
+                                                           << seen;
     }
 }
 

@@ -66,7 +66,8 @@ TEST_F(Summary, FormatsTheMaximumSizeSkippedAreNamedOnceOnTheFirstLine) {
         {"en", {"PNG"}, "The maximum size does not apply to PNG."},
         {"fr", {"PNG"}, "La taille maximale ne s'applique pas au PNG."},
         {"en", {"PNG", "GIF"}, "The maximum size does not apply to PNG and GIF."},
-        {"fr", {"PNG", "TIFF", "GIF"},
+        {"fr",
+         {"PNG", "TIFF", "GIF"},
          "La taille maximale ne s'applique pas au PNG, au TIFF et au GIF."},
     };
     for (const auto& c : cases) {
@@ -83,9 +84,9 @@ TEST_F(Summary, TheUnreachableSizeLineHasBothLanguages) {
     set_lang("en");
     EXPECT_EQ(t("max_size_unreachable", values), "cannot reach 300 KB: 412 KB at quality 10");
     set_lang("fr");
-    EXPECT_EQ(t("max_size_unreachable",
-                {{"limit", "300 " + t("max_size_kb")}, {"size", "412 " + t("max_size_kb")},
-                 {"quality", "10"}}),
+    EXPECT_EQ(t("max_size_unreachable", {{"limit", "300 " + t("max_size_kb")},
+                                         {"size", "412 " + t("max_size_kb")},
+                                         {"quality", "10"}}),
               "impossible d'atteindre 300 Ko : 412 Ko en qualité 10");
 }
 

@@ -25,13 +25,13 @@ unsigned process_umask();
 // The file is written unnamed where the file system allows (a killed process leaves nothing);
 // elsewhere as a hidden file beside the output, removed when the write fails. Where the file
 // system can neither link nor rename without replacing (FAT, exFAT), the final name is reserved
-// by an exclusive create and the file renamed over it: a kill can leave that empty file behind. Without `replace`,
-// an existing name is never replaced, even one that appeared during the write. A replaced file's
-// permission bits carry over to its replacement; a new file gets those of the process's mask.
-// Failures throw std::runtime_error naming the output, never the temporary file. With `times`, the
-// file carries them from the moment it gets its name.
-// For tests: every placement meets what a file system without hard links, unnamed files or the
-// no-replace rename answers (FAT, exFAT through FUSE), until called again with false.
+// by an exclusive create and the file renamed over it: a kill can leave that empty file behind.
+// Without `replace`, an existing name is never replaced, even one that appeared during the write. A
+// replaced file's permission bits carry over to its replacement; a new file gets those of the
+// process's mask. Failures throw std::runtime_error naming the output, never the temporary file.
+// With `times`, the file carries them from the moment it gets its name. For tests: every placement
+// meets what a file system without hard links, unnamed files or the no-replace rename answers (FAT,
+// exFAT through FUSE), until called again with false.
 void _simulate_file_system_without_links(bool on);
 
 Placement place_output(const std::filesystem::path& path, bool replace,
