@@ -28,18 +28,24 @@ std::string naming_output(std::string message, const std::string& temporary,
     return message;
 }
 
+// One encoding into memory with the kept metadata, as the file written would hold it.
+Bytes encode_once(const ImageFormat& format, const VImage& image, int quality,
+                  const std::function<bool()>& stopped, const KeptMetadata* metadata) {
+    Bytes file = format.save_to_memory(image, quality);
+    if (metadata)
+        metadata->write_to(file, format.name, image.width(), image.height());
+    if (stopped && stopped())
+        throw FailureError(FailureKind::stopped);
+    return file;
+}
+
 // The chosen encoding of the search, or the failure that none fits.
 Bytes search_within(const ImageFormat& format, const VImage& out, int quality,
                     const SizeLimit& limit, const std::function<bool()>& stopped,
                     const KeptMetadata* metadata, const std::string& path) {
     const VImage held = limit.hold ? limit.hold(out) : out.copy_memory();
     QualitySearch found = search_quality(quality, limit.bytes, [&](int tried) {
-        Bytes file = format.save_to_memory(held, tried);
-        if (metadata)
-            metadata->write_to(file, format.name, held.width(), held.height());
-        if (stopped && stopped())
-            throw FailureError(FailureKind::stopped);
-        return file;
+        return encode_once(format, held, tried, stopped, metadata);
     });
     report_quality_search(path, found);
     if (found.quality == 0) {
@@ -74,12 +80,7 @@ Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quali
                     const KeptMetadata* metadata, const SizeLimit* limit) {
     if (searches(format, limit))
         return search_within(format, prepared, quality, *limit, stopped, metadata, name);
-    Bytes file = format.save_to_memory(prepared, quality);
-    if (metadata)
-        metadata->write_to(file, format.name, prepared.width(), prepared.height());
-    if (stopped && stopped())
-        throw FailureError(FailureKind::stopped);
-    return file;
+    return encode_once(format, prepared, quality, stopped, metadata);
 }
 
 Placement write_output(const Picture& picture, const std::string& extension, int quality,
