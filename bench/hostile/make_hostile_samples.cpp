@@ -1,8 +1,12 @@
-// Makes the hostile samples of the memory benchmark: small files that declare huge images, most
-// of them whole and valid (one colour compresses to almost nothing), each in a folder of its own.
+// Makes the hostile samples of the memory benchmark, each in a folder of its own: small files that
+// declare huge images, most of them whole and valid (one colour compresses to almost nothing), and
+// small images whose metadata the metadata library parses at a great cost. With --cut-sources, the
+// large sources instead that the benchmark cuts short while they are converted.
 //
 //   tolvane-hostile-samples DIR
+//   tolvane-hostile-samples --cut-sources DIR
 #include "hostile_samples.h"
+#include "metadata_hostile_samples.h"
 
 #include "core/run/vips_runtime.h"
 
@@ -127,15 +131,55 @@ std::string placed_at(std::string head, uint32_t at, const std::string& data) {
     return head + data;
 }
 
+// Noise in colour: every pixel costs its decoder work, and the file stays large in any format.
+vips::VImage noise(int width, int height) {
+    std::vector<vips::VImage> bands;
+    for (const int seed : {1, 2, 3})
+        bands.push_back(vips::VImage::gaussnoise(
+            width, height, vips::VImage::option()->set("sigma", 30)->set("seed", seed)));
+    return bands[0]
+        .bandjoin({bands[1], bands[2]})
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// Sources of tens of megabytes that take seconds to convert, to be cut short while they are, and a
+// small image to go before them and show that the run goes on. The sides keep each file under the
+// memory the benchmark's smaller limit lets a file have.
+void make_cut_sources(const fs::path& dir) {
+    fs::create_directories(dir);
+    write(dir / "a-first.jpg", encoded(grey_square(), ".jpg"));
+    const struct {
+        const char* name;
+        int side;
+        const char* options;
+    } sources[] = {
+        {"b-cut.webp", 6000, "[lossless,effort=0,strip]"},
+        {"b-cut.tiff", 10000, "[compression=jpeg,Q=90,strip]"},
+        {"b-cut.png", 6500, "[compression=1,strip]"},
+        {"b-cut.jpg", 10000, "[Q=90,strip]"},
+    };
+    for (const auto& source : sources) {
+        noise(source.side, source.side)
+            .write_to_file((dir / source.name).string().append(source.options).c_str());
+        std::cout << source.name << "\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: tolvane-hostile-samples DIR\n";
+    const bool cut_sources = argc == 3 && argv[1] == std::string("--cut-sources");
+    if (argc != 2 && !cut_sources) {
+        std::cerr << "usage: tolvane-hostile-samples [--cut-sources] DIR\n";
         return 2;
     }
     tolvane::ensure_vips_started();
-    const fs::path dir = argv[1];
+    const fs::path dir = argv[argc - 1];
+    if (cut_sources) {
+        make_cut_sources(dir);
+        return 0;
+    }
     const auto in = [&](const std::string& name) { return dir / fs::path(name).stem() / name; };
 
     write(in("gif-65535.gif"), uniform_gif(65535, 65535));
@@ -182,5 +226,12 @@ int main(int argc, char** argv) {
         f.push_back(tiff_longs(279, uint32_t(data.size()), strips));
         write(in("tiff-1000000.tiff"), placed_at(tiff_file(f), data_at, data));
     }
+    // Metadata that crashed the metadata library, took gigabytes of it, or minutes.
+    write(dir / "ciff-nested-100000" / "holiday.jpg", nested_ciff(100000));
+    write(dir / "webp-exif-240-shared-2m" / "shared.webp",
+          webp_with_exif(exif_sharing_one_value(240, 2 << 20)));
+    write(dir / "png-xmp-100000" / "properties.png",
+          png_with_xmp(grey_square(), xmp_packet(many_properties(100000))));
+    write(dir / "jpeg-iptc-100000" / "places.jpg", jpeg_with_places(100000));
     return 0;
 }

@@ -3,7 +3,8 @@
 // Files whose metadata is hostile to the metadata library: a deep raw-camera structure, EXIF
 // entries sharing one value, XMP of many properties, IPTC of many datasets. Shared by the tests and
 // the hostile-input benchmark, which makes larger ones.
-#include <zlib.h>
+#include "hostile_samples.h"
+
 #include <vips/vips8>
 
 #include <cstdint>
@@ -19,17 +20,8 @@ inline vips::VImage grey_square() {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-inline std::string le16(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
-}
-inline std::string le32(uint32_t v) {
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
 inline std::string be16(uint32_t v) {
     return {char(v >> 8 & 0xFF), char(v & 0xFF)};
-}
-inline std::string be32(uint32_t v) {
-    return be16(v >> 16) + be16(v & 0xFFFF);
 }
 
 inline std::string encoded(const vips::VImage& image, const char* suffix) {
@@ -79,12 +71,6 @@ inline std::string webp_with_exif(const std::string& tiff) {
     return "RIFF" + le32(uint32_t(body.size())) + body;
 }
 
-inline std::string png_chunk(const std::string& type, const std::string& data) {
-    const std::string typed = type + data;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
-    return be32(uint32_t(data.size())) + typed + be32(uint32_t(crc));
-}
-
 inline std::string xmp_packet(const std::string& properties) {
     return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
@@ -108,17 +94,24 @@ inline std::string many_properties(int count) {
     return properties;
 }
 
-// A JPEG whose APP13 segment holds `count` IPTC LocationName datasets.
+// A JPEG whose APP13 segments hold `count` IPTC LocationName datasets. Beyond what one segment
+// holds, the editor's resources go on in the next segments, each with its own signature, as the
+// metadata library joins them again.
 inline std::string jpeg_with_places(int count) {
     std::string iim;
     for (int i = 0; i < count; ++i)
         iim += "\x1C\x02\x1B" + be16(2) + "Br";
-    const std::string resource =
+    const std::string resources =
         "8BIM" + be16(0x0404) + std::string(2, '\0') + be32(uint32_t(iim.size())) + iim;
-    const std::string payload = std::string("Photoshop 3.0\0", 14) + resource;
+    const std::string signature("Photoshop 3.0\0", 14);
+    const size_t per_segment = 0xFFFF - 2 - signature.size();
     const std::string plain = encoded(grey_square(), ".jpg[strip]");
-    return plain.substr(0, 2) + "\xFF\xED" + be16(uint32_t(payload.size() + 2)) + payload +
-           plain.substr(2);
+    std::string jpeg = plain.substr(0, 2);
+    for (size_t at = 0; at < resources.size(); at += per_segment) {
+        const std::string payload = signature + resources.substr(at, per_segment);
+        jpeg += "\xFF\xED" + be16(uint32_t(payload.size() + 2)) + payload;
+    }
+    return jpeg + plain.substr(2);
 }
 
 }  // namespace tolvane::testing
