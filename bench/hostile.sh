@@ -5,7 +5,8 @@
 # exit status, peak resident memory, wall time and the first error line.
 #
 # A cut-* row converts a large source of that format after a small image, and cuts a copy of the
-# source down to 1 MiB while it is converted: that file must fail alone, and the run go on.
+# source down to 1 MiB while it is converted: that file must fail alone, and the run go on. The
+# large sources are made once into bench/out/hostile/cut-sources (remove it to make them again).
 #
 #   bench/hostile.sh [SAMPLE...]      (default: all samples)
 #
