@@ -149,7 +149,7 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                 case 34377:
                 case 34675:  // an editor's resources, the colour profile
                     if ((extra = plus(extra, size)) > MAX_TIFF_EXTRA_BYTES)
-                        too_large("colour profile and resources", extra, MAX_TIFF_EXTRA_BYTES);
+                        too_large("ICC/Photoshop", extra, MAX_TIFF_EXTRA_BYTES);
                     break;
                 default:
                     if (size > 4)

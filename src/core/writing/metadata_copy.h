@@ -19,7 +19,7 @@ inline constexpr uint64_t MAX_IPTC_BYTES = 256 * 1024;
 inline constexpr uint64_t MAX_TIFF_EXTRA_BYTES = 16 * 1024 * 1024;
 // The tables of where a TIFF's strips or tiles lie: the library holds each number, though it
 // keeps none of the pixels.
-inline constexpr uint64_t MAX_TIFF_LAYOUT_BYTES = 16 * 1024 * 1024;
+inline constexpr uint64_t MAX_TIFF_LAYOUT_BYTES = 4 * 1024 * 1024;
 inline constexpr uint64_t MAX_EXIF_ENTRIES = 4096;
 inline constexpr uint64_t MAX_XMP_NODES = 4096;
 inline constexpr uint64_t MAX_IPTC_DATASETS = 4096;
