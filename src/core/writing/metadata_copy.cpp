@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/formats/byte_reading.h"
+#include "core/writing/maker_note_walk.h"
 
 #include <zlib.h>
 
@@ -151,6 +152,17 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                     if ((extra = plus(extra, size)) > MAX_TIFF_EXTRA_BYTES)
                         too_large("ICC/Photoshop", extra, MAX_TIFF_EXTRA_BYTES);
                     break;
+                case 37500:
+                case 50740:  // a maker note the library parses counts by its entries
+                    if (const auto note = maker_note_cost(read, base, little, value, size,
+                                                          [](uint64_t, uint64_t) {})) {
+                        if ((entries += note->entries) > MAX_EXIF_ENTRIES)
+                            too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
+                        // Never below its own size, which the library copies before parsing it.
+                        tally.add(Kind::exif, std::max(size, note->bytes));
+                        break;
+                    }
+                    [[fallthrough]];
                 default:
                     if (size > 4)
                         tally.add(Kind::exif, size);
