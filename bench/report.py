@@ -28,6 +28,7 @@ TOOLS = {
     "avif": "tolvane-batch --format avif",
     "jxl": "tolvane-batch --format jxl",
     "sharp": "sharp (Promise.all)",
+    "sharp-exact": "sharp, fastShrinkOnLoad off",
     "before": "tolvane-batch before",
 }
 # Ceilings from the performance issues, for the full-size inputs: (what, limit).
@@ -106,8 +107,13 @@ def main():
         print()
         print("| Workload | before | tolvane-batch | bytes before | bytes now |")
         print("| --- | ---: | ---: | ---: | ---: |")
-        for w in against_sharp:
-            peer = stats[(w, "sharp")]
+        rows = [(w, "sharp", WORKLOADS.get(w, w)) for w in against_sharp]
+        # sharp's default shrinks JPEGs on load further than Lanczos leaves exact; the same
+        # pipeline without it is the comparison at equal quality.
+        rows += [(w, "sharp-exact", f"{WORKLOADS.get(w, w)}, against sharp without fast shrink")
+                 for w in against_sharp if (w, "sharp-exact") in stats]
+        for w, peer_tool, label in rows:
+            peer = stats[(w, peer_tool)]
             cells = []
             for tool in ("before", "tolvane"):
                 s = stats.get((w, tool))
@@ -117,7 +123,7 @@ def main():
                 s = stats.get((w, tool))
                 ok = s and s["bytes"] and peer["bytes"]
                 cells.append(f"{s['bytes'] / peer['bytes']:.3f}" if ok else "—")
-            print(f"| {WORKLOADS.get(w, w)} | {' | '.join(cells)} |")
+            print(f"| {label} | {' | '.join(cells)} |")
 
     sized = [(w, t, s) for (w, t), s in stats.items() if w == "modern" and s["bytes"]]
     if sized:

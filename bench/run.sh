@@ -103,6 +103,7 @@ cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --form
 cmd[photos-tolvane-1lane-1thread]='"$TOLVANE" --jobs 1 --threads 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
 cmd[photos-sharp]='node "$SHARP_BATCH" jpeg "$1" "$2"'
+cmd[photos-sharp-exact]='node "$SHARP_BATCH" jpeg-exact "$1" "$2"'
 cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -strip -format jpg "$1"/*'
 # WebP encoder effort is matched to tolvane's (effort 6) so the pipelines are compared, not
 # the encoders' speed presets.
@@ -191,13 +192,14 @@ workload() {
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 sharp=()
-[ -n "$sharp_missing" ] || sharp=(sharp)
+sharp_photos=()
+[ -n "$sharp_missing" ] || sharp=(sharp) sharp_photos=(sharp sharp-exact)
 photo_tools=(tolvane vipsthumbnail mogrify)
 # The one-lane run is only a useful reference when the other run uses more than one lane.
 if [ -n "$has_jobs" ] && [ "${JOBS:-}" != 1 ]; then
     photo_tools=(tolvane tolvane-1lane tolvane-1lane-1thread vipsthumbnail mogrify)
 fi
-workload photos "$inputs/photos" "${photo_tools[@]}" "${sharp[@]}"
+workload photos "$inputs/photos" "${photo_tools[@]}" "${sharp_photos[@]}"
 workload avif "$inputs/photos" tolvane "${sharp[@]}"
 workload small "$inputs/small" tolvane vipsthumbnail "${sharp[@]}"
 workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify "${sharp[@]}"

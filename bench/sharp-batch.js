@@ -3,7 +3,8 @@
 //
 //   node bench/sharp-batch.js KIND SRC DST
 //
-// KIND: jpeg (fit 1920x1080 → JPEG), avif (fit → AVIF), small (fit 230x130 → JPEG),
+// KIND: jpeg (fit 1920x1080 → JPEG), jpeg-exact (the same without shrinking on load beyond what
+// the kernel leaves exact, as tolvane-batch resamples), avif (fit → AVIF), small (fit 230x130 → JPEG),
 // webp (fit → WebP), pad (pad 1080x1080 on white → PNG). SHARP names the module folder.
 const fs = require("fs");
 const path = require("path");
@@ -14,6 +15,13 @@ const fit = (w, h) => ({ width: w, height: h, fit: "inside", withoutEnlargement:
 // Lanczos 3 is sharp's default kernel; optimised Huffman tables are its default for JPEG.
 const recipes = {
     jpeg: { ext: ".jpg", make: (img) => img.resize(fit(1920, 1080)).jpeg({ quality: 85 }) },
+    // sharp by default decodes JPEGs at a fraction of their size and leaves less to Lanczos:
+    // faster, softer. This is the same pipeline at tolvane-batch's quality.
+    "jpeg-exact": {
+        ext: ".jpg",
+        make: (img) =>
+            img.resize({ ...fit(1920, 1080), fastShrinkOnLoad: false }).jpeg({ quality: 85 }),
+    },
     small: { ext: ".jpg", make: (img) => img.resize(fit(230, 130)).jpeg({ quality: 85 }) },
     // Effort 0 and half-resolution chroma, as tolvane-batch writes AVIF (sharp's default of full
     // chroma made files 1.6 times larger); eight bits per sample is sharp's default.
@@ -37,7 +45,7 @@ const recipes = {
 };
 const recipe = recipes[kind];
 if (!recipe || !src || !dst) {
-    console.error("usage: sharp-batch.js jpeg|small|avif|webp|pad SRC DST");
+    console.error("usage: sharp-batch.js jpeg|jpeg-exact|small|avif|webp|pad SRC DST");
     process.exit(2);
 }
 

@@ -90,6 +90,21 @@ class ConversionTest : public ::testing::Test {
         return "";
     }
     vips::VImage output(const std::string& name) { return load(dst / name); }
+    // A source whose metadata cannot be kept fails alone, saying `reason`, under keep and
+    // keep-no-location; when `an_image`, it converts with its metadata left behind.
+    void expect_metadata_refused(const std::string& name, const std::string& reason,
+                                 bool an_image) {
+        for (const char* choice : {"strip", "keep", "keep-no-location"}) {
+            settings.set_metadata(choice);
+            settings.set_overwrite(true);
+            if (choice == std::string("strip") && an_image) {
+                EXPECT_EQ(convert(name), Outcome::ok) << name;
+                continue;
+            }
+            const std::string failure = failure_of(name);
+            EXPECT_EQ(failure.rfind(reason, 0), 0u) << name << " " << choice << ": " << failure;
+        }
+    }
 
     TempDir src;
     TempDir dst;

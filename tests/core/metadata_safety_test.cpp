@@ -50,18 +50,8 @@ TEST_F(MetadataSafety, HostileMetadataFailsItsFileAloneWithAReason) {
     };
     for (const auto& c : cases)
         write_file(src / c.name, c.content);
-    for (const auto& c : cases) {
-        for (const char* choice : {"strip", "keep", "keep-no-location"}) {
-            settings.set_metadata(choice);
-            settings.set_overwrite(true);
-            if (choice == std::string("strip") && c.an_image) {
-                EXPECT_EQ(convert(c.name), Outcome::ok) << c.name;
-                continue;
-            }
-            EXPECT_EQ(failure_of(c.name).rfind(c.reason, 0), 0u)
-                << c.name << " " << choice << ": " << failure_of(c.name);
-        }
-    }
+    for (const auto& c : cases)
+        expect_metadata_refused(c.name, c.reason, c.an_image);
 }
 
 TEST_F(MetadataSafety, MetadataWithinTheLimitsIsKept) {

@@ -4,6 +4,7 @@
 #include "core/formats/exif_block.h"
 #include "core/formats/metadata_rewrite.h"
 #include "core/writing/metadata_copy.h"
+#include "core/writing/sparse_file_copy.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -151,16 +152,19 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format, bo
         return;
     const MetadataCopy copy = metadata_copy(file, format);
     try {
-        // The format's own reader, on the blocks measured; a TIFF's on the descriptor the pixels
-        // come from, so that a file swapped meanwhile cannot lend its data.
+        // The format's own reader, on the blocks measured; a TIFF's read through the descriptor
+        // the pixels come from, so that a file swapped meanwhile cannot lend its data, and never
+        // mapped, so that one cut short cannot fault the process.
+        std::unique_ptr<SparseFileCopy> tiff;
         std::unique_ptr<Exiv2::BasicIo> io;
-        if (copy.whole_file)
-            io = std::make_unique<Exiv2::FileIo>("/proc/self/fd/" +
-                                                 std::to_string(file.descriptor()));
-        else
+        if (copy.whole_file) {
+            tiff = std::make_unique<SparseFileCopy>(file, copy.blocks);
+            io = std::make_unique<Exiv2::MemIo>(tiff->data(), static_cast<long>(tiff->size()));
+        } else {
             io = std::make_unique<Exiv2::MemIo>(
                 reinterpret_cast<const Exiv2::byte*>(copy.bytes.data()),
                 static_cast<long>(copy.bytes.size()));
+        }
         const auto image = metadata_image(format, std::move(io));
         image->readMetadata();
         data_->exif = image->exifData();

@@ -2,10 +2,12 @@
 
 #include "core/failure.h"
 #include "core/formats/byte_reading.h"
+#include "core/writing/maker_note_walk.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -55,8 +57,16 @@ ReadAt reading(const std::string& block) {
 // Walks the directories of a TIFF structure as the metadata library will: the chain from the first
 // one and the EXIF, GPS, interoperability and sub-image directories they point to. Counts the
 // entries and the bytes of values it will copy, one copy per entry, so that entries sharing one
-// large value count as many times as the library copies it.
-void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_file) {
+// large value count as many times as the library copies it. With `blocks`, the structure is a
+// whole TIFF file, and every block the library will read of it is noted there.
+void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
+                  std::vector<FileBlock>* blocks = nullptr) {
+    const bool whole_file = blocks != nullptr;
+    const auto note = [blocks](uint64_t offset, uint64_t size) {
+        if (blocks != nullptr && size > 0)
+            blocks->push_back({offset, size});
+    };
+    note(base, 8);
     const Bytes head = read(base, 8);
     if (head.size() < 8 || !(has(head, 0, "II") || has(head, 0, "MM")))
         return;
@@ -69,11 +79,29 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
     };
     if (u16(head, 2) != 42)
         return;  // BigTIFF and the like: the library does not read them
+    // The sum of a thumbnail's strip lengths, which the library copies; a thumbnail of more
+    // strips than any writer makes counts as beyond every limit.
+    const auto strip_bytes = [&](uint32_t type, uint64_t count, const Bytes& entry, size_t field) {
+        const uint64_t width = type == 3 ? 2 : 4;
+        if (count > 1024)
+            return UINT64_MAX;
+        const Bytes numbers =
+            count * width <= 4 ? Bytes(entry.begin() + long(field), entry.begin() + long(field + 4))
+                               : read(base + u32(entry, field), count * width);
+        uint64_t sum = 0;
+        for (size_t at = 0; at + width <= numbers.size(); at += width)
+            sum = plus(sum, width == 2 ? u16(numbers, at) : u32(numbers, at));
+        return sum;
+    };
     static constexpr uint64_t type_sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     std::vector<uint64_t> directories{u32(head, 4)};
     std::set<uint64_t> seen;
     uint64_t entries = 0;
     uint64_t extra = 0;
+    uint64_t layout = 0;
+    // The directory the first one's chain leads to holds the thumbnail, whose strips the library
+    // copies whole.
+    std::optional<uint64_t> thumbnail_directory;
     for (int steps = 0; !directories.empty() && steps < MAX_BLOCKS; ++steps) {
         const uint64_t at = directories.back();
         directories.pop_back();
@@ -85,21 +113,33 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
         const uint64_t count = u16(count_bytes, 0);
         if ((entries += count) > MAX_EXIF_ENTRIES)
             too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
+        note(base + at, 2 + count * 12 + 4);
         const Bytes raw = read(base + at + 2, size_t(count * 12 + 4));
+        const bool thumbnail = thumbnail_directory == at;
         for (size_t e = 0; e + 12 <= raw.size(); e += 12) {
             const uint32_t tag = u16(raw, e);
             const uint32_t type = u16(raw, e + 2);
             const uint64_t size =
                 times(u32(raw, e + 4), type < std::size(type_sizes) ? type_sizes[type] : 1);
             const uint64_t value = u32(raw, e + 8);
+            // The library reads each value that does not fit its entry where it lies.
+            if (size > 4)
+                note(base + value, size);
             switch (tag) {
                 case 273:
                 case 279:
                 case 324:
                 case 325:  // where the pixels lie: one number per strip
-                    if (whole_file)
-                        break;
-                    tally.add(Kind::exif, size);
+                    if (!whole_file)
+                        tally.add(Kind::exif, size);
+                    else if ((layout = plus(layout, size)) > MAX_TIFF_LAYOUT_BYTES)
+                        too_large("StripOffsets/TileOffsets", layout, MAX_TIFF_LAYOUT_BYTES);
+                    if (whole_file && thumbnail && tag == 279)
+                        tally.add(Kind::exif, strip_bytes(type, u32(raw, e + 4), raw, e + 8));
+                    break;
+                case 514:  // the length of a thumbnail in JPEG, copied whole
+                    if (whole_file && thumbnail)
+                        tally.add(Kind::exif, value);
                     break;
                 case 700:
                     tally.add(Kind::xmp, size);
@@ -110,8 +150,19 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
                 case 34377:
                 case 34675:  // an editor's resources, the colour profile
                     if ((extra = plus(extra, size)) > MAX_TIFF_EXTRA_BYTES)
-                        too_large("colour profile and resources", extra, MAX_TIFF_EXTRA_BYTES);
+                        too_large("ICC/Photoshop", extra, MAX_TIFF_EXTRA_BYTES);
                     break;
+                case 37500:
+                case 50740:  // a maker note the library parses counts by its entries
+                    if (const auto note = maker_note_cost(read, base, little, value, size,
+                                                          [](uint64_t, uint64_t) {})) {
+                        if ((entries += note->entries) > MAX_EXIF_ENTRIES)
+                            too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
+                        // Never below its own size, which the library copies before parsing it.
+                        tally.add(Kind::exif, std::max(size, note->bytes));
+                        break;
+                    }
+                    [[fallthrough]];
                 default:
                     if (size > 4)
                         tally.add(Kind::exif, size);
@@ -126,8 +177,12 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
                     directories.push_back(u32(offsets, o));
             }
         }
-        if (raw.size() == count * 12 + 4)
-            directories.push_back(u32(raw, size_t(count * 12)));
+        if (raw.size() == count * 12 + 4) {
+            const uint64_t next = u32(raw, size_t(count * 12));
+            if (!thumbnail_directory && seen.size() == 1)
+                thumbnail_directory = next;
+            directories.push_back(next);
+        }
     }
 }
 
@@ -135,7 +190,7 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, bool whole_fi
 void measure_exif(const std::string& block) {
     const size_t lead = block.compare(0, 6, std::string("Exif\0\0", 6)) == 0 ? 6 : 0;
     Tally values;
-    measure_tiff(reading(block), lead, values, false);
+    measure_tiff(reading(block), lead, values);
 }
 
 // Property elements and attributes, counted from above: every opening tag and every attribute.
@@ -402,7 +457,7 @@ MetadataCopy metadata_copy(const OpenedSource& file, std::string_view format) {
     else if (format == "webp")
         copy.bytes = webp_copy(file, tally);
     else if (format == "tiff") {
-        measure_tiff(file.reader(), 0, tally, true);
+        measure_tiff(file.reader(), 0, tally, &copy.blocks);
         copy.whole_file = true;
     }
     return copy;

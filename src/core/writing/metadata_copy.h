@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane {
 
@@ -16,16 +17,27 @@ inline constexpr uint64_t MAX_XMP_BYTES = 1024 * 1024;
 inline constexpr uint64_t MAX_IPTC_BYTES = 256 * 1024;
 // The colour profile and the editor's resources of a TIFF, parsed along with its EXIF.
 inline constexpr uint64_t MAX_TIFF_EXTRA_BYTES = 16 * 1024 * 1024;
+// The tables of where a TIFF's strips or tiles lie: the library holds each number, though it
+// keeps none of the pixels.
+inline constexpr uint64_t MAX_TIFF_LAYOUT_BYTES = 4 * 1024 * 1024;
 inline constexpr uint64_t MAX_EXIF_ENTRIES = 4096;
 inline constexpr uint64_t MAX_XMP_NODES = 4096;
 inline constexpr uint64_t MAX_IPTC_DATASETS = 4096;
+
+// A stretch of a source file.
+struct FileBlock {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
 
 struct MetadataCopy {
     // The source's metadata blocks in a small file of its format, with only what the format's
     // reader needs around them; empty when there is none.
     std::string bytes;
-    // A TIFF's metadata is its own directory, read from the file itself once measured.
+    // A TIFF's metadata lies in its own directories, which the library reads at their places in
+    // the file: these are the blocks it will read there, each measured.
     bool whole_file = false;
+    std::vector<FileBlock> blocks;
 };
 
 // Gathers the metadata of a source whose format (a row name: "jpg", "png", "webp", "tiff") was
