@@ -328,9 +328,33 @@ TEST_F(MakerNotes, AnHonestNoteIsKept) {
                jpeg_with_exif(tiff_with_maker_note("Canon", large_camera_note())));
     write_file(src / "other.jpg", jpeg_with_exif(tiff_with_maker_note(
                                       "Tolvane", canon_note_sharing_one_value(2000, 30 * 1024))));
+    // In a TIFF the library reads the note in place, from a copy of only the blocks measured.
+    write_file(src / "camera.tiff", tiff_with_maker_note("Canon", large_camera_note(), 16));
+    // And a note whose value lies elsewhere in the file, as a TIFF's may.
+    std::string reaching =
+        tiff_with_maker_note("Canon", canon_note_sharing_one_value(1, 100, 8192), 16);
+    ASSERT_LT(reaching.size(), 8192u);
+    reaching.resize(8192, '\0');
+    write_file(src / "reaching.tiff", reaching + std::string(100, 'w'));
     settings.set_metadata("keep");
-    for (const char* name : {"canon.jpg", "large.jpg", "other.jpg"})
+    for (const char* name : {"canon.jpg", "large.jpg", "other.jpg", "camera.tiff", "reaching.tiff"})
         ASSERT_EQ(convert(name), Outcome::ok) << name;
+    const Exiv2::ExifData from_tiff = exif_of(dst / "camera.jpg");
+    const Exiv2::ExifData in_tiff = exif_of(src / "camera.tiff");
+    for (const char* key : {"Exif.Canon.0x4001", "Exif.Canon.0x4032"}) {
+        const auto kept = from_tiff.findKey(Exiv2::ExifKey(key));
+        const auto source = in_tiff.findKey(Exiv2::ExifKey(key));
+        ASSERT_NE(source, in_tiff.end()) << key;
+        ASSERT_NE(kept, from_tiff.end()) << key;
+        EXPECT_EQ(kept->toString(), source->toString()) << key;
+    }
+    const Exiv2::ExifData reached = exif_of(dst / "reaching.jpg");
+    const auto value = reached.findKey(Exiv2::ExifKey("Exif.Canon.0x4000"));
+    ASSERT_NE(value, reached.end());
+    EXPECT_EQ(
+        value->toString(),
+        exif_of(src / "reaching.tiff").findKey(Exiv2::ExifKey("Exif.Canon.0x4000"))->toString());
+    EXPECT_NE(value->toString().find("119 119"), std::string::npos) << value->toString();
     const Exiv2::ExifData canon = exif_of(dst / "canon.jpg");
     EXPECT_NE(canon.findKey(Exiv2::ExifKey("Exif.Canon.0x4001")), canon.end());
     const Exiv2::ExifData large = exif_of(dst / "large.jpg");

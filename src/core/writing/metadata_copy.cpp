@@ -62,11 +62,11 @@ ReadAt reading(const std::string& block) {
 void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                   std::vector<FileBlock>* blocks = nullptr) {
     const bool whole_file = blocks != nullptr;
-    const auto note = [blocks](uint64_t offset, uint64_t size) {
+    const auto read_there = [blocks](uint64_t offset, uint64_t size) {
         if (blocks != nullptr && size > 0)
             blocks->push_back({offset, size});
     };
-    note(base, 8);
+    read_there(base, 8);
     const Bytes head = read(base, 8);
     if (head.size() < 8 || !(has(head, 0, "II") || has(head, 0, "MM")))
         return;
@@ -113,7 +113,7 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
         const uint64_t count = u16(count_bytes, 0);
         if ((entries += count) > MAX_EXIF_ENTRIES)
             too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
-        note(base + at, 2 + count * 12 + 4);
+        read_there(base + at, 2 + count * 12 + 4);
         const Bytes raw = read(base + at + 2, size_t(count * 12 + 4));
         const bool thumbnail = thumbnail_directory == at;
         for (size_t e = 0; e + 12 <= raw.size(); e += 12) {
@@ -124,7 +124,7 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
             const uint64_t value = u32(raw, e + 8);
             // The library reads each value that does not fit its entry where it lies.
             if (size > 4)
-                note(base + value, size);
+                read_there(base + value, size);
             switch (tag) {
                 case 273:
                 case 279:
@@ -154,8 +154,8 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                     break;
                 case 37500:
                 case 50740:  // a maker note the library parses counts by its entries
-                    if (const auto note = maker_note_cost(read, base, little, value, size,
-                                                          [](uint64_t, uint64_t) {})) {
+                    if (const auto note =
+                            maker_note_cost(read, base, little, value, size, read_there)) {
                         if ((entries += note->entries) > MAX_EXIF_ENTRIES)
                             too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
                         // Never below its own size, which the library copies before parsing it.
