@@ -46,6 +46,8 @@ runs=(
     "png-xmp-100000|--metadata keep"
     "jpeg-iptc-100000|--metadata keep-no-location"
     "jpeg-iptc-100000|--metadata keep"
+    "webp-canon-note-250|--metadata keep|256"
+    "tiff-canon-note-far|--metadata keep|256"
     "cut-webp|--metadata strip"
     "cut-tiff|--metadata strip"
     "cut-tiff|--metadata keep"

@@ -233,5 +233,17 @@ int main(int argc, char** argv) {
     write(dir / "png-xmp-100000" / "properties.png",
           png_with_xmp(grey_square(), xmp_packet(many_properties(100000))));
     write(dir / "jpeg-iptc-100000" / "places.jpg", jpeg_with_places(100000));
+    // Canon maker notes of as many entries as the library reads in a directory, all pointing at
+    // one value: within one JPEG segment in a WebP, and in a TIFF at a value far in a hole of the
+    // file, which the library would copy 250 times (16 GiB).
+    write(
+        dir / "webp-canon-note-250" / "canon.webp",
+        webp_with_exif(tiff_with_maker_note("Canon", canon_note_sharing_one_value(250, 60 << 10))));
+    {
+        const uint32_t far = 1 << 20, value_size = 64 << 20;
+        write(dir / "tiff-canon-note-far" / "canon.tiff",
+              tiff_with_maker_note("Canon", canon_note_sharing_one_value(250, value_size, far), 16),
+              uint64_t(far) + value_size);
+    }
     return 0;
 }
