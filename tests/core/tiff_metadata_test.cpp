@@ -43,11 +43,6 @@ class MemorySource final : public OpenedSource {
     uint64_t size_;
 };
 
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Field {
     uint16_t tag, type;
     uint32_t count, value;
@@ -102,7 +97,7 @@ TEST_F(TiffMetadata, IsReadThroughTheSourceAlone) {
         image->setIptcData(from->iptcData());
         image->writeMetadata();
     }
-    const MemorySource source(file_bytes(tiff));
+    const MemorySource source(read_file(tiff));
     const KeptMetadata kept(source, "tiff", false);
 
     Bytes output;
