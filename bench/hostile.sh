@@ -90,6 +90,17 @@ limit_args() {
     [ "$1" = default ] || echo "--memory-limit $1"
 }
 
+# exec_batch LOG OPTIONS LIMIT SRC DST: replaces the (sub)shell that calls it with tolvane-batch
+# under the time and address-space caps, timed into LOG.time; its process tree is then timeout,
+# time, tolvane-batch.
+exec_batch() {
+    local log=$1 options=$2 limit=$3 src=$4 dst=$5
+    ulimit -v "$max_vm_kib" || exit
+    # shellcheck disable=SC2046,SC2086
+    exec timeout -s KILL "$timeout_s" /usr/bin/time -f "%x %M %e" -o "$log.time" \
+        "$build/tolvane-batch" $options $(limit_args "$limit") "$src" "$dst"
+}
+
 # "exit | peak | time" of a run that has ended, from its log; `note` follows the time.
 figures() {
     local log=$1 status=$2 note=${3:-} code peak_kb seconds
@@ -115,10 +126,7 @@ measure() {
     log=$(log_of "$sample" "$options" "$limit")
     dst=$(mktemp -d)
     set +e
-    # shellcheck disable=SC2046,SC2086
-    (ulimit -v "$max_vm_kib" && exec timeout -s KILL "$timeout_s" /usr/bin/time -f "%x %M %e" \
-        -o "$log.time" "$build/tolvane-batch" $options $(limit_args "$limit") \
-        "$out/samples/$sample" "$dst") > "$log.out" 2>&1
+    (exec_batch "$log" "$options" "$limit" "$out/samples/$sample" "$dst") > "$log.out" 2>&1
     status=$?
     set -e
     rm -rf "$dst"
@@ -145,10 +153,7 @@ measure_cut() {
     cp "$cut_sources/${source##*/}" "$source"
     size=$(stat -c %s "$source")
     set +e
-    # shellcheck disable=SC2046,SC2086
-    (ulimit -v "$max_vm_kib" && exec timeout -s KILL "$timeout_s" /usr/bin/time -f "%x %M %e" \
-        -o "$log.time" "$build/tolvane-batch" $options $(limit_args "$limit") "$src" "$dst") \
-        > "$log.out" 2>&1 &
+    (exec_batch "$log" "$options" "$limit" "$src" "$dst") > "$log.out" 2>&1 &
     runner=$!
     started=$(date +%s.%N)
     # timeout runs time, which runs tolvane-batch.
