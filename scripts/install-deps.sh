@@ -8,6 +8,7 @@ packages=(
     libvips-dev libexiv2-dev zlib1g-dev nlohmann-json3-dev
     qt6-base-dev qt6-translations-l10n fonts-dejavu-core
     libgtest-dev libimage-exiftool-perl
+    fusefat dosfstools  # a FAT destination through FUSE, for the tests
 )
 packages+=("$@")
 

@@ -30,6 +30,29 @@ FailureError write_error(const fs::path& path, int error) {
 
 std::atomic<bool> g_no_links{false};
 
+// The calls that give the new file its permission bits and its dates; a test puts others in
+// their place to meet what a file system without them answers.
+std::atomic<SetModeCall> g_set_mode{nullptr};
+std::atomic<SetTimesCall> g_set_times{nullptr};
+
+int set_mode(int fd, mode_t mode) {
+    const SetModeCall call = g_set_mode;
+    return call ? call(fd, mode) : ::fchmod(fd, mode);
+}
+
+int set_times(int fd, const timespec times[2]) {
+    const SetTimesCall call = g_set_times;
+    return call ? call(fd, times) : ::futimens(fd, times);
+}
+
+// What a file system answers when it holds no such thing at all: FAT through FUSE has no
+// permission bits (fchmod: ENOSYS), MTP-like mounts neither bits nor dates (EOPNOTSUPP, EPERM).
+// cp writes there; so do we, and the file simply has the bits and dates the file system gives
+// it. (ENOTSUP is EOPNOTSUPP on Linux.)
+bool not_held_here(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // The calls a file system without hard links or the no-replace rename refuses, refused the same
 // way when a test asks for it.
 int open_unnamed(const char* folder) {
@@ -190,6 +213,11 @@ void _simulate_file_system_without_links(bool on) {
     g_no_links = on;
 }
 
+void _replace_attribute_calls(SetModeCall set_mode_call, SetTimesCall set_times_call) {
+    g_set_mode = set_mode_call;
+    g_set_times = set_times_call;
+}
+
 unsigned process_umask() {
     static const unsigned mask = [] {
         const mode_t current = ::umask(022);
@@ -206,17 +234,21 @@ Placement place_output(const fs::path& path, bool replace,
     TemporaryFile temp(folder);
     write(temp.name());
 
+    // The name itself, never what a link there points to: the link is what gets replaced, and a
+    // link's target lends the new file nothing.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    const bool replacing = ::lstat(path.c_str(), &existing) == 0;
     if (replacing && !replace)
         return Placement::name_taken;
     const mode_t mode =
         replacing && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0666 & ~process_umask();
-    if (::fchmod(temp.descriptor(), mode) != 0)
+    // Permission bits and kept dates are the file's attributes, not its content: where the file
+    // system cannot hold them, the output is written without them rather than not at all.
+    if (set_mode(temp.descriptor(), mode) != 0 && !not_held_here(errno))
         throw write_error(path, errno);
     const timespec dates[2] = {times ? times->accessed : timespec{},
                                times ? times->modified : timespec{}};
-    if (times && ::futimens(temp.descriptor(), dates) != 0)
+    if (times && set_times(temp.descriptor(), dates) != 0 && !not_held_here(errno))
         throw system_error(FailureKind::cannot_set_dates, "path", path, errno);
     // Replacing a file: the new content must be on disk before the old one goes.
     if (replacing && ::fsync(temp.descriptor()) != 0)

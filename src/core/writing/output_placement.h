@@ -2,6 +2,9 @@
 
 #include "core/formats/opened_source.h"
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,12 +30,21 @@ unsigned process_umask();
 // system can neither link nor rename without replacing (FAT, exFAT), the final name is reserved
 // by an exclusive create and the file renamed over it: a kill can leave that empty file behind.
 // Without `replace`, an existing name is never replaced, even one that appeared during the write. A
-// replaced file's permission bits carry over to its replacement; a new file gets those of the
-// process's mask. Failures throw std::runtime_error naming the output, never the temporary file.
-// With `times`, the file carries them from the moment it gets its name. For tests: every placement
+// replaced file's permission bits carry over to its replacement; a new file, or one replacing a
+// link, gets those of the process's mask. Failures throw std::runtime_error naming the output,
+// never the temporary file. With `times`, the file carries them from the moment it gets its name.
+// Bits and dates are given where the file system holds them; where it holds none, the file is
+// placed without them. For tests: every placement
 // meets what a file system without hard links, unnamed files or the no-replace rename answers (FAT,
 // exFAT through FUSE), until called again with false.
 void _simulate_file_system_without_links(bool on);
+
+// For tests: the calls that set the new file's permission bits and dates (fchmod and futimens by
+// default), replaced until called again with nulls. Where either answers that the file system holds
+// no such attribute (ENOSYS, EOPNOTSUPP, EPERM), the file is placed without it.
+using SetModeCall = int (*)(int fd, mode_t mode);
+using SetTimesCall = int (*)(int fd, const timespec times[2]);
+void _replace_attribute_calls(SetModeCall set_mode, SetTimesCall set_times);
 
 Placement place_output(const std::filesystem::path& path, bool replace,
                        const std::function<void(const std::string& file)>& write,
