@@ -26,6 +26,7 @@ class Image;
 
 namespace tolvane {
 
+struct OutputFile;
 struct Picture;
 struct SourceHeader;
 class OpenedSource;
@@ -76,8 +77,8 @@ struct ImageFormat {
 
     // The pixels as the writer takes them.
     vips::VImage (*prepare)(const Picture& picture, const Background& background) = nullptr;
-    // Writes the prepared pixels, with the encoder's options for the smallest output.
-    void (*save)(const vips::VImage& image, const std::string& path, int quality) = nullptr;
+    // Writes the prepared pixels to the file, with the encoder's options for the smallest output.
+    void (*save)(const vips::VImage& image, const OutputFile& file, int quality) = nullptr;
     bool takes_quality = false;
     // The same encoding into memory (the quality search, the preview): the encoder, its options
     // and what save does after it are shared, so the bytes are those save writes.

@@ -4,6 +4,7 @@
 
 #include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
+#include "core/formats/output_file.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "fixtures.h"
@@ -19,12 +20,17 @@ namespace {
 
 using namespace tolvane::testing;
 
+// An encoder's file as the library itself writes it, by name.
+OutputFile file_at(const std::string& path) {
+    return {vips::VTarget::new_to_file(path.c_str()), path};
+}
+
 TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
     const TempDir dir;
     const Picture picture{gradient(24, 16), false, false};
     for (const ImageFormat& format : image_formats()) {
         const std::string path = (dir / ("x" + std::string(format.output_extension()))).string();
-        format.save(format.prepare(picture, [] { return Rgb{}; }), path, 80);
+        format.save(format.prepare(picture, [] { return Rgb{}; }), file_at(path), 80);
         if (!format.source) {
             // Written only: never identified as a source, yet a whole image of its size.
             EXPECT_THROW(identify_source(path), std::runtime_error) << format.name;
@@ -50,7 +56,7 @@ TEST(FormatTable, AJpegWrittenOnceEqualsTheOneWhoseExifBlockIsTakenOut) {
         remove_exif_block(rewritten);
         EXPECT_EQ(jpeg.save_to_memory(image, quality), rewritten) << quality;
         const std::string path = (dir / "once.jpg").string();
-        jpeg.save(image, path, quality);
+        jpeg.save(image, file_at(path), quality);
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), rewritten) << quality;
     }

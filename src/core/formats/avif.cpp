@@ -1,6 +1,7 @@
 // AVIF: written only.
 
 #include "core/formats/in_memory.h"
+#include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 
@@ -35,8 +36,8 @@ vips::VOption* avif_options(int quality) {
         ->set("effort", AVIF_EFFORT);
 }
 
-void save_avif(const VImage& image, const std::string& path, int quality) {
-    without_exif_block(image).heifsave(path.c_str(), avif_options(quality));
+void save_avif(const VImage& image, const OutputFile& file, int quality) {
+    without_exif_block(image).heifsave_target(file.target, avif_options(quality));
 }
 
 Bytes save_avif_to_memory(const VImage& image, int quality) {

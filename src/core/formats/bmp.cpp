@@ -5,10 +5,10 @@
 #include "core/formats/byte_reading.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
+#include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
-#include "core/formats/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,9 +106,12 @@ Bytes save_bmp_to_memory(const VImage& image, int) {
     return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
 }
 
-void save_bmp(const VImage& image, const std::string& path, int quality) {
-    const Bytes file = save_bmp_to_memory(image, quality);
-    write_whole_file(path, file.data(), file.size());
+void save_bmp(const VImage& image, const OutputFile& file, int quality) {
+    const Bytes encoded = save_bmp_to_memory(image, quality);
+    VipsTarget* target = file.target.get_target();
+    if (vips_target_write(target, encoded.data(), encoded.size()) != 0 ||
+        vips_target_end(target) != 0)
+        throw vips::VError();
 }
 
 // ImageMagick's 16-bit pixels and the encoded file in memory.

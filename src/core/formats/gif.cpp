@@ -3,6 +3,7 @@
 #include "core/formats/byte_reading.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
+#include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
@@ -57,8 +58,8 @@ VImage load_gif(const OpenedSource& file, int) {
     return VImage::gifload_source(source_in_memory(file), load_options());
 }
 
-void save_gif(const VImage& image, const std::string& path, int) {
-    image.gifsave(path.c_str());
+void save_gif(const VImage& image, const OutputFile& file, int) {
+    image.gifsave_target(file.target);
 }
 
 Bytes save_gif_to_memory(const VImage& image, int) {

@@ -5,6 +5,7 @@
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
+#include "core/formats/output_file.h"
 #include "core/formats/picture.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
@@ -102,13 +103,13 @@ bool strips_whole(const VImage& image) {
     return image.get_typeof(VIPS_META_ICC_NAME) == 0;
 }
 
-void save_jpeg(const VImage& image, const std::string& path, int quality) {
+void save_jpeg(const VImage& image, const OutputFile& file, int quality) {
     if (strips_whole(image)) {
-        image.jpegsave(path.c_str(), jpeg_options(quality)->set("strip", true));
+        image.jpegsave_target(file.target, jpeg_options(quality)->set("strip", true));
         return;
     }
-    image.jpegsave(path.c_str(), jpeg_options(quality));
-    remove_exif_block(path);
+    image.jpegsave_target(file.target, jpeg_options(quality));
+    remove_exif_block(file.path);
 }
 
 Bytes save_jpeg_to_memory(const VImage& image, int quality) {

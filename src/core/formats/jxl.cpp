@@ -1,6 +1,7 @@
 // JPEG XL: written only.
 
 #include "core/formats/in_memory.h"
+#include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 
@@ -17,8 +18,8 @@ vips::VOption* jxl_options(int quality) {
     return VImage::option()->set("Q", quality)->set("effort", JXL_EFFORT);
 }
 
-void save_jxl(const VImage& image, const std::string& path, int quality) {
-    image.jxlsave(path.c_str(), jxl_options(quality));
+void save_jxl(const VImage& image, const OutputFile& file, int quality) {
+    image.jxlsave_target(file.target, jxl_options(quality));
 }
 
 Bytes save_jxl_to_memory(const VImage& image, int quality) {

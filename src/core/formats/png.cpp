@@ -6,6 +6,7 @@
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
+#include "core/formats/output_file.h"
 #include "core/formats/picture.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/rows.h"
@@ -103,8 +104,8 @@ vips::VOption* png_options() {
     return VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
 }
 
-void save_png(const VImage& image, const std::string& path, int) {
-    image.pngsave(path.c_str(), png_options());
+void save_png(const VImage& image, const OutputFile& file, int) {
+    image.pngsave_target(file.target, png_options());
 }
 
 Bytes save_png_to_memory(const VImage& image, int) {

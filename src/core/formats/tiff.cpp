@@ -5,6 +5,7 @@
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
+#include "core/formats/output_file.h"
 #include "core/formats/picture.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
@@ -98,8 +99,8 @@ VImage prepare_as_is(const Picture& picture, const Background&) {
     return picture.image;
 }
 
-void save_tiff(const VImage& image, const std::string& path, int) {
-    image.tiffsave(path.c_str());
+void save_tiff(const VImage& image, const OutputFile& file, int) {
+    image.tiffsave_target(file.target);
 }
 
 Bytes save_tiff_to_memory(const VImage& image, int) {

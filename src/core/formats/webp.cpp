@@ -5,6 +5,7 @@
 #include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/metadata_rewrite.h"
+#include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
@@ -67,9 +68,9 @@ vips::VOption* webp_options(int quality) {
         ->set("alpha_q", 99);
 }
 
-void save_webp(const VImage& image, const std::string& path, int quality) {
-    image.webpsave(path.c_str(), webp_options(quality));
-    remove_exif_block(path);
+void save_webp(const VImage& image, const OutputFile& file, int quality) {
+    image.webpsave_target(file.target, webp_options(quality));
+    remove_exif_block(file.path);
 }
 
 Bytes save_webp_to_memory(const VImage& image, int quality) {

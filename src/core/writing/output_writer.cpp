@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "core/formats/pixel_formats.h"
-#include "core/formats/whole_file.h"
+#include "core/writing/output_target.h"
 #include "core/writing/quality_search.h"
 
 #include <fcntl.h>
@@ -95,19 +95,26 @@ Placement write_output(const Picture& picture, const std::string& extension, int
         return place_output(
             path, replace,
             [&](const std::string& file) {
-                write_whole_file(file, chosen.data(), chosen.size(), FailureKind::cannot_write_file,
-                                 path.string());
+                OutputTarget output(file, path.string());
+                output.write_all(chosen);
+                output.finish();
             },
             times);
     }
     return place_output(
         path, replace,
         [&](const std::string& file) {
+            OutputTarget output(file, path.string());
             try {
-                format->save(out, file, quality);
+                format->save(out, output.file(), quality);
+                output.finish();
                 if (metadata && !(stopped && stopped()))
                     metadata->write_to(file, format->name, out.width(), out.height());
             } catch (const vips::VError& e) {
+                // A write the file system refused fails the write, whatever the encoder made of
+                // it afterwards ("Output file write error", "unable to write to target").
+                if (output.failed() != 0)
+                    throw output.write_failure(output.failed());
                 throw vips::VError(naming_output(e.what(), file, path));
             } catch (const std::runtime_error& e) {
                 Failure failure = failure_of(e);
