@@ -39,6 +39,7 @@ const KindRow KINDS[] = {
     {FailureKind::no_memory_to_read, "failure_no_memory_to_read",
      "not enough memory to read the file"},
     {FailureKind::cannot_decode, "failure_cannot_decode", "cannot decode: {e}"},
+    {FailureKind::cannot_resize, "failure_cannot_resize", "cannot resize: {e}"},
     {FailureKind::cannot_encode, "failure_cannot_encode", "cannot encode: {e}"},
     {FailureKind::damaged_image, "failure_damaged_image", "damaged or unreadable image data"},
     {FailureKind::would_replace_source, "failure_would_replace_source",

@@ -30,6 +30,7 @@ enum class FailureKind {
     truncated_bmp,
     no_memory_to_read,
     cannot_decode,
+    cannot_resize,
     cannot_encode,
     damaged_image,
     would_replace_source,

@@ -12,7 +12,6 @@
 #include "core/writing/output_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -169,21 +168,40 @@ void check_before_skipping(const JobSettings& settings, const std::string& folde
         _hex_to_rgb(settings.bg_color());
 }
 
-// libvips' own message after a lead that says what was being done. Pixels are decoded while the
-// output is encoded, so the stage cannot tell; the message's domain can: the encoders' name their
-// operation ("jpegsave", "vips2webp") or the file they write to ("VipsTarget").
+// libvips' own message after the lead of the stage it was raised in. The stage comes from where
+// the failure happened (see StagedError), never from the message: its words name the decoder, the
+// encoder, the file or nothing, and the decoder and the encoder of a format share a name
+// ("VipsJpeg").
 FailureError library_failure_of(const vips::VError& e) {
     const std::string message = one_line_message(e.what(), "");
-    if (message.empty())
-        return FailureError(FailureKind::damaged_image);
-    std::string domain = message.substr(0, message.find(':'));
-    std::transform(domain.begin(), domain.end(), domain.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool encoding = domain.find("save") != std::string::npos ||
-                          domain.rfind("vips2", 0) == 0 ||
-                          domain.find("target") != std::string::npos;
-    return library_failure(encoding ? FailureKind::cannot_encode : FailureKind::cannot_decode,
-                           message);
+    const LibraryStage stage = stage_of(e);
+    if (message.empty()) {
+        // Some decoders fail without a word (a truncated interlaced PNG, a bare PNG signature).
+        return FailureError(stage == LibraryStage::decode ? FailureKind::damaged_image
+                                                          : FailureKind::unknown);
+    }
+    switch (stage) {
+        case LibraryStage::decode:
+            return library_failure(FailureKind::cannot_decode, message);
+        case LibraryStage::resize:
+            return library_failure(FailureKind::cannot_resize, message);
+        case LibraryStage::encode:
+            break;
+    }
+    return library_failure(FailureKind::cannot_encode, message);
+}
+
+// Runs a step that reads a header or builds part of the pipeline, its library failures staged as
+// the step's own.
+template <typename Step>
+auto staged(LibraryStage stage, Step&& step) {
+    try {
+        return step();
+    } catch (const StagedError&) {
+        throw;
+    } catch (const vips::VError& e) {
+        throw StagedError(e.what(), stage);
+    }
 }
 
 struct VipsErrorsCleared {
@@ -192,6 +210,11 @@ struct VipsErrorsCleared {
 };
 
 }  // namespace
+
+LibraryStage stage_of(const vips::VError& e) {
+    const auto* staged_error = dynamic_cast<const StagedError*>(&e);
+    return staged_error ? staged_error->stage() : LibraryStage::encode;
+}
 
 VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
                             const JobSettings& settings) {
@@ -229,7 +252,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
             throw FailureError(FailureKind::stopped);
     }
     setup_ = std::unique_lock(g_pipeline_setup);
-    VImage source = open_source(file, info);
+    VImage source = staged(LibraryStage::decode, [&] { return open_source(file, info); });
     check_channels(source.bands());
     if (limits)
         check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
@@ -240,12 +263,15 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     const Size upright = turned ? swapped(stored) : stored;
 
     const ResizePlan plan = plan_for(settings, upright);
-    picture_ = {source, info.palette, info.bilevel};
     if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
         if (shrink > 1)
-            source = picture_.image = open_source(file, info, shrink);
+            source = staged(LibraryStage::decode, [&] { return open_source(file, info, shrink); });
     }
+    // The decoder's pixels are read while later stages compute theirs: the watch tells whether
+    // they were the ones that failed.
+    source = staged(LibraryStage::decode, [&] { return source_failures_.watched(source); });
+    picture_ = {source, info.palette, info.bilevel};
     source_ = source;
     if (stop)
         source_watch_.emplace(*stop, source_);
@@ -255,28 +281,36 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     if (resample_to && whole_image_allowed && source.has_alpha() && !info.palette &&
         !info.bilevel && Size{source.width(), source.height()} != *resample_to) {
         VImage decoded;
-        compute([&] {
-            decoded = source.copy_memory();
-            picture_.opaque_alpha = alpha_is_opaque(decoded);
-        });
+        compute(
+            [&] {
+                decoded = source.copy_memory();
+                picture_.opaque_alpha = alpha_is_opaque(decoded);
+            },
+            LibraryStage::decode);
         picture_.image = decoded;
         decoded_ = true;
     }
-    if (resample_to)
-        picture_.image = resample(picture_, *resample_to);
+    if (resample_to) {
+        picture_.image =
+            staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to); });
+    }
     if (orientation != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
         VImage resampled;
-        compute([&] { resampled = picture_.image.copy_memory(); });
-        picture_.image = resampled.autorot();
+        compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
+        picture_.image = staged(LibraryStage::resize, [&] { return resampled.autorot(); });
         decoded_ = true;
     }
     if (plan.canvas) {
-        picture_.image =
-            onto_canvas(picture_.image, *plan.canvas, _hex_to_rgb(settings.bg_color()));
+        const Rgb background = _hex_to_rgb(settings.bg_color());
+        picture_.image = staged(LibraryStage::resize, [&] {
+            return onto_canvas(picture_.image, *plan.canvas, background);
+        });
         picture_.palette = picture_.bilevel = false;
     }
+    picture_.image =
+        staged(LibraryStage::resize, [&] { return picture_failures_.watched(picture_.image); });
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
 }
@@ -295,8 +329,16 @@ const VImage& Rendering::hold_in_memory(const VImage& prepared) {
 
 void Rendering::check_source() {
     if (!decoded_)
-        compute([&] { source_.avg(); });
+        compute([&] { source_.avg(); }, LibraryStage::decode);
     decoded_ = true;
+}
+
+LibraryStage Rendering::failed_stage(LibraryStage otherwise) const {
+    if (source_failures_.failed())
+        return LibraryStage::decode;
+    if (picture_failures_.failed())
+        return LibraryStage::resize;
+    return otherwise;
 }
 
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
@@ -333,7 +375,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
         });
     } catch (const vips::VError& e) {
         // Messages name the output as it was written, through the open folder.
-        throw vips::VError(folder.naming_folder(e.what()));
+        throw StagedError(folder.naming_folder(e.what()), stage_of(e));
     } catch (const FailureError& e) {
         Failure failure = e.failure();
         for (auto& [placeholder, value] : failure.values)

@@ -3,6 +3,7 @@
 #include "core/formats/picture.h"
 #include "core/job_settings.h"
 #include "core/reading/source_file.h"
+#include "core/run/failure_watch.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/run_sources.h"
@@ -32,6 +33,26 @@ class LibraryError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Where in a conversion a library's failure was raised, which is what its lead tells. Writing and
+// placing the file fail in words of our own (the system's reason), never through this.
+enum class LibraryStage { decode, resize, encode };
+
+// A library's failure with the stage it was raised in, known from where it happened: the step
+// that made the call, and for pixels computed lazily the watches of the pipeline (see compute).
+class StagedError : public vips::VError {
+  public:
+    StagedError(std::string message, LibraryStage stage)
+        : vips::VError(std::move(message)), stage_(stage) {}
+    LibraryStage stage() const { return stage_; }
+
+  private:
+    LibraryStage stage_;
+};
+
+// The stage of a library's failure: its own when staged, else the encoder's, which is what runs
+// outside any Rendering (pixels kept in memory encoded again, an output decoded back for display).
+LibraryStage stage_of(const vips::VError& e);
 
 // What guards each file of a run: the limits its header is checked against before anything decodes
 // it, and the run's other sources, which its output must not replace.
@@ -73,11 +94,19 @@ class Rendering {
     uint64_t source_pixels() const { return source_pixels_; }
 
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
-    // made inside are dropped inside or kept until after compute returns.
+    // made inside are dropped inside or kept until after compute returns. A library failure comes
+    // out staged: the decoder's when the source's pixels failed, the resampling's when the
+    // picture's did, else `stage`, the stage of the work itself.
     template <typename Work>
-    void compute(Work&& work) {
+    void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
         const Unlocked unlocked(setup_);
-        work();
+        try {
+            work();
+        } catch (const StagedError&) {
+            throw;
+        } catch (const vips::VError& e) {
+            throw StagedError(e.what(), failed_stage(stage));
+        }
     }
 
     // Reads the source through, so that damage is reported even when nothing is written.
@@ -110,7 +139,12 @@ class Rendering {
         std::unique_lock<std::mutex>& lock_;
     };
 
+    // The earliest stage whose pixels failed, else `otherwise`.
+    LibraryStage failed_stage(LibraryStage otherwise) const;
+
     StopSignal* stop_;
+    FailureWatch source_failures_;   // the decoder's pixels
+    FailureWatch picture_failures_;  // resampled, turned and padded
     FileTimes source_times_;
     std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the

@@ -3,12 +3,14 @@
 #include "core/batch_run.h"
 #include "core/failure.h"
 #include "core/job_settings.h"
+#include "core/writing/output_target.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -149,6 +151,78 @@ TEST(FailureTexts, ARunsFailuresReadInFrenchAndStayAsTheyWereInEnglish) {
     EXPECT_EQ(english.at("cut.jpg"), "cut.jpg : cannot decode: " + library);
     EXPECT_EQ(french.at("cut.jpg"), "cut.jpg : décodage impossible : " + library);
     EXPECT_NE(library.find("Vips"), std::string::npos) << library;
+}
+
+// A PNG of noise-free ramps, as the tests' other sources, cut to its first half.
+void write_cut_png(const fs::path& path) {
+    VipsBlob* blob = gradient(64, 48).pngsave_buffer();
+    size_t size = 0;
+    const void* data = vips_blob_get(blob, &size);
+    write_file(path, std::string(static_cast<const char*>(data), size / 2));
+    vips_area_unref(VIPS_AREA(blob));
+}
+
+// Every write of an output fails as on a full disk while this lives: the bytes go to /dev/full.
+struct FullDisk {
+    FullDisk() { _divert_output_writes("/dev/full"); }
+    ~FullDisk() { _divert_output_writes(""); }
+};
+
+// The lead of a library's failure says the stage where it was raised: libvips decodes while the
+// output is encoded, and the decoder and the encoder of JPEG share one name, so only where the
+// failure happened can tell them apart.
+TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
+    const LanguageGuard guard;
+    TempDir src, dst;
+    write_cut_png(src / "cut.png");
+    write_cut_jpeg(src / "cut.jpg");
+    // Wider than JPEG's encoder takes; a tiny file all the same.
+    gradient(65501, 2).pngsave((src / "wide.png").c_str());
+    gradient(40, 30).pngsave((src / "fine.png").c_str());
+    const struct {
+        const char* name;
+        bool full_disk;
+        const char* english;
+        const char* french;
+        const char* words;  // the library's or the system's, after the lead
+    } cases[] = {
+        {"cut.png", false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
+        {"cut.jpg", false, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
+        {"wide.png", false, "cannot encode: ", "encodage impossible : ",
+         "VipsJpeg: Maximum supported image dimension is 65500 pixels"},
+        {"fine.png", true, "cannot write: ", "écriture impossible : ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobSettings settings;
+        settings.set_mode("none");
+        settings.set_out_format("jpg");
+        std::optional<FullDisk> full;
+        if (c.full_disk)
+            full.emplace();
+        Failure failure;
+        try {
+            _process_one(settings, src.str(), dst.str(), c.name);
+            ADD_FAILURE() << "converted";
+            continue;
+        } catch (const std::exception& e) {
+            failure = failure_of(e);
+        }
+        EXPECT_EQ(listing(dst.path()), "");
+        const FailedEntry entry{c.name, failure};
+        set_lang("en");
+        const std::string english = error_lines(std::vector{entry}).at(0);
+        set_lang("fr");
+        const std::string french = error_lines(std::vector{entry}).at(0);
+        const std::string lead = std::string(c.name) + " : " + c.english;
+        ASSERT_EQ(english.rfind(lead, 0), 0u) << english;
+        const std::string words = english.substr(lead.size());
+        EXPECT_EQ(words.rfind(c.words, 0), 0u) << english;
+        EXPECT_EQ(french, std::string(c.name) + " : " + c.french + words);
+        if (c.full_disk) {
+            EXPECT_EQ(words, (dst / "fine.jpg").string() + ": No space left on device");
+        }
+    }
 }
 
 // Sizes travel as counts of bytes and read in each language's units, the English ones exactly as
