@@ -333,6 +333,11 @@ void Rendering::check_source() {
     decoded_ = true;
 }
 
+void Rendering::check_pixels() const {
+    if (source_failures_.failed() || picture_failures_.failed())
+        throw StagedError(vips::VError().what(), failed_stage(LibraryStage::encode));
+}
+
 LibraryStage Rendering::failed_stage(LibraryStage otherwise) const {
     if (source_failures_.failed())
         return LibraryStage::decode;
@@ -369,6 +374,9 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
                 [&] { return _hex_to_rgb(settings.bg_color()); },
                 folder.path() / output.path.filename(), replace,
                 [&rendering] {
+                    // Asked before the file is placed: pixels that failed unseen fail it here,
+                    // while nothing of it is in place yet.
+                    rendering.check_pixels();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
                 times, rendering.kept_metadata(), &limit);

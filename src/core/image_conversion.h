@@ -96,18 +96,29 @@ class Rendering {
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
     // made inside are dropped inside or kept until after compute returns. A library failure comes
     // out staged: the decoder's when the source's pixels failed, the resampling's when the
-    // picture's did, else `stage`, the stage of the work itself.
+    // picture's did, else `stage`, the stage of the work itself. Work that returns although some
+    // of those pixels failed fails the same way (see check_pixels).
     template <typename Work>
     void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
-        const Unlocked unlocked(setup_);
-        try {
-            work();
-        } catch (const StagedError&) {
-            throw;
-        } catch (const vips::VError& e) {
-            throw StagedError(e.what(), failed_stage(stage));
+        {
+            const Unlocked unlocked(setup_);
+            try {
+                work();
+            } catch (const StagedError&) {
+                throw;
+            } catch (const vips::VError& e) {
+                throw StagedError(e.what(), failed_stage(stage));
+            }
         }
+        check_pixels();
     }
+
+    // Throws the failure of the decoder, or of the resampling, when a request for their pixels
+    // failed though the work that made it returned: with many libvips threads, a decoder's failure
+    // in one of them can be lost on its way out (a PNG cut short was written whole, grey where its
+    // bytes ended). What was computed from them is incomplete, so it is a failure all the same,
+    // in the words libvips left.
+    void check_pixels() const;
 
     // Reads the source through, so that damage is reported even when nothing is written.
     void check_source();
