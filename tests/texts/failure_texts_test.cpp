@@ -182,21 +182,25 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     const struct {
         const char* name;
         bool full_disk;
+        bool size_search;  // encoded into memory first, then written as it stands
         const char* english;
         const char* french;
         const char* words;  // the library's or the system's, after the lead
     } cases[] = {
-        {"cut.png", false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
-        {"cut.jpg", false, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
-        {"wide.png", false, "cannot encode: ", "encodage impossible : ",
+        {"cut.png", false, false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
+        {"cut.jpg", false, false, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
+        {"wide.png", false, false, "cannot encode: ", "encodage impossible : ",
          "VipsJpeg: Maximum supported image dimension is 65500 pixels"},
-        {"fine.png", true, "cannot write: ", "écriture impossible : ", ""},
+        {"fine.png", true, false, "cannot write: ", "écriture impossible : ", ""},
+        {"fine.png", true, true, "cannot write: ", "écriture impossible : ", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.size_search ? " with a largest size" : ""));
         JobSettings settings;
         settings.set_mode("none");
         settings.set_out_format("jpg");
+        if (c.size_search)
+            settings.set_max_file_size("100k");
         std::optional<FullDisk> full;
         if (c.full_disk)
             full.emplace();
