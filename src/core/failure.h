@@ -33,6 +33,8 @@ enum class FailureKind {
     cannot_encode,
     damaged_image,
     would_replace_source,
+    same_output,
+    unusable_suffix,
     unreadable_folder,
     cannot_create_folder,
     cannot_create_file,
