@@ -266,7 +266,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             files.push_back(entry.name);
     }
     const RunSources sources(src, files);
-    const RunOutputs outputs(settings_.snapshot(), dst, files);
+    const RunOutputs outputs(settings_.snapshot(), dst, files, sources);
     const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};

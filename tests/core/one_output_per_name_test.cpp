@@ -140,6 +140,69 @@ TEST(OneOutputPerName, TheHolderKeepsTheNameAndEveryOtherSourceFailsNamingIt) {
     }
 }
 
+// The claims themselves, over names in a known order: a listing's order is the file system's.
+TEST(OneOutputPerName, ClaimsGoToTheSourceNamedAsTheOutputElseToTheFirstListed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // in list order
+        bool folds_case;
+        std::string suffix_later;  // the suffix as each file reads it, when changed during the run
+        std::vector<std::string> errors;  // by name, empty for one that goes ahead
+    };
+    const Case cases[] = {
+        {"the source named as the output holds it, though listed last",
+         {"a.png", "a.gif", "a.jpg"},
+         false,
+         "",
+         {"its output a.jpg is also the output of a.jpg in this run",
+          "its output a.jpg is also the output of a.jpg in this run", ""}},
+        {"else the first listed",
+         {"b.gif", "b.png", "c.png"},
+         false,
+         "",
+         {"", "its output b.jpg is also the output of b.gif in this run", ""}},
+        {"letter case apart", {"B.png", "b.png"}, false, "", {"", ""}},
+        {"letter case ignored",
+         {"B.png", "b.png"},
+         true,
+         "",
+         {"", "its output b.jpg is also the output of B.png in this run"}},
+        {"letter case ignored in folders too",
+         {"X/b.png", "x/b.gif"},
+         true,
+         "",
+         {"", "its output x/b.jpg is also the output of X/b.png in this run"}},
+        {"one name in two folders", {"x/b.png", "y/b.png"}, false, "", {"", ""}},
+        // A suffix typed during the run: a name nobody claimed goes ahead; one another source
+        // claimed at the start does not.
+        {"a new suffix, a name nobody claimed", {"b.png", "b.gif"}, false, "_2", {"", ""}},
+        {"a new suffix onto a claimed name",
+         {"b_2.png", "b.png"},
+         false,
+         "_2",
+         {"", "its output b_2.jpg is also the output of b_2.png in this run"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SimulatedFolding folding(c.folds_case);
+        const TempDir src, dst;
+        JobSettings settings;
+        const RunSources sources(src.path(), c.names);
+        const RunOutputs outputs(settings, dst.path(), c.names, sources);
+        if (!c.suffix_later.empty())
+            settings.set_suffix(c.suffix_later);
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            std::string error;
+            try {
+                outputs.check_output(settings, c.names[i]);
+            } catch (const FailureError& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, c.errors[i]) << c.names[i];
+        }
+    }
+}
+
 // Where the destination keeps letter case apart, A.jpg and a.jpg are two outputs.
 TEST(OneOutputPerName, NamesThatDifferInCaseAreTwoOutputsWhereTheFileSystemKeepsThem) {
     TempDir src, dst;
@@ -181,6 +244,33 @@ TEST(OneOutputPerName, AnOutputThereBeforeTheRunIsStillSkipped) {
                   "a.png : its output a.jpg is also the output of a.jpg in this run"});
     EXPECT_EQ(read_file(dst / "a.jpg"), "there before");
     EXPECT_EQ(read_file(dst / "b.jpg"), "there before too");
+}
+
+// Converted into its own folder, a name that is a source of the run stays under the rule that
+// protects sources, which names the source in the way.
+TEST(OneOutputPerName, IntoItsOwnFolderAnotherSourceIsNeverReplaced) {
+    TempDir src;
+    gradient(20, 8).jpegsave((src / "a.jpg").c_str());
+    gradient(12, 8).pngsave((src / "a.png").c_str());
+    gradient(14, 8).gifsave((src / "a.gif").c_str());
+    JobSettings settings;
+    settings.set_overwrite(true);
+    Recorder recorder;
+    BatchRun run(settings, recorder.events());
+    std::error_code ec;
+    const std::vector<ListedSource> listed = list_sources(src.path(), false, src.path(), ec);
+    ASSERT_EQ(run._start(src.str(), src.str()).check, StartCheck::started);
+    recorder.wait();
+    std::vector<std::string> expected;
+    for (const ListedSource& entry : listed) {
+        if (entry.name != "a.jpg")
+            expected.push_back(
+                entry.name + " : its output would replace a.jpg, another source file of this run");
+    }
+    EXPECT_EQ(recorder.errors, expected);
+    EXPECT_EQ(recorder.ok, 1);
+    EXPECT_EQ(load(src / "a.jpg").width(), 10);  // its own output, at half its size
+    EXPECT_EQ(listing(src.path()), "a.gif\na.jpg\na.png\n");
 }
 
 // A suffix the window let through during a run (each file reads it as it starts) never writes

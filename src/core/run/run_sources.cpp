@@ -27,9 +27,15 @@ RunSources::RunSources(const fs::path& folder, const std::vector<std::string>& n
 }
 
 void RunSources::check_output(const fs::path& output, const std::string& own) const {
+    const std::string other = other_source_at(output, own);
+    if (!other.empty())
+        throw FailureError(FailureKind::would_replace_source, {{"other", other}});
+}
+
+std::string RunSources::other_source_at(const fs::path& output, const std::string& own) const {
     struct stat st {};
     if (::stat(output.c_str(), &st) != 0)
-        return;  // nothing there to replace
+        return {};  // nothing there to replace
     std::string other;
     // The same file under another name (a link, a folder reached by two paths, a file system
     // that ignores case), as it was listed...
@@ -51,8 +57,7 @@ void RunSources::check_output(const fs::path& output, const std::string& own) co
         fs::equivalent(output.parent_path(), folder_ / own_folder, ec)) {
         other = name;
     }
-    if (!other.empty())
-        throw FailureError(FailureKind::would_replace_source, {{"other", other}});
+    return other;
 }
 
 namespace {
@@ -113,7 +118,8 @@ void _simulate_case_folding(bool on) {
 }
 
 RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
-                       const std::vector<std::string>& names) {
+                       const std::vector<std::string>& names, const RunSources& sources)
+    : dst_(dst), sources_(sources) {
     std::vector<std::string> outputs;
     std::set<std::string> exact, folded;
     for (const auto& name : names) {
@@ -141,6 +147,8 @@ void RunOutputs::check_output(const JobSettings& settings, const std::string& ow
     if (!usable_suffix(suffix))
         throw FailureError(FailureKind::unusable_suffix, {{"text", suffix}});
     const std::string output = relative_output(settings, own);
+    if (!sources_.other_source_at(dst_ / output, own).empty())
+        return;
     const auto holder = holders_.find(key_of(output));
     if (holder != holders_.end() && holder->second != own)
         throw FailureError(FailureKind::same_output,

@@ -24,6 +24,9 @@ class RunSources {
     // file of the run other than `own`. Names are relative to the source folder ("sub/a.png").
     void check_output(const std::filesystem::path& output, const std::string& own) const;
 
+    // The source of the run other than `own` that writing `output` would replace; empty for none.
+    std::string other_source_at(const std::filesystem::path& output, const std::string& own) const;
+
   private:
     std::filesystem::path folder_;
     std::set<std::string> names_;
@@ -39,33 +42,37 @@ bool folds_case(const std::filesystem::path& folder);
 // For tests: folds_case answers true for every folder while on, as for a stick formatted FAT.
 void _simulate_case_folding(bool on);
 
-// The outputs of a run's sources, one source to a name. Without it a later source would replace
-// an earlier one's output with overwriting on, or be skipped with it off as if that output had
-// been there before the run (a.jpg, a.png and a.gif all written as a.jpg). Names collide within
-// one output folder, ignoring case where the destination does.
+// The outputs of a run, one source to a name. Without it a later source would replace an earlier
+// one's output with overwriting on, or be skipped with it off as if that output had been there
+// before the run (a.jpg, a.png and a.gif all written as a.jpg). Names meet within one output
+// folder, ignoring case where the destination does.
 class RunOutputs {
   public:
-    // The names claimed under the settings as the run starts. A source whose output keeps its own
-    // name (a.jpg into JPEG) holds it first: converting a folder into itself, any other claimant
-    // would have to replace it, which RunSources refuses. Then each name goes to the first source
-    // in list order that forms it.
+    // The names the sources `names` claim in `dst` under the settings as the run starts. A source
+    // whose output keeps its own name (a.jpg into JPEG) holds it; any other name goes to the first
+    // source in list order that forms it.
     RunOutputs(const JobSettings& settings, const std::filesystem::path& dst,
-               const std::vector<std::string>& names);
+               const std::vector<std::string>& names, const RunSources& sources);
 
-    // Throws FailureError naming the holder when the output the source `own` forms under
-    // `settings` (its own snapshot) is another source's, or when the suffix would send it out of
-    // its folder. The window may change the suffix or the format during a run, and each file
-    // reads them as it starts: the check is on the output actually formed, so a name no source
-    // claimed at the start, or the file's own claim, goes ahead, and a name another source
-    // claimed fails even if that source, read later, forms another one (which keeps this simple
-    // and never lets two files meet on one name).
+    // Throws a FailureError when the suffix would send the output of the source `own` out of its
+    // folder, or when another source holds the name of that output. An output that lands on a
+    // source of the run (a folder converted into itself) is left to RunSources and the skip, as
+    // before any output was claimed.
+    //
+    // The window may change the suffix or the format during a run, and each file reads them as it
+    // starts: the output checked is the one formed by `settings`, the file's own snapshot. A name
+    // claimed by no source at the start, or by this one, goes ahead; a name another source
+    // claimed fails even if that source, started later, forms another one. That keeps the rule
+    // simple and still never lets two files of the run meet on one name.
     void check_output(const JobSettings& settings, const std::string& own) const;
 
   private:
     std::string key_of(const std::string& relative) const;
 
+    std::filesystem::path dst_;
+    const RunSources& sources_;
     bool folds_case_ = false;
-    std::map<std::string, std::string> holders_;  // output's key -> the source holding it
+    std::map<std::string, std::string> holders_;  // an output's key -> the source holding it
 };
 
 }  // namespace tolvane
