@@ -96,16 +96,18 @@ bool folds_case(const fs::path& folder) {
         std::string probe = ".tolvane-case-";
         for (int i = 0; i < 12; ++i)
             probe += char(letter(random));
+        const std::string upper = upper_ascii(probe);
+        // Found by its upper-case name once made, and not before. Not by comparing identities:
+        // FUSE FAT gives one file a new inode number under each spelling.
+        struct stat st {};
+        if (::fstatat(dir, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            continue;
         if (::mkdirat(dir, probe.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             break;
         }
-        struct stat lower {
-        }, upper{};
-        folds = ::fstatat(dir, probe.c_str(), &lower, AT_SYMLINK_NOFOLLOW) == 0 &&
-                ::fstatat(dir, upper_ascii(probe).c_str(), &upper, AT_SYMLINK_NOFOLLOW) == 0 &&
-                lower.st_dev == upper.st_dev && lower.st_ino == upper.st_ino;
+        folds = ::fstatat(dir, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         ::unlinkat(dir, probe.c_str(), AT_REMOVEDIR);
         break;
     }
