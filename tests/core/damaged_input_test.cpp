@@ -158,6 +158,12 @@ TEST(DamagedInput, ASourceCutShortFailsWithNothingWrittenWhateverTheThreads) {
             names.push_back(ext + "-" + where + "." + ext);
             write_file(src / names.back(), whole.substr(0, cut));
         }
+        // Cut, but ending as a whole file does: the decoder alone finds the cut, on its last rows.
+        if (ext == "png") {
+            names.push_back("png-cut-then-end.png");
+            write_file(src / names.back(),
+                       whole.substr(0, whole.size() / 2) + whole.substr(whole.size() - 12));
+        }
         // Whole, with bytes after its end: not cut.
         if (ext == "png" || ext == "gif")
             write_file(src / (ext + "-followed." + ext), whole + "after the end");
