@@ -41,6 +41,8 @@ const KindRow KINDS[] = {
     {FailureKind::cannot_decode, "failure_cannot_decode", "cannot decode: {e}"},
     {FailureKind::cannot_encode, "failure_cannot_encode", "cannot encode: {e}"},
     {FailureKind::damaged_image, "failure_damaged_image", "damaged or unreadable image data"},
+    {FailureKind::cut_short, "failure_cut_short",
+     "cannot decode: the file ends before the end of its {format} data"},
     {FailureKind::would_replace_source, "failure_would_replace_source",
      "its output would replace {other}, another source file of this run"},
     {FailureKind::same_output, "failure_same_output",

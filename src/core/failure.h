@@ -32,6 +32,7 @@ enum class FailureKind {
     cannot_decode,
     cannot_encode,
     damaged_image,
+    cut_short,
     would_replace_source,
     same_output,
     unusable_suffix,
