@@ -234,6 +234,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
+    if (info.format->reaches_end && !info.format->reaches_end(file))
+        throw FailureError(FailureKind::cut_short, {{"format", std::string(info.format->title)}});
     // Without a budget to answer to (a caller converting one file of known size), the decoded
     // image may always be held for the alpha check.
     bool whole_image_allowed = limits == nullptr;
@@ -252,7 +254,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
             throw FailureError(FailureKind::stopped);
     }
     setup_ = std::unique_lock(g_pipeline_setup);
-    VImage source = staged(LibraryStage::decode, [&] { return open_source(file, info); });
+    VImage source =
+        staged(LibraryStage::decode, [&] { return open_source(file, info, decode_watch_); });
     check_channels(source.bands());
     if (limits)
         check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
@@ -266,11 +269,9 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
         if (shrink > 1)
-            source = staged(LibraryStage::decode, [&] { return open_source(file, info, shrink); });
+            source = staged(LibraryStage::decode,
+                            [&] { return open_source(file, info, decode_watch_, shrink); });
     }
-    // The decoder's pixels are read while later stages compute theirs: the watch tells whether
-    // they were the ones that failed.
-    source = staged(LibraryStage::decode, [&] { return source_failures_.watched(source); });
     picture_ = {source, info.palette, info.bilevel};
     source_ = source;
     if (stop)
@@ -310,7 +311,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
         picture_.palette = picture_.bilevel = false;
     }
     picture_.image =
-        staged(LibraryStage::resize, [&] { return picture_failures_.watched(picture_.image); });
+        staged(LibraryStage::resize, [&] { return resize_watch_.watched(picture_.image); });
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
 }
@@ -327,21 +328,26 @@ const VImage& Rendering::hold_in_memory(const VImage& prepared) {
     return held_;
 }
 
+void Rendering::check_decoded() const {
+    if (!decode_watch_.failed() && !resize_watch_.failed())
+        return;
+    if (stop_ && stop_->raised())
+        throw FailureError(FailureKind::stopped);
+    throw StagedError(vips::VError().what(), failed_stage(LibraryStage::encode));
+}
+
 void Rendering::check_source() {
     if (!decoded_)
         compute([&] { source_.avg(); }, LibraryStage::decode);
     decoded_ = true;
 }
 
-void Rendering::check_pixels() const {
-    if (source_failures_.failed() || picture_failures_.failed())
-        throw StagedError(vips::VError().what(), failed_stage(LibraryStage::encode));
-}
-
 LibraryStage Rendering::failed_stage(LibraryStage otherwise) const {
-    if (source_failures_.failed())
+    // The decoder's pixels are read while later stages compute theirs: the watches tell whether
+    // they were the ones that failed.
+    if (decode_watch_.failed())
         return LibraryStage::decode;
-    if (picture_failures_.failed())
+    if (resize_watch_.failed())
         return LibraryStage::resize;
     return otherwise;
 }
@@ -376,7 +382,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
                 [&rendering] {
                     // Asked before the file is placed: pixels that failed unseen fail it here,
                     // while nothing of it is in place yet.
-                    rendering.check_pixels();
+                    rendering.check_decoded();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
                 times, rendering.kept_metadata(), &limit);

@@ -2,8 +2,8 @@
 
 #include "core/formats/picture.h"
 #include "core/job_settings.h"
+#include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
-#include "core/run/failure_watch.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/run_sources.h"
@@ -97,7 +97,7 @@ class Rendering {
     // made inside are dropped inside or kept until after compute returns. A library failure comes
     // out staged: the decoder's when the source's pixels failed, the resampling's when the
     // picture's did, else `stage`, the stage of the work itself. Work that returns although some
-    // of those pixels failed fails the same way (see check_pixels).
+    // of those pixels failed fails the same way (see check_decoded).
     template <typename Work>
     void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
         {
@@ -110,15 +110,13 @@ class Rendering {
                 throw StagedError(e.what(), failed_stage(stage));
             }
         }
-        check_pixels();
+        check_decoded();
     }
 
-    // Throws the failure of the decoder, or of the resampling, when a request for their pixels
-    // failed though the work that made it returned: with many libvips threads, a decoder's failure
-    // in one of them can be lost on its way out (a PNG cut short was written whole, grey where its
-    // bytes ended). What was computed from them is incomplete, so it is a failure all the same,
-    // in the words libvips left.
-    void check_pixels() const;
+    // Throws when some pixels of the source could not be decoded, or of the picture resampled, even
+    // where libvips itself went on (see DecodeWatch): the stop when one was raised, else the
+    // library's own message, staged. Work that encodes calls it before trusting what it made.
+    void check_decoded() const;
 
     // Reads the source through, so that damage is reported even when nothing is written.
     void check_source();
@@ -154,14 +152,14 @@ class Rendering {
     LibraryStage failed_stage(LibraryStage otherwise) const;
 
     StopSignal* stop_;
-    FailureWatch source_failures_;   // the decoder's pixels
-    FailureWatch picture_failures_;  // resampled, turned and padded
     FileTimes source_times_;
     std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
     MemoryBudget::Reservation memory_;
     std::unique_lock<std::mutex> setup_;
+    DecodeWatch decode_watch_;  // the decoder's pixels
+    DecodeWatch resize_watch_;  // the same watch on the picture resampled, turned and padded
     vips::VImage source_;
     Picture picture_;
     vips::VImage held_;

@@ -153,13 +153,21 @@ TEST(FailureTexts, ARunsFailuresReadInFrenchAndStayAsTheyWereInEnglish) {
     EXPECT_NE(library.find("Vips"), std::string::npos) << library;
 }
 
-// A PNG of noise-free ramps, as the tests' other sources, cut to its first half.
-void write_cut_png(const fs::path& path) {
+// A PNG of the tests' ramps, cut to its first half, or whole but with bytes of its pixel data
+// zeroed, which its decoder meets only while the output is encoded.
+void write_cut_png(const fs::path& path, bool damaged_inside) {
     VipsBlob* blob = gradient(64, 48).pngsave_buffer();
     size_t size = 0;
-    const void* data = vips_blob_get(blob, &size);
-    write_file(path, std::string(static_cast<const char*>(data), size / 2));
+    const char* data = static_cast<const char*>(vips_blob_get(blob, &size));
+    std::string png(data, size);
     vips_area_unref(VIPS_AREA(blob));
+    if (!damaged_inside) {
+        write_file(path, png.substr(0, png.size() / 2));
+        return;
+    }
+    const size_t pixels = png.find("IDAT") + 4;
+    png.replace(pixels + 40, 40, 40, '\0');
+    write_file(path, png);
 }
 
 // Every write of an output fails as on a full disk while this lives: the bytes go to /dev/full.
@@ -174,7 +182,8 @@ struct FullDisk {
 TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     const LanguageGuard guard;
     TempDir src, dst;
-    write_cut_png(src / "cut.png");
+    write_cut_png(src / "cut.png", false);
+    write_cut_png(src / "damaged.png", true);
     write_cut_jpeg(src / "cut.jpg");
     // Wider than JPEG's encoder takes; a tiny file all the same.
     gradient(65501, 2).pngsave((src / "wide.png").c_str());
@@ -185,9 +194,12 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
         bool size_search;  // encoded into memory first, then written as it stands
         const char* english;
         const char* french;
-        const char* words;  // the library's or the system's, after the lead
+        // The library's or the system's words after the lead, the same in every language; null
+        // for a failure worded by our own kind.
+        const char* words;
     } cases[] = {
-        {"cut.png", false, false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
+        {"cut.png", false, false, "cannot decode: ", "décodage impossible : ", nullptr},
+        {"damaged.png", false, false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
         {"cut.jpg", false, false, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
         {"wide.png", false, false, "cannot encode: ", "encodage impossible : ",
          "VipsJpeg: Maximum supported image dimension is 65500 pixels"},
@@ -220,6 +232,9 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
         const std::string french = error_lines(std::vector{entry}).at(0);
         const std::string lead = std::string(c.name) + " : " + c.english;
         ASSERT_EQ(english.rfind(lead, 0), 0u) << english;
+        EXPECT_EQ(french.rfind(std::string(c.name) + " : " + c.french, 0), 0u) << french;
+        if (!c.words)
+            continue;
         const std::string words = english.substr(lead.size());
         EXPECT_EQ(words.rfind(c.words, 0), 0u) << english;
         EXPECT_EQ(french, std::string(c.name) + " : " + c.french + words);
