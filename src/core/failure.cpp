@@ -40,6 +40,8 @@ const KindRow KINDS[] = {
      "not enough memory to read the file"},
     {FailureKind::cannot_decode, "failure_cannot_decode", "cannot decode: {e}"},
     {FailureKind::cannot_encode, "failure_cannot_encode", "cannot encode: {e}"},
+    {FailureKind::too_large_for_format, "failure_too_large_for_format",
+     "cannot write {format} wider or taller than {limit} pixels: this image is {width}×{height}"},
     {FailureKind::damaged_image, "failure_damaged_image", "damaged or unreadable image data"},
     {FailureKind::would_replace_source, "failure_would_replace_source",
      "its output would replace {other}, another source file of this run"},

@@ -31,6 +31,7 @@ enum class FailureKind {
     no_memory_to_read,
     cannot_decode,
     cannot_encode,
+    too_large_for_format,
     damaged_image,
     would_replace_source,
     unreadable_folder,

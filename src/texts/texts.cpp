@@ -95,6 +95,9 @@ const TextTable TR = {
          {"failure_no_memory_to_read", "mémoire insuffisante pour lire le fichier"},
          {"failure_cannot_decode", "décodage impossible : {e}"},
          {"failure_cannot_encode", "encodage impossible : {e}"},
+         {"failure_too_large_for_format",
+          "impossible d'écrire un fichier {format} de plus de {limit} pixels de large ou de haut : "
+          "cette image fait {width}×{height}"},
          {"failure_damaged_image", "données d'image endommagées ou illisibles"},
          {"failure_would_replace_source",
           "sa sortie remplacerait {other}, un autre fichier source de ce traitement"},
@@ -420,6 +423,9 @@ const TextTable TR = {
          {"failure_no_memory_to_read", "not enough memory to read the file"},
          {"failure_cannot_decode", "cannot decode: {e}"},
          {"failure_cannot_encode", "cannot encode: {e}"},
+         {"failure_too_large_for_format",
+          "cannot write {format} wider or taller than {limit} pixels: this image is "
+          "{width}×{height}"},
          {"failure_damaged_image", "damaged or unreadable image data"},
          {"failure_would_replace_source",
           "its output would replace {other}, another source file of this run"},

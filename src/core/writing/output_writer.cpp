@@ -59,6 +59,20 @@ bool searches(const ImageFormat& format, const SizeLimit* limit) {
     return limit && limit->bytes > 0 && format.takes_quality;
 }
 
+// A size the format's encoder refuses, or writes into a file that this platform's decoder does not
+// open: refused once the size is known, before any pixel is computed.
+void refuse_sizes_unwritable(const ImageFormat& format, int width, int height) {
+    if (!format.largest_side)
+        return;
+    const int limit = format.largest_side();
+    if (width <= limit && height <= limit)
+        return;
+    throw FailureError(FailureKind::too_large_for_format, {{"format", std::string(format.title)},
+                                                           {"limit", std::to_string(limit)},
+                                                           {"width", std::to_string(width)},
+                                                           {"height", std::to_string(height)}});
+}
+
 }  // namespace
 
 const ImageFormat& output_format(const std::string& extension) {
@@ -72,7 +86,9 @@ const ImageFormat& output_format(const std::string& extension) {
 
 VImage prepare_output(const Picture& picture, const ImageFormat& format,
                       const Background& background) {
-    return keep_only_colour_profile(format.prepare(picture, background));
+    VImage prepared = keep_only_colour_profile(format.prepare(picture, background));
+    refuse_sizes_unwritable(format, prepared.width(), prepared.height());
+    return prepared;
 }
 
 Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quality,

@@ -43,6 +43,8 @@ Placement write_output(const Picture& picture, const std::string& extension, int
 const ImageFormat& output_format(const std::string& extension);
 
 // The pixels as the format's encoder takes them, carrying no metadata but the colour profile.
+// Throws, before any pixel is computed, when the format cannot hold an image of their size (its
+// encoder refuses it, or writes what this platform's decoder cannot open).
 vips::VImage prepare_output(const Picture& picture, const ImageFormat& format,
                             const Background& background);
 
