@@ -32,6 +32,8 @@ enum class FailureKind {
     cannot_decode,
     cannot_encode,
     too_large_for_format,
+    output_does_not_open,
+    output_opens_at_other_size,
     damaged_image,
     would_replace_source,
     unreadable_folder,
