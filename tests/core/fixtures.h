@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formats/output_file.h"
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
 #include "core/run/vips_runtime.h"
@@ -48,6 +49,12 @@ inline void write_cut_jpeg(const fs::path& path) {
     const void* data = vips_blob_get(blob, &size);
     write_file(path, std::string(static_cast<const char*>(data), size / 2));
     vips_area_unref(VIPS_AREA(blob));
+}
+
+// A file for a format's encoder as libvips itself writes one, by name.
+inline OutputFile output_file_at(const std::string& path) {
+    ensure_vips_started();
+    return {vips::VTarget::new_to_file(path.c_str()), path};
 }
 
 // Loads a written output whole, with no restrictions beyond the decoders in use. The program

@@ -20,17 +20,12 @@ namespace {
 
 using namespace tolvane::testing;
 
-// An encoder's file as the library itself writes it, by name.
-OutputFile file_at(const std::string& path) {
-    return {vips::VTarget::new_to_file(path.c_str()), path};
-}
-
 TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
     const TempDir dir;
     const Picture picture{gradient(24, 16), false, false};
     for (const ImageFormat& format : image_formats()) {
         const std::string path = (dir / ("x" + std::string(format.output_extension()))).string();
-        format.save(format.prepare(picture, [] { return Rgb{}; }), file_at(path), 80);
+        format.save(format.prepare(picture, [] { return Rgb{}; }), output_file_at(path), 80);
         if (!format.source) {
             // Written only: never identified as a source, yet a whole image of its size.
             EXPECT_THROW(identify_source(path), std::runtime_error) << format.name;
@@ -58,7 +53,7 @@ TEST(FormatTable, AJpegWrittenOnceEqualsTheOneWhoseExifBlockIsTakenOut) {
         remove_exif_block(rewritten);
         EXPECT_EQ(jpeg.save_to_memory(image, quality), rewritten) << quality;
         const std::string path = (dir / "once.jpg").string();
-        jpeg.save(image, file_at(path), quality);
+        jpeg.save(image, output_file_at(path), quality);
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), rewritten) << quality;
     }

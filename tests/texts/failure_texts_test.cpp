@@ -176,9 +176,44 @@ struct FullDisk {
     ~FullDisk() { _divert_output_writes(""); }
 };
 
+// How a row of the stage table meets its fault.
+enum class Path {
+    run,           // converted as a run converts it
+    full_disk,     // the same, every write of the output failing as on a full disk
+    size_search,   // the same, with a largest file size: encoded into memory, then written
+    encoder_only,  // its picture handed to JPEG's encoder alone, past the run's own size checks
+};
+
+// What a row's conversion fails with.
+Failure failure_by(Path path, const std::string& folder, const std::string& dst,
+                   const std::string& name) {
+    JobSettings settings;
+    settings.set_mode("none");
+    settings.set_out_format("jpg");
+    if (path == Path::size_search)
+        settings.set_max_file_size("100k");
+    std::optional<FullDisk> full;
+    if (path == Path::full_disk || path == Path::size_search)
+        full.emplace();
+    try {
+        if (path != Path::encoder_only) {
+            _process_one(settings, folder, dst, name);
+        } else {
+            clear_vips_errors();
+            Rendering rendering(settings, folder, name);
+            rendering.compute(
+                [&] { vips_area_unref(VIPS_AREA(rendering.picture().image.jpegsave_buffer())); });
+        }
+    } catch (const std::exception& e) {
+        return conversion_failure(e);
+    }
+    ADD_FAILURE() << name << " converted";
+    return {};
+}
+
 // The lead of a library's failure says the stage where it was raised: libvips decodes while the
-// output is encoded, and the decoder and the encoder of JPEG share one name, so only where the
-// failure happened can tell them apart.
+// output is encoded, and the decoder and the encoder of JPEG share one name ("VipsJpeg"), so only
+// where the failure happened can tell them apart.
 TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     const LanguageGuard guard;
     TempDir src, dst;
@@ -190,40 +225,25 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     gradient(40, 30).pngsave((src / "fine.png").c_str());
     const struct {
         const char* name;
-        bool full_disk;
-        bool size_search;  // encoded into memory first, then written as it stands
+        Path path;
         const char* english;
         const char* french;
         // The library's or the system's words after the lead, the same in every language; null
         // for a failure worded by our own kind.
         const char* words;
     } cases[] = {
-        {"cut.png", false, false, "cannot decode: ", "décodage impossible : ", nullptr},
-        {"damaged.png", false, false, "cannot decode: ", "décodage impossible : ", "vipspng: "},
-        {"cut.jpg", false, false, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
-        {"wide.png", false, false, "cannot encode: ", "encodage impossible : ",
+        {"cut.png", Path::run, "cannot decode: ", "décodage impossible : ", nullptr},
+        {"damaged.png", Path::run, "cannot decode: ", "décodage impossible : ", "vipspng: "},
+        {"cut.jpg", Path::run, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
+        {"cut.jpg", Path::encoder_only, "cannot decode: ", "décodage impossible : ", "VipsJpeg: "},
+        {"wide.png", Path::encoder_only, "cannot encode: ", "encodage impossible : ",
          "VipsJpeg: Maximum supported image dimension is 65500 pixels"},
-        {"fine.png", true, false, "cannot write: ", "écriture impossible : ", ""},
-        {"fine.png", true, true, "cannot write: ", "écriture impossible : ", ""},
+        {"fine.png", Path::full_disk, "cannot write: ", "écriture impossible : ", ""},
+        {"fine.png", Path::size_search, "cannot write: ", "écriture impossible : ", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.size_search ? " with a largest size" : ""));
-        JobSettings settings;
-        settings.set_mode("none");
-        settings.set_out_format("jpg");
-        if (c.size_search)
-            settings.set_max_file_size("100k");
-        std::optional<FullDisk> full;
-        if (c.full_disk)
-            full.emplace();
-        Failure failure;
-        try {
-            _process_one(settings, src.str(), dst.str(), c.name);
-            ADD_FAILURE() << "converted";
-            continue;
-        } catch (const std::exception& e) {
-            failure = failure_of(e);
-        }
+        SCOPED_TRACE(std::string(c.name) + " by path " + std::to_string(int(c.path)));
+        const Failure failure = failure_by(c.path, src.str(), dst.str(), c.name);
         EXPECT_EQ(listing(dst.path()), "");
         const FailedEntry entry{c.name, failure};
         set_lang("en");
@@ -238,7 +258,7 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
         const std::string words = english.substr(lead.size());
         EXPECT_EQ(words.rfind(c.words, 0), 0u) << english;
         EXPECT_EQ(french, std::string(c.name) + " : " + c.french + words);
-        if (c.full_disk) {
+        if (c.path == Path::full_disk || c.path == Path::size_search) {
             EXPECT_EQ(words, (dst / "fine.jpg").string() + ": No space left on device");
         }
     }

@@ -278,9 +278,13 @@ TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     Q_EMIT lang_cb->activated(lang_cb->currentIndex());
     EXPECT_EQ(text_of(preview.w.at("lb_status")), "Rendu en pause pendant le traitement");
     const int renders_during_run = renders;
+    // Counted as the run's end is handled: the rendering it resumes may be done before the test
+    // sees the summary.
+    int renders_at_the_end = -1;
+    dialogs.on_summary = [&] { renders_at_the_end = renders; };
     gate.release();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_EQ(renders_during_run, renders);
+    EXPECT_EQ(renders_during_run, renders_at_the_end);
     // Nothing was rendered while the run went on; the change made meanwhile shows after it.
     ASSERT_TRUE(wait_until([&] { return renders > renders_during_run; }));
     EXPECT_GE(started, 1);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<QColor>> colours;
     // Summaries are closed unless the script says otherwise.
     std::deque<SummaryChoice> summary_choices;
+    // Called as a summary is shown, at the very moment the run's end is handled.
+    std::function<void()> on_summary;
     std::vector<Call> calls;
 
     std::vector<Call> of_kind(const std::string& kind) const {
@@ -74,6 +77,8 @@ class ScriptedDialogs : public Dialogs {
     SummaryChoice summary(QWidget*, const SummaryContent& content) override {
         calls.push_back({"info", content.title, content.message, content.error_lines.join("\n"),
                          content.open_folder_label, content.warning});
+        if (on_summary)
+            on_summary();
         if (summary_choices.empty())
             return SummaryChoice::close;
         const SummaryChoice choice = summary_choices.front();
