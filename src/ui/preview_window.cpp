@@ -490,8 +490,9 @@ void PreviewWindow::show_failure() {
         return;
     // In the current language, as the run's error line words it.
     const auto& [name, failure] = *failed_;
-    view_->set_message(
-        QString::fromStdString(error_line(name, failure_key(failure.kind), failure.values)));
+    view_->set_message(QString::fromStdString(
+        error_line(name, failure_key(failure.kind), failure.values, size_placeholders(failure.kind),
+                   memory_placeholders(failure.kind))));
 }
 
 void PreviewWindow::set_status(const std::string& key, const TextValues& values) {
