@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "core/control_escapes.h"
 #include "texts/texts.h"
 
 #include <sstream>
@@ -8,7 +9,11 @@
 namespace tolvane {
 
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values) {
-    return std::string(name) + " : " + t(key, values);
+    // The core's report escapes them already; a line from anywhere else is kept to one line too.
+    TextValues shown = values;
+    for (auto& [placeholder, value] : shown)
+        value = escape_controls(value);
+    return escape_controls(name) + " : " + t(key, shown);
 }
 
 std::string size_text(std::uint64_t bytes) {
@@ -97,7 +102,7 @@ std::string run_summary(const RunFigures& figures, std::size_t max_errors) {
         summary += "\n" + t("done_skip", counts);
     if (!figures.errors.empty())
         summary += "\n" + failures_text(figures.errors.size());
-    summary += "\n" + t("dest", {{"dst", figures.dst}});
+    summary += "\n" + t("dest", {{"dst", escape_controls(figures.dst)}});
     if (!figures.errors.empty()) {
         summary += "\n\n" + t("errors");
         for (std::size_t i = 0; i < figures.errors.size() && i < max_errors; ++i)

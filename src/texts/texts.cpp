@@ -229,9 +229,15 @@ const TextTable TR = {
           "  --help                       afficher cette aide\n"
           "  --version                    afficher la version\n"
           "\n"
-          "Code de sortie : 0 quand chaque fichier a été écrit ou ignoré, 1 quand un fichier a\n"
-          "échoué, 2 pour un mauvais usage, un dossier source invalide ou aucune image, 130 ou\n"
-          "143 quand la conversion a été arrêtée par SIGINT (Ctrl+C) ou SIGTERM.\n"
+          "Code de sortie :\n"
+          "  0    chaque fichier a été écrit ou ignoré ; avec --estimate, l'estimation est\n"
+          "       affichée\n"
+          "  1    un fichier a échoué ; avec --estimate, aucune image de l'échantillon n'a pu\n"
+          "       être convertie\n"
+          "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
+          "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
+          "  143  conversion arrêtée par SIGTERM\n"
           "\n"
           "Tolvane est un logiciel libre sous licence GNU GPL, version 3 ou ultérieure\n"
           "(GPL-3.0-or-later), sans aucune garantie.\n"},
@@ -254,6 +260,11 @@ const TextTable TR = {
          {"batch_folders", "attendu : SRC [DST]"},
          {"batch_and", " et "},
          {"batch_see_help", "{error} (voir --help)"},
+         {"batch_size_at_least",
+          "{option} attend une largeur et une hauteur d'au moins 1, reçu « {value} »"},
+         {"batch_err_dst", "Impossible de créer le dossier de destination : {e}"},
+         {"batch_estimate_none",
+          "Pas d'estimation : aucune image de l'échantillon n'a pu être convertie."},
          {"open_folder_none",
           "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
           "{path}"},
@@ -546,9 +557,13 @@ const TextTable TR = {
           "  --help                       show this help\n"
           "  --version                    show the version\n"
           "\n"
-          "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
-          "2 for a bad usage, a bad source folder or no images, 130 or 143 when the run was\n"
-          "stopped by SIGINT (Control+C) or SIGTERM.\n"
+          "Exit status:\n"
+          "  0    every file was written or skipped; with --estimate, the estimate was printed\n"
+          "  1    a file failed; with --estimate, no image of the sample could be converted\n"
+          "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
+          "       cannot be created, or another error that stops the command\n"
+          "  130  the run was stopped by SIGINT (Control+C)\n"
+          "  143  the run was stopped by SIGTERM\n"
           "\n"
           "Tolvane is free software under the GNU GPL, version 3 or later\n"
           "(GPL-3.0-or-later), with no warranty.\n"},
@@ -570,6 +585,10 @@ const TextTable TR = {
          {"batch_folders", "expected SRC [DST]"},
          {"batch_and", " and "},
          {"batch_see_help", "{error} (see --help)"},
+         {"batch_size_at_least",
+          "{option} expects a width and a height of at least 1, got \"{value}\""},
+         {"batch_err_dst", "The output folder cannot be created: {e}"},
+         {"batch_estimate_none", "No estimate: no image of the sample could be converted."},
          {"open_folder_none",
           "No program on this system is set to open folders. The folder is:\n{path}"},
          {"open_folder_self",

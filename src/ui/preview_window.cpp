@@ -1,5 +1,6 @@
 #include "preview_window.h"
 
+#include "core/control_escapes.h"
 #include "texts/images_found.h"
 #include "texts/summary.h"
 #include "ui/compare_view.h"
@@ -545,7 +546,8 @@ void PreviewWindow::show_path(const QString& path) {
         return;
     }
     set_status("preview_not_in_source",
-               {{"name", file.filename().string()}, {"folder", source_.trimmed().toStdString()}});
+               {{"name", escape_controls(file.filename().string())},
+                {"folder", escape_controls(source_.trimmed().toStdString())}});
 }
 
 void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
