@@ -57,6 +57,9 @@ const TextTable TR = {
          {"max_size_unreachable", "impossible d'atteindre {limit} : {size} en qualité {quality}"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
+         {"start_folder_unusable",
+          "Impossible d'ouvrir le dossier donné, {name} : son nom n'est pas un texte valide sur "
+          "ce système."},
          {"dnd_hint",
           "  (glisser-déposer indisponible : cette plateforme n'offre pas le dépôt de "
           "fichiers)"},
@@ -398,6 +401,8 @@ const TextTable TR = {
          {"max_size_unreachable", "cannot reach {limit}: {size} at quality {quality}"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
+         {"start_folder_unusable",
+          "Cannot open the folder given, {name}: its name is not valid text on this system."},
          {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
          {"dlg_src", "Source folder"},
          {"dlg_dst", "Output folder"},
