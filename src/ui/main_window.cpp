@@ -88,7 +88,7 @@ void guarded(const char* action, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        std::cerr << "tolvane: " << action << ": " << e.what() << std::endl;
+        std::cerr << "tolvane: " << action << ": " << escape_controls(e.what()) << std::endl;
     }
 }
 
