@@ -1,6 +1,7 @@
 #include "batch_options.h"
 
 #include "core/formats.h"
+#include "core/writing/output_name.h"
 #include "texts/texts.h"
 
 #include <algorithm>
@@ -186,7 +187,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             }
             settings.set_bg_color(colour);
         } else if (arg == "--suffix") {
-            settings.set_suffix(next());
+            const std::string suffix = next();
+            if (!usable_suffix(suffix))
+                throw usage_error("batch_bad_suffix", {{"option", arg}, {"value", suffix}});
+            settings.set_suffix(suffix);
         } else if (arg == "--jobs") {
             result.jobs = thread_count(arg, next());
         } else if (arg == "--threads") {

@@ -160,7 +160,7 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
                             const std::vector<ListedSource>& entries, size_t index, bool alone,
-                            const FileGuards& limits) {
+                            const FileGuards& limits, const RunOutputs& outputs) {
     const std::string& name = entries[index].name;
     std::optional<Outcome> outcome;
     Failure error;
@@ -176,6 +176,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         if (file_hook_)
             file_hook_(name, stop_);
         try {
+            // Before anything is read or skipped: an output another source holds is no output
+            // that existed before the run.
+            outputs.check_output(settings, name);
             if (alone) {
                 outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits,
                                        &weight.pixels);
@@ -243,6 +246,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             files.push_back(entry.name);
     }
     const RunSources sources(src, files);
+    const RunOutputs outputs(settings_.snapshot(), dst, files, sources);
     const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};
@@ -251,7 +255,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             for (size_t index : groups[g]) {
                 if (stop_.raised())
                     return;
-                convert_into(tally, src, dst, entries, index, lanes == 1, limits);
+                convert_into(tally, src, dst, entries, index, lanes == 1, limits, outputs);
             }
         }
     };

@@ -4,6 +4,7 @@
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
 #include "core/run/memory_budget.h"
+#include "core/run/run_sources.h"
 #include "core/run/source_listing.h"
 #include "core/run/stop_signal.h"
 
@@ -103,11 +104,13 @@ std::string run_destination(const std::string& src, const std::string& dst_dir);
 // threads. Each file reads the settings once, as a snapshot, when it starts, so changes made during
 // a run apply to the files started after them.
 //
-// Up to one file per core is converted at once. Files whose outputs could coincide (the same folder
-// and base name, ignoring case) go to one lane, in list order, so the later one still finds the
-// earlier output; a run writing into its own source folder uses one lane, since an output may be
-// another file's source. Progress counts files as they finish; error lines keep the order of the
-// list. A subfolder that cannot be read counts as an entry of the list that failed.
+// Up to one file per core is converted at once. Each output name goes to one source of the run
+// (see RunOutputs), the others failing with a line that names it. Files whose outputs could
+// coincide (the same folder and base name, ignoring case) go to one lane, in list order, so that
+// an output the settings changed during the run onto an earlier one's name still finds it; a run
+// writing into its own source folder uses one lane, since an output may be another file's source.
+// Progress counts files as they finish; error lines keep the order of the list. A subfolder that
+// cannot be read counts as an entry of the list that failed.
 class BatchRun {
   public:
     BatchRun(const JobSettings& settings, RunEvents events);
@@ -153,7 +156,7 @@ class BatchRun {
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
                       const std::vector<ListedSource>& entries, size_t index, bool alone,
-                      const FileGuards& limits);
+                      const FileGuards& limits, const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;

@@ -68,6 +68,9 @@ struct ImageFormat {
     void (*read_header)(const OpenedSource& file, SourceHeader& header) = nullptr;
     // What the decoder alone holds for a file with that header; null when it streams.
     uint64_t (*decoder_memory)(const SourceHeader& header) = nullptr;
+    // Whether the file goes on to its format's end marker, for a format whose decoder stops at the
+    // last pixel and would take a file cut after it as whole; null where the decoder notices.
+    bool (*reaches_end)(const OpenedSource& file) = nullptr;
     const char* loader = nullptr;  // the libvips loader class that may decode it
     // Opens the file for one sequential pass, reading from its descriptor. shrink (1, 2, 4 or 8)
     // is a reduction the decoder may apply while decoding, used only where shrinks_on_load holds.

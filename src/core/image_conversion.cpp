@@ -211,6 +211,8 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
+    if (info.format->reaches_end && !info.format->reaches_end(file))
+        throw FailureError(FailureKind::cut_short, {{"format", std::string(info.format->title)}});
     // Without a budget to answer to (a caller converting one file of known size), the decoded
     // image may always be held for the alpha check.
     bool whole_image_allowed = limits == nullptr;
@@ -229,7 +231,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
             throw FailureError(FailureKind::stopped);
     }
     setup_ = std::unique_lock(g_pipeline_setup);
-    VImage source = open_source(file, info);
+    VImage source = open_source(file, info, decode_watch_);
     check_channels(source.bands());
     if (limits)
         check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
@@ -244,7 +246,7 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     if (plan.resample_to && info.format->shrinks_on_load) {
         const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
         if (shrink > 1)
-            source = picture_.image = open_source(file, info, shrink);
+            source = picture_.image = open_source(file, info, decode_watch_, shrink);
     }
     source_ = source;
     if (stop)
@@ -293,6 +295,14 @@ const VImage& Rendering::hold_in_memory(const VImage& prepared) {
     return held_;
 }
 
+void Rendering::check_decoded() const {
+    if (!decode_watch_.failed())
+        return;
+    if (stop_ && stop_->raised())
+        throw FailureError(FailureKind::stopped);
+    throw vips::VError();
+}
+
 void Rendering::check_source() {
     if (!decoded_)
         compute([&] { source_.avg(); });
@@ -327,6 +337,7 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
                 [&] { return _hex_to_rgb(settings.bg_color()); },
                 folder.path() / output.path.filename(), replace,
                 [&rendering] {
+                    rendering.check_decoded();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
                 times, rendering.kept_metadata(), &limit);

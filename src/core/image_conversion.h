@@ -2,6 +2,7 @@
 
 #include "core/formats/picture.h"
 #include "core/job_settings.h"
+#include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
@@ -74,11 +75,20 @@ class Rendering {
 
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
     // made inside are dropped inside or kept until after compute returns.
+    // Pixels the decoder failed on fail the work, even where libvips itself went on (see
+    // DecodeWatch).
     template <typename Work>
     void compute(Work&& work) {
-        const Unlocked unlocked(setup_);
-        work();
+        {
+            const Unlocked unlocked(setup_);
+            work();
+        }
+        check_decoded();
     }
+
+    // Throws when some pixels of the source could not be decoded: the stop when one was raised,
+    // else the decoder's own message. Work that encodes calls it before trusting what it made.
+    void check_decoded() const;
 
     // Reads the source through, so that damage is reported even when nothing is written.
     void check_source();
@@ -117,6 +127,7 @@ class Rendering {
     // memory is given back last.
     MemoryBudget::Reservation memory_;
     std::unique_lock<std::mutex> setup_;
+    DecodeWatch decode_watch_;
     vips::VImage source_;
     Picture picture_;
     vips::VImage held_;

@@ -1,6 +1,7 @@
 #include "main_window.h"
 #include "core/control_escapes.h"
 #include "core/formats.h"
+#include "core/writing/output_name.h"
 
 #include "texts/summary.h"
 #include "texts/texts.h"
@@ -415,9 +416,17 @@ void TolvaneApp::_build_ui() {
     auto* suffix = new QLineEdit(q(settings.suffix()), naming_box);
     suffix->setFixedWidth(char_width(suffix, 15) + 8);
     add(naming, suffix, "e_suffix");
-    connect(suffix, &QLineEdit::textChanged, this,
-            [this](const QString& text) { settings.set_suffix(text.toStdString()); });
     naming->addStretch();
+    // Under the suffix, shown while the suffix cannot be used.
+    auto* suffix_warning = new QLabel(naming_box);
+    suffix_warning->setWordWrap(true);
+    suffix_warning->setStyleSheet("color: #b3261e;");
+    suffix_warning->hide();
+    add(row(naming_layout, 0), suffix_warning, "lb_suffix_warning", 1);
+    connect(suffix, &QLineEdit::textChanged, this, [this](const QString& text) {
+        settings.set_suffix(text.toStdString());
+        show_suffix_warning();
+    });
     auto* over_row = row(naming_layout, 2);
     auto* over = new QCheckBox(naming_box);
     over->setChecked(settings.overwrite());
@@ -706,6 +715,7 @@ void TolvaneApp::_apply_language() {
     w.at("e_dst")->setAccessibleName(tq("dst_frame"));
     w.at("lang_cb")->setAccessibleName(tq("language"));
     apply_tooltips();
+    show_suffix_warning();
     if (preview_)
         preview_->apply_language();
     _refresh_preset_combo();
@@ -773,6 +783,10 @@ void TolvaneApp::write_settings_file() const {
 void TolvaneApp::start_flow() {
     if (running_)
         return;
+    if (!usable_suffix(settings.suffix())) {
+        dialogs_.error(root, tq("err"), tq("suffix_unusable"));
+        return;
+    }
     const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
     switch (start.check) {
         case StartCheck::bad_source:
@@ -805,6 +819,19 @@ void TolvaneApp::start_flow() {
         case StartCheck::busy:
             break;
     }
+}
+
+// A suffix that would send the outputs out of their folder: the line under the field says so, as
+// do the field's tip and its description to a screen reader, and a start is refused until it
+// changes.
+void TolvaneApp::show_suffix_warning() {
+    const bool usable = usable_suffix(settings.suffix());
+    auto* warning = control<QLabel>("lb_suffix_warning");
+    warning->setText(tq("suffix_unusable"));
+    warning->setVisible(!usable);
+    auto* field = control<QLineEdit>("e_suffix");
+    field->setToolTip(tq(usable ? "tip_suffix" : "suffix_unusable"));
+    field->setAccessibleDescription(usable ? QString() : tq("suffix_unusable"));
 }
 
 void TolvaneApp::stop_flow() {

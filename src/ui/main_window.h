@@ -151,6 +151,7 @@ class TolvaneApp : public QObject {
     void save_recent_state();
     void apply_minimum_size();
     void apply_tooltips();
+    void show_suffix_warning();
     void show_drop_highlight(bool shown);
     // preview_link.cpp: the preview follows every control that changes what a file becomes.
     void follow_job_changes();

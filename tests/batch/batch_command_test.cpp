@@ -224,15 +224,20 @@ TEST(BatchCommand, UsageAndOptionErrorsSpeakTheDetectedLanguage) {
         const char* licence;
         const char* unknown_option;
         const char* no_folder;
+        const char* bad_suffix;
     } cases[] = {
         {"fr_FR.UTF-8", "Usage : tolvane-batch [options] SRC [DST]\nConvertit chaque image",
          "(GPL-3.0-or-later), sans aucune garantie.\n",
          "tolvane-batch: option inconnue --frobnicate (voir --help)\n",
-         "tolvane-batch: attendu : SRC [DST] (voir --help)\n"},
+         "tolvane-batch: attendu : SRC [DST] (voir --help)\n",
+         "tolvane-batch: --suffix ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. », "
+         "reçu « /x » (voir --help)\n"},
         {"C", "Usage: tolvane-batch [options] SRC [DST]\nConverts every image",
          "(GPL-3.0-or-later), with no warranty.\n",
          "tolvane-batch: unknown option --frobnicate (see --help)\n",
-         "tolvane-batch: expected SRC [DST] (see --help)\n"},
+         "tolvane-batch: expected SRC [DST] (see --help)\n",
+         "tolvane-batch: --suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\", got \"/x\" "
+         "(see --help)\n"},
     };
     for (const auto& c : cases) {
         const Result help = run_batch(c.locale, {"--help"});
@@ -242,15 +247,22 @@ TEST(BatchCommand, UsageAndOptionErrorsSpeakTheDetectedLanguage) {
         ASSERT_GT(help.out.size(), std::strlen(c.licence));
         EXPECT_EQ(help.out.substr(help.out.size() - std::strlen(c.licence)), c.licence) << help.out;
 
-        // One line that says what was wrong and where to look, not the whole help.
+        // One line that says what was wrong and where to look, not the whole help, and nothing
+        // made: a suffix that leaves the folder is refused before the run starts.
+        const TempDir src;
+        write_file(src / "a.png", "not looked at");
+        const fs::path dst = src / "out";
         for (const auto& [args, error] :
              {std::pair{std::vector<std::string>{"--frobnicate", "x"}, c.unknown_option},
-              std::pair{std::vector<std::string>{"--overwrite"}, c.no_folder}}) {
+              std::pair{std::vector<std::string>{"--overwrite"}, c.no_folder},
+              std::pair{std::vector<std::string>{"--suffix", "/x", src.str(), dst.string()},
+                        c.bad_suffix}}) {
             const Result bad = run_batch(c.locale, args);
             EXPECT_EQ(bad.status, 2);
             EXPECT_EQ(bad.out, "");
             EXPECT_EQ(bad.err, error);
         }
+        EXPECT_FALSE(fs::exists(dst));
     }
 }
 

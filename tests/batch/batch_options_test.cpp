@@ -112,6 +112,12 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--background", "white", "a"},
         {"--background", "#12345", "a"},
         {"--suffix"},
+        {"--suffix", "/x", "a"},
+        {"--suffix", "x/", "a"},
+        {"--suffix", "a\\b", "a"},
+        {"--suffix", ".", "a"},
+        {"--suffix=..", "a"},
+        {"--suffix", " .. ", "a"},
         {"--frobnicate", "a"},
         {"--jobs", "0", "a"},
         {"--jobs", "257", "a"},
@@ -138,6 +144,12 @@ TEST(BatchOptions, RefusesBadUsage) {
     }
     JobSettings s;
     EXPECT_EQ(parse_batch_options({"--jobs", "256", "--threads", "256", "a"}, s).jobs, 256);
+    // Dots within a suffix are only dots.
+    for (const std::string suffix : {"..x", "._web.", "-1.0"}) {
+        JobSettings t;
+        parse_batch_options({"--suffix", suffix, "a"}, t);
+        EXPECT_EQ(t.suffix(), suffix);
+    }
 }
 
 TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
@@ -149,6 +161,9 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
     } cases[] = {
         {{"--frobnicate", "a"}, "unknown option --frobnicate", "option inconnue --frobnicate"},
         {{"--suffix"}, "--suffix needs a value", "--suffix attend une valeur"},
+        {{"--suffix", "/x", "a"},
+         "--suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\", got \"/x\"",
+         "--suffix ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. », reçu « /x »"},
         {{"--percent", "abc", "a"},
          "--percent expects a number, got \"abc\"",
          "--percent attend un nombre, reçu « abc »"},

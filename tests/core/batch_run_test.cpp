@@ -308,7 +308,7 @@ TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {
 
 TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
     // Sources whose outputs meet under "jpg" (A.jpg too, where case is ignored), with a different
-    // size each so the winner shows.
+    // size each so the holder of each name shows; the others fail, whatever the lanes.
     const std::vector<std::pair<std::string, int>> sources = {
         {"a.png", 10},  {"b.png", 11}, {"a.gif", 12}, {"c.tiff", 13},
         {"b.webp", 14}, {"A.jpg", 15}, {"a.webp", 16}};
@@ -327,7 +327,9 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
             const auto out = dir / ("out-" + std::to_string(lanes) + (overwrite ? "-over" : ""));
             ASSERT_EQ(run._start(dir.str(), out.string()).check, StartCheck::started);
             r.wait();
-            EXPECT_EQ(r.ok + r.skipped, 7);
+            EXPECT_EQ(r.ok, 4);
+            EXPECT_EQ(r.skipped, 0);
+            EXPECT_EQ(r.errors.size(), 3u);
             for (const auto& e : std::filesystem::directory_iterator(out)) {
                 widths[lanes == 4][e.path().filename().string()] = load(e.path()).width();
             }

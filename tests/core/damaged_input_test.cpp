@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 namespace tolvane {
 namespace {
@@ -60,20 +61,26 @@ void put_u32_be(std::string& bytes, size_t at, uint32_t v) {
         bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
 }
 
-TEST(DamagedInput, EveryFileEndsConvertedOrWithOneErrorLineInBoundedTime) {
-    TempDir src, work;
-    const vips::VImage picture = gradient(300, 200);
-    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> makers = {
-        {"png", [&](const std::string& p) { picture.pngsave(p.c_str()); }},
-        {"jpg", [&](const std::string& p) { picture.jpegsave(p.c_str()); }},
-        {"gif", [&](const std::string& p) { picture.gifsave(p.c_str()); }},
-        {"webp", [&](const std::string& p) { picture.webpsave(p.c_str()); }},
-        {"tiff", [&](const std::string& p) { picture.tiffsave(p.c_str()); }},
+// Writers of the picture in every source format, by extension.
+std::vector<std::pair<std::string, std::function<void(const std::string&)>>> source_makers(
+    const vips::VImage& picture) {
+    return {
+        {"png", [=](const std::string& p) { picture.pngsave(p.c_str()); }},
+        {"jpg", [=](const std::string& p) { picture.jpegsave(p.c_str()); }},
+        {"gif", [=](const std::string& p) { picture.gifsave(p.c_str()); }},
+        {"webp", [=](const std::string& p) { picture.webpsave(p.c_str()); }},
+        {"tiff", [=](const std::string& p) { picture.tiffsave(p.c_str()); }},
         {"bmp",
-         [&](const std::string& p) {
+         [=](const std::string& p) {
              picture.magicksave(p.c_str(), vips::VImage::option()->set("format", "bmp"));
          }},
     };
+}
+
+TEST(DamagedInput, EveryFileEndsConvertedOrWithOneErrorLineInBoundedTime) {
+    TempDir src, work;
+    const vips::VImage picture = gradient(300, 200);
+    const auto makers = source_makers(picture);
     int files = 0;
     std::vector<std::string> must_fail;
     for (const auto& [ext, make] : makers) {
@@ -127,6 +134,71 @@ TEST(DamagedInput, EveryFileEndsConvertedOrWithOneErrorLineInBoundedTime) {
     for (const auto& line : finished.errors) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_GT(line.size(), line.find(" : ") + 3) << "empty message: " << line;
+    }
+}
+
+// A source that was not read whole is a failure with nothing written, however many threads
+// libvips gives the image: with many, a decoder's failure on the last rows used to be lost and the
+// file written from what had been read.
+TEST(DamagedInput, ASourceCutShortFailsWithNothingWrittenWhateverTheThreads) {
+    TempDir work;
+    const vips::VImage picture = gradient(64, 48);
+    const auto makers = source_makers(picture);
+    TempDir src;
+    std::vector<std::string> names;
+    for (const auto& [ext, make] : makers) {
+        const std::string whole_path = (work / ("whole." + ext)).string();
+        make(whole_path);
+        const std::string whole = read_file(whole_path);
+        const std::pair<const char*, size_t> cuts[] = {{"header", 14},
+                                                       {"quarter", whole.size() / 4},
+                                                       {"half", whole.size() / 2},
+                                                       {"last-byte", whole.size() - 1}};
+        for (const auto& [where, cut] : cuts) {
+            names.push_back(ext + "-" + where + "." + ext);
+            write_file(src / names.back(), whole.substr(0, cut));
+        }
+        // Cut, but ending as a whole file does: the decoder alone finds the cut, on its last rows.
+        if (ext == "png") {
+            names.push_back("png-cut-then-end.png");
+            write_file(src / names.back(),
+                       whole.substr(0, whole.size() / 2) + whole.substr(whole.size() - 12));
+        }
+        // Whole, with bytes after its end: not cut.
+        if (ext == "png" || ext == "gif")
+            write_file(src / (ext + "-followed." + ext), whole + "after the end");
+    }
+    for (int threads : {1, 16}) {
+        for (const char* format : {"jpg", "png"}) {
+            // Repeated: the lost failure depended on how the threads met.
+            for (int round = 0; round < 3; ++round) {
+                const fs::path dst = work / ("out-" + std::string(format) + "-" +
+                                             std::to_string(threads) + "-" + std::to_string(round));
+                JobSettings settings;
+                settings.set_mode("percent");
+                settings.set_out_format(format);
+                Finished finished;
+                BatchRun run(settings, finished.events());
+                run.set_lanes(1);
+                run.set_image_threads(threads);
+                ASSERT_EQ(run._start(src.str(), dst.string()).check, StartCheck::started);
+                ASSERT_TRUE(finished.wait(std::chrono::seconds(300)));
+                EXPECT_EQ(finished.ok, 2) << threads << " threads, " << format;
+                for (const auto& name : names) {
+                    int lines = 0;
+                    for (const auto& line : finished.errors)
+                        lines += line.rfind(name + " : ", 0) == 0;
+                    EXPECT_EQ(lines, 1) << name << ", " << threads << " threads, " << format;
+                }
+                std::set<std::string> written;
+                for (const auto& entry : fs::directory_iterator(dst))
+                    written.insert(entry.path().filename().string());
+                const std::string out = std::string(".") + format;
+                EXPECT_EQ(written,
+                          (std::set<std::string>{"png-followed" + out, "gif-followed" + out}))
+                    << threads << " threads";
+            }
+        }
     }
 }
 

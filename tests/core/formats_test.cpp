@@ -34,7 +34,9 @@ TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
         const SourceInfo info = identify_source(path);
         EXPECT_EQ(info.format, &format) << format.name;
         // Decodes through the loader the table allows, all others being blocked.
-        EXPECT_EQ(open_source(path, info).copy_memory().width(), 24) << format.name;
+        const DecodeWatch watch;
+        EXPECT_EQ(open_source(path, info, watch).copy_memory().width(), 24) << format.name;
+        EXPECT_FALSE(watch.failed()) << format.name;
     }
 }
 

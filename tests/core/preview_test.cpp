@@ -1,6 +1,7 @@
 // The preview of one file and the run's estimate: the bytes a run would write, produced in memory
 // only, shown decoded beside the source, and scaled from a sample to the whole run.
 #include "core/preview.h"
+#include "core/run/vips_runtime.h"
 #include "core/run_estimate.h"
 
 #include "fixtures.h"
@@ -256,6 +257,29 @@ TEST_F(Preview, AFailureComesBackInsteadOfPixels) {
             << c.name;
     }
     EXPECT_EQ(small.reserved(), 0u);
+}
+
+// A PNG cut at half its bytes, decoded by many libvips threads: the preview, the estimate and the
+// search for a quality under a largest size fail it as the run does, however the threads met.
+TEST_F(Preview, ACutSourceFailsEveryPathThatDecodesItWithManyThreads) {
+    save_source(gradient(64, 48), src / "whole.png");
+    const std::string png = read_file(src / "whole.png");
+    // Ending as a whole file does, so that only the decoder finds the cut, on its last rows.
+    write_file(src / "cut.png", png.substr(0, png.size() / 2) + png.substr(png.size() - 12));
+    fs::remove(src / "whole.png");
+    set_threads_per_image(16);
+    for (int round = 0; round < 5; ++round) {
+        for (const char* max_size : {"", "2k"}) {
+            settings.set_max_file_size(max_size);
+            const PreviewResult shown = preview("cut.png");
+            ASSERT_FALSE(shown.ok()) << max_size;
+            EXPECT_EQ(shown.failure->kind, FailureKind::cannot_decode) << max_size;
+            EXPECT_EQ(estimate_run(settings, src.str(), "").sample, 0) << max_size;
+            EXPECT_THROW(convert("cut.png"), std::runtime_error) << max_size;
+            EXPECT_TRUE(fs::is_empty(dst.path())) << max_size;
+        }
+    }
+    set_threads_per_image(0);
 }
 
 // A preview waiting for its share of the budget (all of it held here) ends as stopped once the

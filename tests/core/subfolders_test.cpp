@@ -112,7 +112,7 @@ TEST_F(Subfolders, ADestinationDeepInTheTreeIsNotEnteredAndOffChangesNothing) {
 
 TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
     // a.png and a.jpg of one folder share an output name; the same name in another folder does
-    // not. Whatever the order of listing, one of the pair is written and the other skipped.
+    // not. Whatever the order of listing, a.jpg keeps its name and a.png fails.
     fs::remove_all(src / "2024");
     fs::create_directories(src / "x");
     fs::create_directories(src / "y");
@@ -123,8 +123,11 @@ TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
     run.set_lanes(4);
     const TempDir dst;
     ASSERT_EQ(start(dst.str()).check, StartCheck::started);
-    EXPECT_EQ(recorder.report.ok, 4);  // a.png, resized/old.png, one of x's pair and y's
-    EXPECT_EQ(recorder.report.skipped, 1);
+    EXPECT_EQ(recorder.report.ok, 4);  // a.png, resized/old.png, x/a.jpg and y/a.png
+    EXPECT_EQ(recorder.report.skipped, 0);
+    EXPECT_EQ(recorder.report.errors,
+              std::vector<std::string>{
+                  "x/a.png : its output x/a.jpg is also the output of x/a.jpg in this run"});
     EXPECT_TRUE(fs::exists(dst / "x" / "a.jpg"));
     EXPECT_TRUE(fs::exists(dst / "y" / "a.jpg"));
 }

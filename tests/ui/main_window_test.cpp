@@ -472,6 +472,56 @@ TEST_F(WindowControls, TypedTextReachesTheSettingsAsTyped) {
     EXPECT_TRUE(dialogs.calls[0].text.startsWith("0 image(s) processed."));
 }
 
+// A suffix that would send the outputs out of their folder: the field says so, in the window's
+// language, and a start is refused with a box until the suffix changes.
+TEST_F(WindowControls, ASuffixThatLeavesTheFolderIsFlaggedAndRefusesTheStart) {
+    const fs::path src = scratch.path() / "named";
+    make_images(src, 1);
+    TolvaneApp& a = open();
+    a.set_src_dir(qpath(src));
+    auto* field = static_cast<QLineEdit*>(a.w.at("e_suffix"));
+    auto* warning = static_cast<QLabel*>(a.w.at("lb_suffix_warning"));
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    const std::pair<const char*, QString> languages[] = {
+        {"en", "A suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\"."},
+        {"fr", "Un suffixe ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. »."},
+    };
+    for (const auto& [lang, text] : languages) {
+        lang_cb->setCurrentText(lang);
+        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        for (const QString suffix : {"/x", "x/", "a\\b", ".", " .. "}) {
+            SCOPED_TRACE(lang + (" " + suffix.toStdString()));
+            field->setText(suffix);
+            EXPECT_FALSE(warning->isHidden());
+            EXPECT_EQ(warning->text(), text);
+            EXPECT_EQ(field->toolTip(), text);
+            EXPECT_EQ(field->accessibleDescription(), text);
+            dialogs.calls.clear();
+            a.start_flow();
+            ASSERT_EQ(dialogs.calls.size(), 1u);
+            EXPECT_EQ(dialogs.calls[0].kind, "error");
+            EXPECT_EQ(dialogs.calls[0].title, tq("err"));
+            EXPECT_EQ(dialogs.calls[0].text, text);
+            EXPECT_TRUE(a.w.at("btn")->isEnabled());
+            EXPECT_FALSE(fs::exists(src / "resized"));
+        }
+    }
+    // The warning follows the language while it shows.
+    lang_cb->setCurrentText("en");
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    EXPECT_EQ(warning->text(), languages[0].second);
+
+    field->setText("..x");
+    EXPECT_TRUE(warning->isHidden());
+    EXPECT_EQ(field->toolTip(), tq("tip_suffix"));
+    EXPECT_EQ(field->accessibleDescription(), "");
+    dialogs.calls.clear();
+    a.start_flow();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_TRUE(dialogs.of_kind("error").empty());
+    EXPECT_TRUE(fs::exists(src / "resized" / "img0..x.jpg"));
+}
+
 TEST_F(WindowControls, TheQualitySliderStoresAndShowsWholeNumbers) {
     TolvaneApp& a = open();
     auto* slider = a.root->findChild<QSlider*>();

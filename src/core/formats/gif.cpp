@@ -48,6 +48,67 @@ void read_gif_header(const OpenedSource& file, SourceHeader& h) {
     }
 }
 
+// The bytes of a file one at a time, through a window, for a walk over all of it.
+class ByteWalk {
+  public:
+    explicit ByteWalk(const OpenedSource& file) : file_(file) {}
+    // The byte at `at`, or -1 past the end of the file.
+    int operator[](uint64_t at) {
+        if (at < start_ || at - start_ >= window_.size()) {
+            start_ = at;
+            window_ = file_.read(at, 1 << 16);
+            if (window_.empty())
+                return -1;
+        }
+        return window_[at - start_];
+    }
+
+  private:
+    const OpenedSource& file_;
+    uint64_t start_ = 0;
+    Bytes window_;
+};
+
+// The trailer closes the file, after the last frame. The decoder reads the first frame only, so a
+// file cut after it, in a later frame or before the trailer, would pass for whole.
+bool gif_reaches_end(const OpenedSource& file) {
+    const uint64_t size = file.size();
+    if (size > 13 && file.read(size - 1, 1) == Bytes{0x3B})
+        return true;
+    // Data after the trailer, or a cut: walk the blocks to tell.
+    ByteWalk b(file);
+    const int flags = b[10];
+    if (flags < 0)
+        return false;
+    uint64_t at = 13 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0);
+    const auto skip_sub_blocks = [&] {
+        for (int n = b[at]; n > 0; n = b[at])
+            at += 1 + uint64_t(n);
+        if (b[at] < 0)
+            return false;
+        ++at;
+        return true;
+    };
+    for (;;) {
+        const int block = b[at];
+        if (block == 0x3B)
+            return true;
+        if (block == 0x21) {
+            at += 2;
+        } else if (block == 0x2C) {
+            const int local = b[at + 9];
+            if (local < 0)
+                return false;
+            at += 10 + ((local & 0x80) ? 3u << ((local & 7) + 1) : 0) + 1;
+        } else {
+            // Not a block at all: damage the decoder judges, not a cut.
+            return block >= 0;
+        }
+        if (!skip_sub_blocks())
+            return false;
+    }
+}
+
 // The file in memory and a whole RGBA frame of the screen's size.
 uint64_t gif_decoder_memory(const SourceHeader& h) {
     return plus(h.file_size, times(times(h.width, h.height), 4));
@@ -80,6 +141,7 @@ ImageFormat gif_format() {
             .traits = gif_traits,
             .read_header = read_gif_header,
             .decoder_memory = gif_decoder_memory,
+            .reaches_end = gif_reaches_end,
             .loader = "VipsForeignLoadNsgif",
             .load = load_gif,
             .prepare = prepare_without_profile,

@@ -74,6 +74,25 @@ void read_png_header(const OpenedSource& file, SourceHeader& h) {
     }
 }
 
+// The IEND chunk, whole, closes the file; data may follow it. libvips never reads past the last
+// row, so a file cut in its last chunks decodes without a word.
+bool png_reaches_end(const OpenedSource& file) {
+    static const Bytes iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const uint64_t size = file.size();
+    if (size >= iend.size() && file.read(size - iend.size(), iend.size()) == iend)
+        return true;
+    // Something follows the end, or the file was cut: walk the chunks to see which.
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const Bytes header = file.read(at, 8);
+        if (header.size() < 8)
+            return false;
+        if (has(header, 4, "IEND"))
+            return true;
+        at += 12 + uint64_t{be32(header, 0)};
+    }
+    return false;
+}
+
 // Plain PNG streams; an interlaced one is decoded whole before its first row leaves.
 uint64_t png_decoder_memory(const SourceHeader& h) {
     if (!h.interlaced)
@@ -127,6 +146,7 @@ ImageFormat png_format() {
             .traits = png_traits,
             .read_header = read_png_header,
             .decoder_memory = png_decoder_memory,
+            .reaches_end = png_reaches_end,
             .loader = "VipsForeignLoadPng",
             .load = load_png,
             .prepare = prepare_for_png,

@@ -2,16 +2,19 @@
 
 namespace tolvane {
 
-vips::VImage open_source(const SourceFile& file, const SourceInfo& info, int shrink) {
-    vips::VImage img = info.format->load(file, info.format->shrinks_on_load ? shrink : 1);
+vips::VImage open_source(const SourceFile& file, const SourceInfo& info, const DecodeWatch& watch,
+                         int shrink) {
+    vips::VImage img =
+        watch.watched(info.format->load(file, info.format->shrinks_on_load ? shrink : 1));
     if (info.keyed && img.has_alpha())
         img = img.extract_band(0, vips::VImage::option()->set("n", img.bands() - 1));
     return img;
 }
 
-vips::VImage open_source(const std::string& path, const SourceInfo& info, int shrink) {
+vips::VImage open_source(const std::string& path, const SourceInfo& info, const DecodeWatch& watch,
+                         int shrink) {
     // The library keeps its own duplicate of the descriptor: the file may close here.
-    return open_source(SourceFile(path), info, shrink);
+    return open_source(SourceFile(path), info, watch, shrink);
 }
 
 }  // namespace tolvane

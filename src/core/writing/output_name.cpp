@@ -88,6 +88,11 @@ OutputName output_name(const std::string& source_name, const std::string& suffix
     return {parts.base + trim_blanks(suffix) + extension, std::move(extension)};
 }
 
+bool usable_suffix(const std::string& suffix) {
+    const std::string trimmed = trim_blanks(suffix);
+    return trimmed.find_first_of("/\\") == std::string::npos && trimmed != "." && trimmed != "..";
+}
+
 std::string output_collision_key(const std::string& source_name) {
     const size_t slash = source_name.rfind('/');
     const size_t file = slash == std::string::npos ? 0 : slash + 1;

@@ -25,6 +25,12 @@ struct OutputName {
 OutputName output_name(const std::string& source_name, const std::string& suffix,
                        const std::string& out_format);
 
+// Whether the suffix leaves an output in the folder its name is formed for: a folder separator
+// ("/", and "\", which the Windows port will read as one) would send every output elsewhere, and
+// "." and ".." (blanks around them aside, as output_name ignores them) are folder names of their
+// own, refused so that a suffix never reads as a step of a path.
+bool usable_suffix(const std::string& suffix);
+
 // Sources whose outputs could share a name under one suffix and any format have the same key: their
 // folder and base, ignoring case as fold_case does. The source name may start with the subfolders
 // that lead to it ("2024/june/a.jpg").
