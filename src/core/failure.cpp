@@ -40,6 +40,13 @@ const KindRow KINDS[] = {
      "not enough memory to read the file"},
     {FailureKind::cannot_decode, "failure_cannot_decode", "cannot decode: {e}"},
     {FailureKind::cannot_encode, "failure_cannot_encode", "cannot encode: {e}"},
+    {FailureKind::too_large_for_format, "failure_too_large_for_format",
+     "cannot write {format} wider or taller than {limit} pixels: this image is {width}×{height}"},
+    {FailureKind::output_does_not_open, "failure_output_does_not_open",
+     "the file written does not open as an image, so it was not kept: {e}"},
+    {FailureKind::output_opens_at_other_size, "failure_output_opens_at_other_size",
+     "the file written opens as {opened_width}×{opened_height} pixels instead of "
+     "{width}×{height}, so it was not kept"},
     {FailureKind::damaged_image, "failure_damaged_image", "damaged or unreadable image data"},
     {FailureKind::cut_short, "failure_cut_short",
      "cannot decode: the file ends before the end of its {format} data"},

@@ -88,8 +88,14 @@ struct ImageFormat {
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
-    // For a format written only: the libvips loader of its buffers, which opens the program's own
-    // outputs for display and nothing else, let through only while such an output is opened.
+    // The largest width and height the encoder writes and this platform's decoder reads back, in
+    // pixels: a larger output is refused before it is encoded. Null where libvips' own bound on
+    // every image (10,000,000 pixels a side) is the only one. Asked of the library where it can
+    // tell, so the first call may take a few milliseconds.
+    int (*largest_side)() = nullptr;
+    // For a format written only: the libvips loader class (its file and buffer loaders below it)
+    // that opens the program's own outputs, for display and for the check of each file written,
+    // and nothing else: let through only while such an output is opened (formats/own_output.h).
     const char* own_output_loader = nullptr;
     // The metadata library's own reader of the format, on a stream of a file's bytes; null where
     // it knows none (such outputs carry none of their source's metadata).

@@ -1,5 +1,6 @@
 #include "preview.h"
 
+#include "core/formats/own_output.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/vips_runtime.h"
 #include "core/writing/output_writer.h"
@@ -153,26 +154,12 @@ DisplayPixels pixels_of(const VImage& image) {
     return shown;
 }
 
-// Our own output, opened from its bytes. The loaders of formats we only write stay blocked for
-// everything else.
+// Our own output, opened from its bytes.
 VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
-    const auto open = [&] {
+    return open_own_output(format, [&] {
         return VImage::new_from_buffer(encoded.data(), encoded.size(), "",
                                        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-    };
-    if (!format.own_output_loader)
-        return open();
-    static std::mutex opening;
-    const std::lock_guard lock(opening);
-    vips_operation_block_set(format.own_output_loader, FALSE);
-    try {
-        VImage opened = open();
-        vips_operation_block_set(format.own_output_loader, TRUE);
-        return opened;
-    } catch (...) {
-        vips_operation_block_set(format.own_output_loader, TRUE);
-        throw;
-    }
+    });
 }
 
 // The output decoded back from its bytes, at the display's size. `turn` is a Rendering or a

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -173,22 +171,6 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
         fail("cannot replace", target, error);
     }
     temp.release();
-}
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    try {
-        std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (file.bad())
-            return std::nullopt;
-        return text;
-    } catch (const std::ios_base::failure&) {
-        // libstdc++ throws from a failed read (a folder opens fine, then reading it fails) even
-        // when the stream was not asked to throw.
-        return std::nullopt;
-    }
 }
 
 }  // namespace tolvane

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace tolvane {
@@ -12,8 +10,5 @@ namespace tolvane {
 // into a temporary file beside the target, is flushed to the disk and then renamed over it.
 // On failure nothing is left behind and std::runtime_error carries the system's message.
 void write_file_atomically(const std::filesystem::path& target, std::string_view content);
-
-// The whole content of `path`, or nothing when it cannot be opened or read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tolvane

@@ -12,6 +12,7 @@
 
 #include "atomic_file.h"
 #include "settings_file.h"
+#include "settings_read.h"
 
 namespace tolvane {
 
@@ -140,14 +141,15 @@ std::string sort_key(std::string_view name) {
 PresetsRead read_presets(std::string_view lang) {
     const std::filesystem::path path = PRESETS_PATH();
     PresetsRead read;
-    if (const auto text = read_whole_file(path)) {
+    if (const auto text = read_settings_file(path)) {
         if (auto presets = parse_presets(*text)) {
             read.presets = std::move(*presets);
         } else {
             read.unreadable = true;
         }
     } else {
-        // A file that is there but cannot be read; a folder in its place holds no presets.
+        // Something that is there but cannot be read (no permission, a pipe, a device, a file too
+        // large or not UTF-8) is kept beside before the first write; a folder holds no presets.
         std::error_code ec;
         read.unreadable = std::filesystem::symlink_status(path, ec).type() !=
                               std::filesystem::file_type::not_found &&
@@ -173,15 +175,19 @@ std::filesystem::path keep_presets_file() {
         kept += n == 0 ? std::string(".bak") : ".bak." + std::to_string(n);
         if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found)
             continue;
-        if (fs::copy_file(path, kept, fs::copy_options::none, ec))
-            return kept;
-        if (ec == std::errc::file_exists)
-            continue;
-        // What cannot be read cannot be copied either (no permission, a folder in its place):
-        // it is moved aside whole instead.
-        std::error_code moved;
-        fs::rename(path, kept, moved);
-        if (!moved)
+        // Copied only when it reads whole within the settings files' bound, whatever its text.
+        if (const auto content = read_small_file(path)) {
+            try {
+                write_file_atomically(kept, *content);
+                return kept;
+            } catch (const std::runtime_error&) {
+                // Moving it may still work.
+            }
+        }
+        // What cannot be read cannot be copied either (no permission, a folder, a pipe or a
+        // device in its place, a file far larger than presets): it is moved aside whole instead.
+        fs::rename(path, kept, ec);
+        if (!ec)
             return kept;
         const std::u8string name = path.u8string();
         throw std::runtime_error("cannot keep " + std::string(name.begin(), name.end()) + ": " +

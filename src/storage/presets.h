@@ -57,8 +57,9 @@ Presets load_presets(std::string_view lang);
 
 struct PresetsRead {
     Presets presets;
-    // PRESETS_PATH() is a file that could not be read as presets (unreadable, not JSON, one bad
-    // member), for which the built-in presets stand in: the next write would replace it.
+    // PRESETS_PATH() is there but could not be read as presets (unreadable, a pipe or a device,
+    // too large, not UTF-8, not JSON, one bad member; a folder is not counted), for which the
+    // built-in presets stand in: the next write would replace it.
     bool unreadable = false;
 };
 
@@ -66,7 +67,9 @@ struct PresetsRead {
 PresetsRead read_presets(std::string_view lang);
 
 // Keeps the presets file as it is beside itself, as "presets.json.bak", or "presets.json.bak.1",
-// ".bak.2"... when that name is taken; returns where. A file that cannot be copied is moved.
+// ".bak.2"... when that name is taken; returns where. Only a regular file read whole within
+// SETTINGS_FILE_LIMIT is copied: anything else (a pipe, a device, a folder, a larger file, one
+// that cannot be read) is moved.
 // Throws std::runtime_error when it can be neither copied nor moved.
 std::filesystem::path keep_presets_file();
 

@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "settings_file.h"
+#include "settings_read.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ RecentState parse_recent(std::string_view text) {
 }
 
 RecentState load_recent() {
-    const auto text = read_whole_file(RECENT_PATH());
+    const auto text = read_settings_file(RECENT_PATH());
     if (!text)
         return {};
     return parse_recent(*text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "settings_read.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -130,7 +131,7 @@ std::filesystem::path PRESETS_PATH() {
 }
 
 Settings load_config() {
-    const auto text = read_whole_file(CONFIG_PATH());
+    const auto text = read_settings_file(CONFIG_PATH());
     if (!text)
         return {};
     return parse_config(*text);

@@ -20,8 +20,8 @@ std::filesystem::path _config_dir();
 std::filesystem::path CONFIG_PATH();
 std::filesystem::path PRESETS_PATH();
 
-// The settings file's top-level object; any failure (no file, unreadable, invalid JSON, a top level
-// that is not an object) gives an empty map.
+// The settings file's top-level object; any failure (no file, one read_settings_file refuses,
+// invalid JSON, a top level that is not an object) gives an empty map.
 Settings load_config();
 
 // The top-level object of a settings file's text; invalid JSON or a top level that is not an

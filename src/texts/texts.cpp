@@ -98,6 +98,14 @@ const TextTable TR = {
          {"failure_no_memory_to_read", "mémoire insuffisante pour lire le fichier"},
          {"failure_cannot_decode", "décodage impossible : {e}"},
          {"failure_cannot_encode", "encodage impossible : {e}"},
+         {"failure_too_large_for_format",
+          "impossible d'écrire un fichier {format} de plus de {limit} pixels de large ou de haut : "
+          "cette image fait {width}×{height}"},
+         {"failure_output_does_not_open",
+          "le fichier écrit ne s'ouvre pas comme une image, il n'a pas été gardé : {e}"},
+         {"failure_output_opens_at_other_size",
+          "le fichier écrit s'ouvre en {opened_width}×{opened_height} pixels au lieu de "
+          "{width}×{height}, il n'a pas été gardé"},
          {"failure_damaged_image", "données d'image endommagées ou illisibles"},
          {"failure_cut_short",
           "décodage impossible : le fichier s'arrête avant la fin de ses données {format}"},
@@ -448,6 +456,14 @@ const TextTable TR = {
          {"failure_no_memory_to_read", "not enough memory to read the file"},
          {"failure_cannot_decode", "cannot decode: {e}"},
          {"failure_cannot_encode", "cannot encode: {e}"},
+         {"failure_too_large_for_format",
+          "cannot write {format} wider or taller than {limit} pixels: this image is "
+          "{width}×{height}"},
+         {"failure_output_does_not_open",
+          "the file written does not open as an image, so it was not kept: {e}"},
+         {"failure_output_opens_at_other_size",
+          "the file written opens as {opened_width}×{opened_height} pixels instead of "
+          "{width}×{height}, so it was not kept"},
          {"failure_damaged_image", "damaged or unreadable image data"},
          {"failure_cut_short", "cannot decode: the file ends before the end of its {format} data"},
          {"failure_would_replace_source",

@@ -2,6 +2,8 @@
 // each problem is one clear error line, the run goes on, and no file is lost or left half-written.
 #include "batch_command.h"
 
+#include "../storage/hostile_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -165,6 +167,30 @@ TEST(BatchFaults, KilledMidWriteLeavesNothingAndASecondRunCompletes) {
     const Result again = run_batch({"--mode", "none", "--format", "png", src.str(), dst.str()});
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(load(dst / "big.png").width(), 3000);
+}
+
+TEST(BatchFaults, WhatStandsInTheSettingsFilesPlacesChangesNothing) {
+    TempDir src, dst, settings;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    const ScopedEnv appdata("APPDATA", settings.str());
+    const ScopedEnv home("HOME", settings.str());
+    const std::vector<std::string> args = {"--percent", "50", src.str(), dst.str()};
+    const Result plain = run_batch(args);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(dst.names(), std::vector<std::string>{"a.jpg"});
+    for (const auto& entry : hostile_entries()) {
+        fs::remove_all(dst / "a.jpg");
+        for (const fs::path& folder : {settings / "Tolvane", settings / ".tolvane"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            for (const auto& sample : settings_file_samples())
+                entry.make(folder / sample.name, sample.valid);
+        }
+        const Result r = run_batch(args);
+        EXPECT_EQ(r.status, 0) << entry.what << ": " << r.output;
+        EXPECT_EQ(r.output, plain.output) << entry.what;
+        EXPECT_EQ(dst.names(), std::vector<std::string>{"a.jpg"}) << entry.what;
+    }
 }
 
 TEST(BatchFaults, FailuresReadInTheLanguageOfTheLocale) {

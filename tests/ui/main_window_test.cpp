@@ -1,4 +1,6 @@
+#include "../storage/hostile_settings.h"
 #include "texts/texts.h"
+#include "ui/folder_field.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "window_fixture.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -78,6 +81,43 @@ TEST_F(WindowStartUp, SizeAndMinimumSize) {
     a.root->resize(100, 100);
     EXPECT_GE(a.root->width(), 680);
     EXPECT_GE(a.root->height(), 720);
+}
+
+TEST_F(WindowStartUp, StartsWithTheDefaultsWhateverStandsInTheSettingsFilesPlaces) {
+    const auto put = [&](auto make) {
+        root.reset();
+        fs::remove_all(settings_folder);
+        fs::create_directories(settings_folder);
+        for (const auto& sample : settings_file_samples())
+            make(settings_folder / sample.name, sample.valid);
+    };
+    // The samples as they are, to tell their values from the defaults.
+    put([](const fs::path& path, const std::string& valid) { write_file(path, valid); });
+    {
+        TolvaneApp& a = open();
+        ASSERT_EQ(a.lang, "fr");
+        ASSERT_EQ(a.settings.bg_color(), "#000000");
+        ASSERT_TRUE(a.presets.contains("Mine"));
+        ASSERT_TRUE(a.recent_sources()->button()->isEnabled());
+        ASSERT_TRUE(static_cast<QAbstractButton*>(a.w.at("b_more"))->isChecked());
+    }
+    for (const auto& entry : hostile_entries()) {
+        put(entry.make);
+        TolvaneApp& a = open();
+        EXPECT_EQ(a.lang, "en") << entry.what;
+        EXPECT_EQ(a.settings.bg_color(), "#FFFFFF") << entry.what;
+        EXPECT_EQ(a.presets, DEFAULT_PRESETS.at("en")) << entry.what;
+        EXPECT_FALSE(a.recent_sources()->button()->isEnabled()) << entry.what;
+        EXPECT_FALSE(static_cast<QAbstractButton*>(a.w.at("b_more"))->isChecked()) << entry.what;
+        EXPECT_EQ(a.root->size(), QSize(720, 800)) << entry.what;
+        // The settings the window writes as it starts replace what stood there, not what it led
+        // to; only a folder stays in the way.
+        if (!fs::is_directory(settings_folder / "config.json")) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settings_folder / "config.json")))
+                << entry.what;
+            EXPECT_EQ(settings_file(), R"({"lang": "en", "bg_color": "#FFFFFF"})") << entry.what;
+        }
+    }
 }
 
 TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {

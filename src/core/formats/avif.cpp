@@ -1,8 +1,12 @@
 // AVIF: written only.
 
 #include "core/formats/in_memory.h"
+#include "core/formats/own_output.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace tolvane {
 namespace {
@@ -43,6 +47,69 @@ Bytes save_avif_to_memory(const VImage& image, int quality) {
     return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
 }
 
+// The loader of AVIF files, buffers and sources alike, which opens nothing but our own outputs.
+constexpr const char* AVIF_LOADER = "VipsForeignLoadHeif";
+
+// AV1 codes a frame at most 65,536 pixels on a side; beyond it libheif 1.15 writes a file of about
+// 200 bytes with no image in it, and says nothing.
+constexpr int AV1_LARGEST_SIDE = 65536;
+
+// Whether libheif opens an AVIF declaring side×side pixels: `file` is a small AVIF whose size
+// property ('ispe': box size, name, version and flags, then width and height) starts at `ispe`.
+// libheif holds that size to its limit while it reads the file's structure, before any decoding.
+bool opens_declaring(Bytes file, size_t ispe, uint32_t side) {
+    for (size_t at : {ispe + 12, ispe + 16}) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<unsigned char>(side >> (24 - 8 * i));
+    }
+    try {
+        with_loader_allowed(AVIF_LOADER, [&] {
+            return VImage::new_from_buffer(file.data(), file.size(), "",
+                                           VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        });
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// The largest side libheif reads here. It writes larger than it reads back (Debian 12's 1.15 reads
+// at most 16,384 pixels a side, and has no call that tells its limit), so the limit is measured
+// once: a tiny AVIF, its declared size changed, opened at the sizes of a binary search. Square
+// sizes, since a newer libheif also limits the pixel count. Where the measure cannot be made, the
+// encoder's limit stands, and the check of every file written still stops what does not open.
+int measured_avif_side() {
+    Bytes file;
+    try {
+        file = save_avif_to_memory(
+            VImage::black(8, 8, VImage::option()->set("bands", 3)).cast(VIPS_FORMAT_UCHAR), 50);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return AV1_LARGEST_SIDE;
+    }
+    static const char name[] = "ispe";
+    const size_t found =
+        size_t(std::search(file.begin(), file.end(), name, name + 4) - file.begin());
+    const size_t ispe = found - 4;  // where its box starts
+    if (found < 4 || found + 16 > file.size() || !opens_declaring(file, ispe, 8)) {
+        vips_error_clear();
+        return AV1_LARGEST_SIDE;
+    }
+    uint32_t opens = 8, fails = AV1_LARGEST_SIDE + 1;
+    while (fails - opens > 1) {
+        const uint32_t side = opens + (fails - opens) / 2;
+        (opens_declaring(file, ispe, side) ? opens : fails) = side;
+    }
+    // The refusals left their messages in the error buffer every thread shares.
+    vips_error_clear();
+    return int(opens);
+}
+
+int avif_largest_side() {
+    static const int side = measured_avif_side();
+    return side;
+}
+
 // libheif's copy of the pixels, its YUV planes and the AV1 encoder's frames, with an alpha plane
 // encoded as a second image: measured as the peak of a run converting a 12000x9000 RGBA PNG left
 // at its size, 2.43 GiB (about 23 bytes a pixel over the run's base), with about a tenth more as
@@ -65,7 +132,8 @@ ImageFormat avif_format() {
             .takes_quality = true,
             .save_to_memory = save_avif_to_memory,
             .encoder_bytes_per_pixel = avif_encoder_bytes_per_pixel,
-            .own_output_loader = "VipsForeignLoadHeifBuffer"};
+            .largest_side = avif_largest_side,
+            .own_output_loader = AVIF_LOADER};
 }
 
 }  // namespace tolvane

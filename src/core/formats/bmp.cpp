@@ -111,6 +111,13 @@ void save_bmp(const VImage& image, const std::string& path, int quality) {
     write_whole_file(path, file.data(), file.size());
 }
 
+// ImageMagick writes any size, but Debian's policy for it (/etc/ImageMagick-6/policy.xml, width and
+// height "16KP") refuses to read an image wider or taller than 16,000 pixels: measured here, a BMP
+// of 16,000x8 pixels read back and one of 16,001x8 did not. libvips offers no way to ask.
+int bmp_largest_side() {
+    return 16000;
+}
+
 // ImageMagick's 16-bit pixels and the encoded file in memory.
 uint64_t bmp_encoder_bytes_per_pixel(int) {
     return 11;
@@ -131,7 +138,8 @@ ImageFormat bmp_format() {
             .prepare = prepare_without_profile,
             .save = save_bmp,
             .save_to_memory = save_bmp_to_memory,
-            .encoder_bytes_per_pixel = bmp_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = bmp_encoder_bytes_per_pixel,
+            .largest_side = bmp_largest_side};
 }
 
 }  // namespace tolvane

@@ -126,6 +126,11 @@ Bytes save_gif_to_memory(const VImage& image, int) {
     return take_blob(image.gifsave_buffer());
 }
 
+// The screen and frame sizes are 16-bit fields: the encoder refuses more ("frame too large").
+int gif_largest_side() {
+    return 65535;
+}
+
 // The frame, its palette indices and the quantiser's copy.
 uint64_t gif_encoder_bytes_per_pixel(int) {
     return 10;
@@ -147,7 +152,8 @@ ImageFormat gif_format() {
             .prepare = prepare_without_profile,
             .save = save_gif,
             .save_to_memory = save_gif_to_memory,
-            .encoder_bytes_per_pixel = gif_encoder_bytes_per_pixel};
+            .encoder_bytes_per_pixel = gif_encoder_bytes_per_pixel,
+            .largest_side = gif_largest_side};
 }
 
 }  // namespace tolvane

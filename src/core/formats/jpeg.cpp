@@ -10,6 +10,10 @@
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jpeglib.h>
+
 #include <algorithm>
 
 namespace tolvane {
@@ -119,6 +123,12 @@ Bytes save_jpeg_to_memory(const VImage& image, int quality) {
     return file;
 }
 
+// libjpeg's limit on either side, a little under 65,536 so that its arithmetic cannot overflow;
+// the encoder refuses more.
+int jpeg_largest_side() {
+    return JPEG_MAX_DIMENSION;
+}
+
 // The coefficients kept for the second, optimising pass.
 uint64_t jpeg_encoder_bytes_per_pixel(int quality) {
     return quality >= 90 ? 6 : 3;
@@ -147,6 +157,7 @@ ImageFormat jpeg_format() {
             .takes_quality = true,
             .save_to_memory = save_jpeg_to_memory,
             .encoder_bytes_per_pixel = jpeg_encoder_bytes_per_pixel,
+            .largest_side = jpeg_largest_side,
             .metadata_reader = jpeg_metadata_reader};
 }
 

@@ -106,6 +106,13 @@ Bytes save_tiff_to_memory(const VImage& image, int) {
     return take_blob(image.tiffsave_buffer());
 }
 
+// The encoder writes up to libvips' bound on every image, 10,000,000 pixels a side, but libvips'
+// TIFF decoder refuses a side of that bound itself ("width/height out of range"): measured here,
+// 9,999,999x1 pixels read back and 10,000,000x1 did not.
+int tiff_largest_side() {
+    return VIPS_MAX_COORD - 1;
+}
+
 std::unique_ptr<Exiv2::Image> tiff_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
     return std::make_unique<Exiv2::TiffImage>(handed_over(std::move(io)), false);
 }
@@ -125,6 +132,7 @@ ImageFormat tiff_format() {
             .prepare = prepare_as_is,
             .save = save_tiff,
             .save_to_memory = save_tiff_to_memory,
+            .largest_side = tiff_largest_side,
             .metadata_reader = tiff_metadata_reader};
 }
 

@@ -9,6 +9,8 @@
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
+#include <webp/encode.h>
+
 namespace tolvane {
 namespace {
 
@@ -78,6 +80,11 @@ Bytes save_webp_to_memory(const VImage& image, int quality) {
     return file;
 }
 
+// libwebp's limit on either side, which its 14-bit size fields set.
+int webp_largest_side() {
+    return WEBP_MAX_DIMENSION;
+}
+
 // The encoder's ARGB picture and its YUV planes.
 uint64_t webp_encoder_bytes_per_pixel(int) {
     return 6;
@@ -105,6 +112,7 @@ ImageFormat webp_format() {
             .takes_quality = true,
             .save_to_memory = save_webp_to_memory,
             .encoder_bytes_per_pixel = webp_encoder_bytes_per_pixel,
+            .largest_side = webp_largest_side,
             .metadata_reader = webp_metadata_reader};
 }
 

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/formats/pixel_formats.h"
 #include "core/formats/whole_file.h"
+#include "core/writing/output_check.h"
 #include "core/writing/quality_search.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace tolvane {
@@ -59,6 +61,37 @@ bool searches(const ImageFormat& format, const SizeLimit* limit) {
     return limit && limit->bytes > 0 && format.takes_quality;
 }
 
+// A size the format's encoder refuses, or writes into a file that this platform's decoder does not
+// open: refused once the size is known, before any pixel is computed.
+void refuse_sizes_unwritable(const ImageFormat& format, int width, int height) {
+    if (!format.largest_side)
+        return;
+    const int limit = format.largest_side();
+    if (width <= limit && height <= limit)
+        return;
+    throw FailureError(FailureKind::too_large_for_format, {{"format", std::string(format.title)},
+                                                           {"limit", std::to_string(limit)},
+                                                           {"width", std::to_string(width)},
+                                                           {"height", std::to_string(height)}});
+}
+
+std::mutex g_damage_mutex;
+std::function<void(const std::string&)> g_damage;
+
+// The file written, complete, before it is placed: opened again by its header, whatever the
+// format, since an encoder may finish without a word and leave a file that does not open.
+void check_written(const ImageFormat& format, const std::string& file, const VImage& encoded,
+                   const std::filesystem::path& path) {
+    std::function<void(const std::string&)> damage;
+    {
+        const std::lock_guard lock(g_damage_mutex);
+        damage = g_damage;
+    }
+    if (damage)
+        damage(file);
+    check_output_opens(format, file, encoded.width(), encoded.height(), path);
+}
+
 }  // namespace
 
 const ImageFormat& output_format(const std::string& extension) {
@@ -72,7 +105,9 @@ const ImageFormat& output_format(const std::string& extension) {
 
 VImage prepare_output(const Picture& picture, const ImageFormat& format,
                       const Background& background) {
-    return keep_only_colour_profile(format.prepare(picture, background));
+    VImage prepared = keep_only_colour_profile(format.prepare(picture, background));
+    refuse_sizes_unwritable(format, prepared.width(), prepared.height());
+    return prepared;
 }
 
 Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quality,
@@ -97,6 +132,7 @@ Placement write_output(const Picture& picture, const std::string& extension, int
             [&](const std::string& file) {
                 write_whole_file(file, chosen.data(), chosen.size(), FailureKind::cannot_write_file,
                                  path.string());
+                check_written(*format, file, out, path);
             },
             times);
     }
@@ -119,8 +155,14 @@ Placement write_output(const Picture& picture, const std::string& extension, int
             // it only warns and fills the tile with black: what was encoded then cannot be trusted.
             if (stopped && stopped())
                 throw FailureError(FailureKind::stopped);
+            check_written(*format, file, out, path);
         },
         times);
+}
+
+void _damage_written_outputs(std::function<void(const std::string& file)> damage) {
+    const std::lock_guard lock(g_damage_mutex);
+    g_damage = std::move(damage);
 }
 
 }  // namespace tolvane

@@ -22,8 +22,9 @@ struct SizeLimit {
 
 // Prepares the pixels for the format that `extension` names and writes them to `path`. The
 // background colour is asked for only when transparency or a palette must be flattened. The file
-// appears under its name only once complete (see place_output): a failed write leaves nothing
-// behind and never damages a file already there; without `replace`, a name taken meanwhile is
+// appears under its name only once complete (see place_output), and only once it opens again as
+// an image of the size encoded (see check_output_opens): a failed write leaves nothing behind and
+// never damages a file already there; without `replace`, a name taken meanwhile is
 // left alone and name_taken returned. Failures name the output, never a temporary file. Nor is a
 // file placed when `stopped` answers true after the write: its pixels may be incomplete. With
 // `times`, the output carries them; with `metadata`, it carries that as far as its format can.
@@ -43,6 +44,8 @@ Placement write_output(const Picture& picture, const std::string& extension, int
 const ImageFormat& output_format(const std::string& extension);
 
 // The pixels as the format's encoder takes them, carrying no metadata but the colour profile.
+// Throws, before any pixel is computed, when the format cannot hold an image of their size (its
+// encoder refuses it, or writes what this platform's decoder cannot open).
 vips::VImage prepare_output(const Picture& picture, const ImageFormat& format,
                             const Background& background);
 
@@ -52,5 +55,9 @@ vips::VImage prepare_output(const Picture& picture, const ImageFormat& format,
 Bytes encode_output(const vips::VImage& prepared, const ImageFormat& format, int quality,
                     const std::string& name, const std::function<bool()>& stopped = {},
                     const KeptMetadata* metadata = nullptr, const SizeLimit* limit = nullptr);
+
+// For tests: `damage` runs on every file write_output writes, once its encoder and metadata are
+// done and before the file is checked; an empty function ends it.
+void _damage_written_outputs(std::function<void(const std::string& file)> damage);
 
 }  // namespace tolvane

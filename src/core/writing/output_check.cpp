@@ -1,0 +1,109 @@
+#include "output_check.h"
+
+#include "core/failure.h"
+#include "core/formats/loading.h"
+#include "core/formats/opened_source.h"
+#include "core/formats/own_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tolvane {
+namespace {
+
+// The file written, opened again by its name for reading, as the decoders take a source.
+class WrittenFile : public OpenedSource {
+  public:
+    WrittenFile(const std::string& file, const std::filesystem::path& path)
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+            const int error = errno;
+            if (fd_ >= 0)
+                ::close(fd_);
+            throw FailureError(FailureKind::output_does_not_open,
+                               {{"e", path.string() + ": " + std::strerror(error)}});
+        }
+        size_ = uint64_t(info.st_size);
+    }
+    ~WrittenFile() override { ::close(fd_); }
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    int descriptor() const override { return fd_; }
+    uint64_t size() const override { return size_; }
+    Bytes read(uint64_t offset, size_t n) const override {
+        Bytes bytes(n);
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, bytes.data() + got, n - got, off_t(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+  private:
+    int fd_;
+    uint64_t size_ = 0;
+};
+
+// libvips' message on one line, naming the output rather than the temporary file it opened.
+std::string reason_of(const vips::VError& e, const std::string& file,
+                      const std::filesystem::path& path) {
+    std::string reason;
+    const std::string message = e.what();
+    size_t start = 0;
+    while (start < message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos)
+            end = message.size();
+        std::string line = message.substr(start, end - start);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+            line.pop_back();
+        if (!line.empty())
+            reason += (reason.empty() ? "" : "; ") + line;
+        start = end + 1;
+    }
+    for (size_t at = reason.find(file); at != std::string::npos;
+         at = reason.find(file, at + path.string().size())) {
+        reason.replace(at, file.size(), path.string());
+    }
+    return reason.empty() ? path.string() : reason;
+}
+
+}  // namespace
+
+void check_output_opens(const ImageFormat& format, const std::string& file, int width, int height,
+                        const std::filesystem::path& path) {
+    const WrittenFile written(file, path);
+    vips::VImage opened;
+    try {
+        // A source format's own decoder, as a run would read the file; for a format only written,
+        // its own output loader. Only the header is read: no pixel is asked for.
+        opened = format.load ? format.load(written, 1) : open_own_output(format, [&] {
+            return vips::VImage::new_from_source(source_of(written), "", load_options());
+        });
+    } catch (const vips::VError& e) {
+        throw FailureError(FailureKind::output_does_not_open, {{"e", reason_of(e, file, path)}});
+    }
+    if (opened.width() != width || opened.height() != height) {
+        throw FailureError(FailureKind::output_opens_at_other_size,
+                           {{"opened_width", std::to_string(opened.width())},
+                            {"opened_height", std::to_string(opened.height())},
+                            {"width", std::to_string(width)},
+                            {"height", std::to_string(height)}});
+    }
+}
+
+}  // namespace tolvane
