@@ -5,6 +5,7 @@
 # all, so this is what keeps the arrows pointing down.
 set(STAGE_LEVELS
     failure 0
+    control_escapes 0
     job_settings 1
     formats 2
     reading 3

@@ -24,16 +24,20 @@ int number_of(const std::string& option, const std::string& text) {
     }
 }
 
+// A width and a height of at least 1 pixel each.
 std::pair<std::string, std::string> split_size(const std::string& option, const std::string& text) {
     const size_t x = text.find_first_of("xX");
     std::string width = text.substr(0, x),
                 height = x == std::string::npos ? "" : text.substr(x + 1);
+    int w = 0, h = 0;
     try {
-        parse_number(width);
-        parse_number(height);
+        w = parse_number(width);
+        h = parse_number(height);
     } catch (const std::invalid_argument&) {
         throw usage_error("batch_bad_size", {{"option", option}, {"value", text}});
     }
+    if (w < 1 || h < 1)
+        throw usage_error("batch_size_at_least", {{"option", option}, {"value", text}});
     return {width, height};
 }
 
@@ -150,7 +154,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             settings.set_mode(mode);
         } else if (arg == "--percent") {
             const std::string percent = next();
-            number_of(arg, percent);
+            at_least_one(arg, percent);
             settings.set_percent(percent);
         } else if (arg == "--max") {
             const auto [w, h] = split_size(arg, next());

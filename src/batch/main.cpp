@@ -2,6 +2,7 @@
 // benchmarks, with the same rules as the window.
 #include "batch/batch_options.h"
 #include "core/batch_run.h"
+#include "core/control_escapes.h"
 #include "core/run/vips_runtime.h"
 #include "core/run_estimate.h"
 #include "core/writing/quality_search.h"
@@ -80,6 +81,11 @@ class StopOnSignals {
     std::thread watcher_;  // last, so it starts once the flags exist
 };
 
+// "Please select a valid source folder.", with the system's reason when there is one.
+std::string source_problem(const std::string& message) {
+    return t("err_src") + (message.empty() ? "" : " (" + escape_controls(message) + ")");
+}
+
 // The run's estimate, from files rendered into memory: nothing is written, not even the
 // destination folder.
 int estimate(const BatchOptions& options, const JobSettings& settings,
@@ -102,8 +108,7 @@ int estimate(const BatchOptions& options, const JobSettings& settings,
         received = watch.received();
     }
     if (!estimate.source_ok) {
-        std::cerr << "tolvane-batch: " << t("err_src")
-                  << (estimate.message.empty() ? "" : " (" + estimate.message + ")") << "\n";
+        std::cerr << "tolvane-batch: " << source_problem(estimate.message) << "\n";
         return 2;
     }
     if (received != 0)
@@ -115,8 +120,13 @@ int estimate(const BatchOptions& options, const JobSettings& settings,
     const auto number = [](auto n) { return std::to_string(n); };
     std::cout << t("batch_estimate_source",
                    {{"files", number(estimate.files)}, {"bytes", number(estimate.bytes_in)}})
-              << "\n"
-              << t("batch_estimate_sample", {{"sample", number(estimate.sample)},
+              << std::endl;
+    if (estimate.sample == 0) {
+        // Nothing to scale from: an estimate of 0 bytes would read as a fact.
+        std::cerr << "tolvane-batch: " << t("batch_estimate_none") << "\n";
+        return 1;
+    }
+    std::cout << t("batch_estimate_sample", {{"sample", number(estimate.sample)},
                                              {"in", number(estimate.sample_bytes_in)},
                                              {"out", number(estimate.sample_bytes_out)}})
               << "\n"
@@ -134,7 +144,9 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     try {
         options = parse_batch_options(args, settings);
     } catch (const std::exception& e) {
-        std::cerr << "tolvane-batch: " << t("batch_see_help", {{"error", e.what()}}) << "\n";
+        // The message may quote an argument, which is the user's text.
+        std::cerr << "tolvane-batch: "
+                  << t("batch_see_help", {{"error", escape_controls(e.what())}}) << "\n";
         return 2;
     }
     if (options.help) {
@@ -174,7 +186,7 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     if (const char* debug = std::getenv("TOLVANE_DEBUG_QUALITY"); debug && *debug) {
         set_quality_search_observer([](const std::string& path, const QualitySearch& search) {
             std::fprintf(stderr, "quality %d after %d encodings, %zu bytes: %s\n", search.quality,
-                         search.encodings, search.bytes.size(), path.c_str());
+                         search.encodings, search.bytes.size(), escape_controls(path).c_str());
         });
     }
     BatchRun batch(settings, events);
@@ -195,15 +207,16 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
         case StartCheck::started:
             break;
         case StartCheck::bad_source:
-            std::cerr << "tolvane-batch: " << t("err_src")
-                      << (start.message.empty() ? "" : " (" + start.message + ")") << "\n";
+            std::cerr << "tolvane-batch: " << source_problem(start.message) << "\n";
             return 2;
         case StartCheck::no_images:
             std::cerr << "tolvane-batch: " << t("no_images") << "\n";
             return 2;
         case StartCheck::bad_destination:
             std::cerr << "tolvane-batch: "
-                      << t("err_dst", {{"e", start.dst + ": " + start.message}}) << "\n";
+                      << t("batch_err_dst",
+                           {{"e", escape_controls(start.dst + ": " + start.message)}})
+                      << "\n";
             return 2;
         case StartCheck::busy:
             return 2;
@@ -227,7 +240,7 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc), signals);
     } catch (const std::exception& e) {
-        std::cerr << "tolvane-batch: " << e.what() << "\n";
+        std::cerr << "tolvane-batch: " << escape_controls(e.what()) << "\n";
         return 2;
     }
 }

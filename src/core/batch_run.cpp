@@ -1,5 +1,6 @@
 #include "batch_run.h"
 
+#include "core/control_escapes.h"
 #include "core/formats.h"
 #include "core/image_conversion.h"
 #include "core/run/vips_runtime.h"
@@ -94,27 +95,6 @@ struct BatchRun::Tally {
 };
 
 namespace {
-
-// A control character (a newline in a file name) as an escape, so that each error stays one line.
-std::string escape_controls(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Files whose outputs could coincide, in list order; groups in the order of their first file. An
 // unreadable folder writes nothing and stands alone.

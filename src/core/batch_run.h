@@ -57,6 +57,10 @@ struct FailedEntry {
     const FailureValues& values() const { return failure.values; }
     // The placeholders among them whose values are counts of bytes.
     const std::vector<std::string>& sizes() const { return size_placeholders(failure.kind); }
+    // Those whose values are amounts of memory, in bytes.
+    const std::vector<std::string>& memory_sizes() const {
+        return memory_placeholders(failure.kind);
+    }
 };
 
 // How a run ended, reported once per started run.

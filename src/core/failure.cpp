@@ -110,6 +110,7 @@ const KindRow KINDS[] = {
 };
 
 const std::string ENGLISH_SIZE_UNITS[3] = {"B", "KB", "MB"};
+const std::string ENGLISH_BINARY_UNITS[2] = {"MiB", "GiB"};
 
 bool all_digits(std::string_view text) {
     return !text.empty() && text.size() <= 19 &&
@@ -148,6 +149,23 @@ const std::vector<std::string>& size_placeholders(FailureKind kind) {
     return row_of(kind).sizes;
 }
 
+const std::vector<std::string>& memory_placeholders(FailureKind kind) {
+    static const std::vector<std::string> none;
+    static const std::vector<std::string> budget = {"needed", "limit"};
+    return kind == FailureKind::over_memory_budget ? budget : none;
+}
+
+std::string binary_size_text(uint64_t bytes, const std::string (&units)[2], std::string_view mark) {
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    constexpr uint64_t GiB = uint64_t(1) << 30;
+    if (bytes < GiB)
+        return std::to_string((bytes + MiB - 1) / MiB) + " " + units[0];
+    // Whole tenths, rounded to the nearest, without a product that could overflow.
+    const uint64_t tenths = bytes / GiB * 10 + (bytes % GiB * 10 + GiB / 2) / GiB;
+    return std::to_string(tenths / 10) + std::string(mark) + std::to_string(tenths % 10) + " " +
+           units[1];
+}
+
 std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3],
                               std::string_view mark) {
     const auto rounded_up = [](uint64_t value, uint64_t step) { return (value + step - 1) / step; };
@@ -173,6 +191,7 @@ std::string english_text(const Failure& failure) {
     // copied as it is, braces and all.
     const std::string_view wording = english_wording(failure.kind);
     const std::vector<std::string>& sizes = size_placeholders(failure.kind);
+    const std::vector<std::string>& memory = memory_placeholders(failure.kind);
     std::string text;
     size_t pos = 0;
     while (pos < wording.size()) {
@@ -186,6 +205,9 @@ std::string english_text(const Failure& failure) {
         if (value != failure.values.end() && all_digits(value->second) &&
             std::find(sizes.begin(), sizes.end(), name) != sizes.end())
             text += decimal_size_text(std::stoull(value->second), ENGLISH_SIZE_UNITS, ".");
+        else if (value != failure.values.end() && all_digits(value->second) &&
+                 std::find(memory.begin(), memory.end(), name) != memory.end())
+            text += binary_size_text(std::stoull(value->second), ENGLISH_BINARY_UNITS, ".");
         else if (value != failure.values.end())
             text += value->second;
         else

@@ -94,6 +94,14 @@ const std::vector<std::string>& size_placeholders(FailureKind kind);
 // thousands and millions of them; `mark` is the decimal mark.
 std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3], std::string_view mark);
 
+// The kind's placeholders whose values are amounts of memory, given as a count of bytes in decimal
+// digits, so that each language writes them in its own binary units ("512 MiB", "512 Mio").
+const std::vector<std::string>& memory_placeholders(FailureKind kind);
+
+// A count of bytes in binary units: whole MiB, rounded up, below one GiB, then GiB to one decimal:
+// "600 MiB", "2.1 GiB". `units` names MiB and GiB; `mark` is the decimal mark.
+std::string binary_size_text(uint64_t bytes, const std::string (&units)[2], std::string_view mark);
+
 // The failure in English, which is what a log or a test reads.
 std::string english_text(const Failure& failure);
 

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "core/control_escapes.h"
 #include "texts/texts.h"
 
 #include <sstream>
@@ -8,7 +9,11 @@
 namespace tolvane {
 
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values) {
-    return std::string(name) + " : " + t(key, values);
+    // The core's report escapes them already; a line from anywhere else is kept to one line too.
+    TextValues shown = values;
+    for (auto& [placeholder, value] : shown)
+        value = escape_controls(value);
+    return escape_controls(name) + " : " + t(key, shown);
 }
 
 std::string size_text(std::uint64_t bytes) {
@@ -35,15 +40,33 @@ std::string size_text(std::uint64_t bytes) {
     return with_decimals(rounded_up(bytes, 10'000), 100) + " " + units.at(2);
 }
 
+std::string memory_size_text(std::uint64_t bytes) {
+    std::istringstream words(t("binary_size_units"));
+    std::string units[2];
+    words >> units[0] >> units[1];
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
+    if (bytes < GiB)
+        return std::to_string((bytes + MiB - 1) / MiB) + " " + units[0];
+    const std::uint64_t tenths = bytes / GiB * 10 + (bytes % GiB * 10 + GiB / 2) / GiB;
+    return std::to_string(tenths / 10) + t("decimal_mark") + std::to_string(tenths % 10) + " " +
+           units[1];
+}
+
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values,
-                       const std::vector<std::string>& sizes) {
+                       const std::vector<std::string>& sizes,
+                       const std::vector<std::string>& memory) {
     TextValues shown = values;
-    for (const std::string& size : sizes) {
-        const auto value = shown.find(size);
-        if (value != shown.end() && !value->second.empty() && value->second.size() <= 19 &&
-            value->second.find_first_not_of("0123456789") == std::string::npos)
-            value->second = size_text(std::stoull(value->second));
-    }
+    const auto in_units = [&](const std::vector<std::string>& placeholders, auto text_of) {
+        for (const std::string& placeholder : placeholders) {
+            const auto value = shown.find(placeholder);
+            if (value != shown.end() && !value->second.empty() && value->second.size() <= 19 &&
+                value->second.find_first_not_of("0123456789") == std::string::npos)
+                value->second = text_of(std::stoull(value->second));
+        }
+    };
+    in_units(sizes, size_text);
+    in_units(memory, memory_size_text);
     return error_line(name, key, shown);
 }
 
@@ -79,7 +102,7 @@ std::string run_summary(const RunFigures& figures, std::size_t max_errors) {
         summary += "\n" + t("done_skip", counts);
     if (!figures.errors.empty())
         summary += "\n" + failures_text(figures.errors.size());
-    summary += "\n" + t("dest", {{"dst", figures.dst}});
+    summary += "\n" + t("dest", {{"dst", escape_controls(figures.dst)}});
     if (!figures.errors.empty()) {
         summary += "\n\n" + t("errors");
         for (std::size_t i = 0; i < figures.errors.size() && i < max_errors; ++i)

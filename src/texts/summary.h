@@ -30,22 +30,28 @@ struct RunFigures {
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values);
 
 // The same, with the values of the placeholders named in `sizes`, counts of bytes, written in the
-// current language's units (see size_text).
+// current language's units (see size_text), and those named in `memory`, amounts of memory in
+// bytes, in its binary units (see memory_size_text).
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values,
-                       const std::vector<std::string>& sizes);
+                       const std::vector<std::string>& sizes,
+                       const std::vector<std::string>& memory = {});
 
 // A count of bytes in the current language's decimal units, rounded up to at most three
 // significant digits so that a size never reads as less than it is: "412.4 KB", "412,4 Ko".
 std::string size_text(std::uint64_t bytes);
 
+// An amount of memory in the current language's binary units: "600 MiB", "2.1 GiB"; "2,1 Gio".
+std::string memory_size_text(std::uint64_t bytes);
+
 // The error lines of a run's failed entries, in order: entries that each have a `name`, a
-// `text_key()`, the `values()` of that text and the `sizes()` among them, as the core's report
-// holds them.
+// `text_key()`, the `values()` of that text and the `sizes()` and `memory_sizes()` among them, as
+// the core's report holds them.
 template <typename Entries>
 std::vector<std::string> error_lines(const Entries& entries) {
     std::vector<std::string> lines;
     for (const auto& entry : entries)
-        lines.push_back(error_line(entry.name, entry.text_key(), entry.values(), entry.sizes()));
+        lines.push_back(error_line(entry.name, entry.text_key(), entry.values(), entry.sizes(),
+                                   entry.memory_sizes()));
     return lines;
 }
 

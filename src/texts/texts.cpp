@@ -57,6 +57,9 @@ const TextTable TR = {
          {"max_size_unreachable", "impossible d'atteindre {limit} : {size} en qualité {quality}"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
+         {"start_folder_unusable",
+          "Impossible d'ouvrir le dossier donné, {name} : son nom n'est pas un texte valide sur "
+          "ce système."},
          {"dnd_hint",
           "  (glisser-déposer indisponible : cette plateforme n'offre pas le dépôt de "
           "fichiers)"},
@@ -246,9 +249,15 @@ const TextTable TR = {
           "  --help                       afficher cette aide\n"
           "  --version                    afficher la version\n"
           "\n"
-          "Code de sortie : 0 quand chaque fichier a été écrit ou ignoré, 1 quand un fichier a\n"
-          "échoué, 2 pour un mauvais usage, un dossier source invalide ou aucune image, 130 ou\n"
-          "143 quand la conversion a été arrêtée par SIGINT (Ctrl+C) ou SIGTERM.\n"
+          "Code de sortie :\n"
+          "  0    chaque fichier a été écrit ou ignoré ; avec --estimate, l'estimation est\n"
+          "       affichée\n"
+          "  1    un fichier a échoué ; avec --estimate, aucune image de l'échantillon n'a pu\n"
+          "       être convertie\n"
+          "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
+          "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
+          "  143  conversion arrêtée par SIGTERM\n"
           "\n"
           "Tolvane est un logiciel libre sous licence GNU GPL, version 3 ou ultérieure\n"
           "(GPL-3.0-or-later), sans aucune garantie.\n"},
@@ -274,6 +283,11 @@ const TextTable TR = {
          {"batch_folders", "attendu : SRC [DST]"},
          {"batch_and", " et "},
          {"batch_see_help", "{error} (voir --help)"},
+         {"batch_size_at_least",
+          "{option} attend une largeur et une hauteur d'au moins 1, reçu « {value} »"},
+         {"batch_err_dst", "Impossible de créer le dossier de destination : {e}"},
+         {"batch_estimate_none",
+          "Pas d'estimation : aucune image de l'échantillon n'a pu être convertie."},
          {"open_folder_none",
           "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
           "{path}"},
@@ -356,6 +370,7 @@ const TextTable TR = {
           "« {text} »"},
          {"failure_invalid_colour", "couleur invalide « {text} » (attendu : #RRVVBB)"},
          {"decimal_size_units", "o Ko Mo"},
+         {"binary_size_units", "Mio Gio"},
          {"meta_cannot_reread", "impossible de relire le fichier écrit : {e}"},
          {"size_units", "o ko Mo Go To"},
          {"decimal_mark", ","},
@@ -406,6 +421,8 @@ const TextTable TR = {
          {"max_size_unreachable", "cannot reach {limit}: {size} at quality {quality}"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
+         {"start_folder_unusable",
+          "Cannot open the folder given, {name}: its name is not valid text on this system."},
          {"dnd_hint", "  (drag and drop unavailable: this platform offers no file drops)"},
          {"dlg_src", "Source folder"},
          {"dlg_dst", "Output folder"},
@@ -579,9 +596,13 @@ const TextTable TR = {
           "  --help                       show this help\n"
           "  --version                    show the version\n"
           "\n"
-          "Exit status: 0 when every file was written or skipped, 1 when any file failed,\n"
-          "2 for a bad usage, a bad source folder or no images, 130 or 143 when the run was\n"
-          "stopped by SIGINT (Control+C) or SIGTERM.\n"
+          "Exit status:\n"
+          "  0    every file was written or skipped; with --estimate, the estimate was printed\n"
+          "  1    a file failed; with --estimate, no image of the sample could be converted\n"
+          "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
+          "       cannot be created, or another error that stops the command\n"
+          "  130  the run was stopped by SIGINT (Control+C)\n"
+          "  143  the run was stopped by SIGTERM\n"
           "\n"
           "Tolvane is free software under the GNU GPL, version 3 or later\n"
           "(GPL-3.0-or-later), with no warranty.\n"},
@@ -605,6 +626,10 @@ const TextTable TR = {
          {"batch_folders", "expected SRC [DST]"},
          {"batch_and", " and "},
          {"batch_see_help", "{error} (see --help)"},
+         {"batch_size_at_least",
+          "{option} expects a width and a height of at least 1, got \"{value}\""},
+         {"batch_err_dst", "The output folder cannot be created: {e}"},
+         {"batch_estimate_none", "No estimate: no image of the sample could be converted."},
          {"open_folder_none",
           "No program on this system is set to open folders. The folder is:\n{path}"},
          {"open_folder_self",
@@ -680,6 +705,7 @@ const TextTable TR = {
           "expected a file size (bytes, or a number followed by k or M) but got \"{text}\""},
          {"failure_invalid_colour", "invalid colour \"{text}\" (expected #RRGGBB)"},
          {"decimal_size_units", "B KB MB"},
+         {"binary_size_units", "MiB GiB"},
          {"meta_cannot_reread", "cannot read the file written: {e}"},
          {"size_units", "B kB MB GB TB"},
          {"decimal_mark", "."},

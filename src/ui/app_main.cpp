@@ -37,10 +37,12 @@ int main(int argc, char** argv) {
     set_interface_scaling();
     tolvane::QtDialogs dialogs;
     auto* tolvane_app = new tolvane::TolvaneApp(&root, dialogs, dnd_available);
-    // QApplication has taken out the options meant for Qt itself (-style, -platform...).
-    const QString source = tolvane::source_folder_from_arguments(app.arguments().mid(1));
-    if (!source.isEmpty())
-        tolvane_app->set_src_dir(source);
+    // QApplication has taken out the options meant for Qt itself (-style, -platform...). The
+    // names are taken as bytes: one that is not text in the system's encoding is still found.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    tolvane::apply_start_arguments(*tolvane_app, arguments);
     root.show();
     return app.exec();
 }

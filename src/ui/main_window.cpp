@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "core/control_escapes.h"
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 
@@ -88,7 +89,7 @@ void guarded(const char* action, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        std::cerr << "tolvane: " << action << ": " << e.what() << std::endl;
+        std::cerr << "tolvane: " << action << ": " << escape_controls(e.what()) << std::endl;
     }
 }
 
@@ -795,8 +796,9 @@ void TolvaneApp::start_flow() {
             dialogs_.info(root, tq("info"), tq("no_images"));
             break;
         case StartCheck::bad_destination:
-            dialogs_.error(root, tq("err"),
-                           tq("err_dst", {{"e", start.dst + ": " + start.message}}));
+            dialogs_.error(
+                root, tq("err"),
+                tq("err_dst", {{"e", escape_controls(start.dst + ": " + start.message)}}));
             break;
         case StartCheck::started:
             remember_run_folders(src_dir(), dst_dir());

@@ -1,5 +1,6 @@
 #include "preview_window.h"
 
+#include "core/control_escapes.h"
 #include "texts/images_found.h"
 #include "texts/summary.h"
 #include "ui/compare_view.h"
@@ -490,8 +491,9 @@ void PreviewWindow::show_failure() {
         return;
     // In the current language, as the run's error line words it.
     const auto& [name, failure] = *failed_;
-    view_->set_message(
-        QString::fromStdString(error_line(name, failure_key(failure.kind), failure.values)));
+    view_->set_message(QString::fromStdString(
+        error_line(name, failure_key(failure.kind), failure.values, size_placeholders(failure.kind),
+                   memory_placeholders(failure.kind))));
 }
 
 void PreviewWindow::set_status(const std::string& key, const TextValues& values) {
@@ -544,7 +546,8 @@ void PreviewWindow::show_path(const QString& path) {
         return;
     }
     set_status("preview_not_in_source",
-               {{"name", file.filename().string()}, {"folder", source_.trimmed().toStdString()}});
+               {{"name", escape_controls(file.filename().string())},
+                {"folder", escape_controls(source_.trimmed().toStdString())}});
 }
 
 void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {

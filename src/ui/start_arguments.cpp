@@ -1,30 +1,83 @@
 #include "ui/start_arguments.h"
 
+#include "core/control_escapes.h"
+#include "ui/main_window.h"
+#include "ui/window_texts.h"
+
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QLabel>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace tolvane {
+namespace {
 
-QString source_folder_from_arguments(const QStringList& arguments) {
+namespace fs = std::filesystem;
+
+// Absolute and without ".", ".." or a trailing separator, as the field shows a folder.
+fs::path cleaned(const fs::path& path) {
+    std::error_code ec;
+    fs::path clean = fs::absolute(path, ec).lexically_normal();
+    if (clean.filename().empty() && clean != clean.root_path())
+        clean = clean.parent_path();
+    return clean;
+}
+
+// The folder the arguments name, worked out on their bytes, so that a name the system's
+// decoding cannot hold is still found where it lies.
+std::optional<fs::path> folder_named(const QList<QByteArray>& arguments) {
     if (arguments.isEmpty())
-        return {};
+        return std::nullopt;
+    std::error_code ec;
     if (arguments.size() == 1) {
-        const QFileInfo only(arguments.front());
-        if (only.isDir())
-            return QDir::toNativeSeparators(QDir::cleanPath(only.absoluteFilePath()));
+        const fs::path only(arguments.front().toStdString());
+        if (!only.empty() && fs::is_directory(only, ec))
+            return cleaned(only);
     }
-    QString folder;
-    for (const QString& argument : arguments) {
-        const QFileInfo file(argument);
+    std::optional<fs::path> folder;
+    for (const QByteArray& argument : arguments) {
+        const fs::path file(argument.toStdString());
         // The folder the name lies in, not where a link points: that is the folder the user saw.
-        if (!file.exists() || file.isDir())
-            return {};
-        const QString parent = QDir::cleanPath(file.absolutePath());
-        if (!folder.isEmpty() && parent != folder)
-            return {};
+        if (file.empty() || !fs::exists(file, ec) || fs::is_directory(file, ec))
+            return std::nullopt;
+        const fs::path parent = cleaned(file).parent_path();
+        if (folder && parent != *folder)
+            return std::nullopt;
         folder = parent;
     }
-    return QDir::toNativeSeparators(folder);
+    return folder;
+}
+
+}  // namespace
+
+StartFolder start_folder_from_arguments(const QList<QByteArray>& arguments) {
+    const std::optional<fs::path> folder = folder_named(arguments);
+    if (!folder)
+        return {};
+    const QByteArray bytes = QByteArray::fromStdString(folder->string());
+    const QString text = QFile::decodeName(bytes);
+    // A text that does not encode back to the same bytes names another folder, or none.
+    if (QFile::encodeName(text) != bytes)
+        return {{}, escape_controls(folder->string())};
+    return {QDir::toNativeSeparators(text), {}};
+}
+
+QString source_folder_from_arguments(const QStringList& arguments) {
+    QList<QByteArray> bytes;
+    for (const QString& argument : arguments)
+        bytes << QFile::encodeName(argument);
+    return start_folder_from_arguments(bytes).folder;
+}
+
+void apply_start_arguments(TolvaneApp& app, const QList<QByteArray>& arguments) {
+    const StartFolder start = start_folder_from_arguments(arguments);
+    if (!start.folder.isEmpty())
+        app.set_src_dir(start.folder);
+    else if (!start.unusable_name.empty())
+        app.status->setText(tq("start_folder_unusable", {{"name", start.unusable_name}}));
 }
 
 }  // namespace tolvane

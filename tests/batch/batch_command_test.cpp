@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace tolvane::testing {
@@ -262,6 +264,167 @@ TEST(BatchCommand, UsageAndOptionErrorsSpeakTheDetectedLanguage) {
         }
         EXPECT_FALSE(fs::exists(dst));
     }
+}
+
+// Scales and sizes start at 1: a 0 is a mistake of the command line, told before anything runs.
+TEST(BatchCommand, SizesAndScalesBelowOneAreUsageErrors) {
+    TempDir src, dst_root;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    const fs::path dst = dst_root / "out";
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--percent", "0"}, "--percent must be at least 1"},
+        {{"--percent", "-5"}, "--percent must be at least 1"},
+        {{"--percent", "0.5"}, "--percent must be at least 1"},
+        {{"--mode", "fit", "--max", "0x0"},
+         "--max expects a width and a height of at least 1, got \"0x0\""},
+        {{"--mode", "fit", "--max", "0x100"},
+         "--max expects a width and a height of at least 1, got \"0x100\""},
+        {{"--mode", "fit", "--max", "100x0"},
+         "--max expects a width and a height of at least 1, got \"100x0\""},
+        {{"--mode", "pad", "--exact", "0x100"},
+         "--exact expects a width and a height of at least 1, got \"0x100\""},
+        {{"--mode", "pad", "--exact", "-1x100"},
+         "--exact expects a width and a height of at least 1, got \"-1x100\""},
+        {{"--max=100x0", "--mode", "percent"},
+         "--max expects a width and a height of at least 1, got \"100x0\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {src.str(), dst.string()});
+        const Result r = run_batch("C", args);
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_EQ(r.out, "") << c.error;
+        EXPECT_EQ(r.err, std::string("tolvane-batch: ") + c.error + " (see --help)\n");
+        EXPECT_FALSE(fs::exists(dst)) << c.error;
+    }
+    // The smallest sizes are sizes.
+    const Result smallest = run_batch("C", {"--mode", "fit", "--max", "1x1", src.str(), dst});
+    EXPECT_EQ(smallest.status, 0) << smallest.out << smallest.err;
+    EXPECT_EQ(load(dst / "a.jpg").width(), 1);
+}
+
+// Names are the user's bytes: whatever they hold, each progress and error line is one line of
+// plain text, and the terminal is told nothing.
+TEST(BatchCommand, NamesReachTheTerminalEscaped) {
+    TempDir src, dst_root;
+    const std::string csi =
+                          "a\xc2\x9b"
+                          "2Jb",
+                      raw_csi =
+                          "c\x9b"
+                          "2Jd",
+                      rtl =
+                          "e\xe2\x80\xae"
+                          "gpj",
+                      escape = "g\x1b]0;title\x07h";
+    gradient(20, 10).pngsave((src / (csi + ".png")).c_str());
+    gradient(20, 10).pngsave((src / (rtl + ".png")).c_str());
+    write_file(src / (raw_csi + ".png"), "damaged");
+    write_file(src / (escape + ".png"), "damaged");
+    const fs::path dst = dst_root / "out\x9b\xe2\x80\xae";
+    const Result r = run_batch("C", {"--jobs", "1", src.str(), dst.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const std::string& printed : {r.out, r.err}) {
+        for (const char c : printed) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F))
+                << "byte " << int(byte) << " in:\n"
+                << printed;
+        }
+    }
+    for (const std::string& line : std::vector<std::string>{
+             "] a\\xc2\\x9b2Jb.png\n", "] e\\xe2\\x80\\xaegpj.png\n", "] c\\x9b2Jd.png\n",
+             "\nc\\x9b2Jd.png : not a PNG", "\ng\\x1b]0;title\\x07h.png : not a PNG",
+             "\nOutput: " + (dst_root / "out").string() + "\\x9b\\xe2\\x80\\xae\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+TEST(BatchCommand, AnEstimateWithNothingConvertedSaysSoAndFails) {
+    TempDir src;
+    for (const char* name : {"a.png", "b.jpg", "c.webp"})
+        write_file(src / name, "damaged");
+    const struct {
+        const char* locale;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"C", "source: 3 images, 21 bytes\n",
+         "tolvane-batch: No estimate: no image of the sample could be converted.\n"},
+        {"fr_FR.UTF-8", "source : 3 images, 21 octets\n",
+         "tolvane-batch: Pas d'estimation : aucune image de l'échantillon n'a pu être "
+         "convertie.\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run_batch(c.locale, {"--estimate", src.str()});
+        EXPECT_EQ(r.status, 1) << c.locale;
+        EXPECT_EQ(r.out, c.out) << c.locale;
+        EXPECT_EQ(r.err, c.err) << c.locale;
+    }
+    // One image that converts is an estimate again.
+    gradient(40, 30).pngsave((src / "d.png").c_str());
+    const Result r = run_batch("C", {"--estimate", src.str()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(sample of 1)\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(src / "d.png"));
+    EXPECT_FALSE(fs::exists(src / "resized"));
+}
+
+TEST(BatchCommand, ADestinationThatCannotBeMadeIsOneLine) {
+    TempDir src;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    write_file(src / "file", "x");
+    const std::string dst = (src / "file" / "out").string();
+    const Result en = run_batch("C", {src.str(), dst});
+    EXPECT_EQ(en.status, 2);
+    EXPECT_EQ(en.out, "");
+    EXPECT_EQ(en.err,
+              "tolvane-batch: The output folder cannot be created: " + dst + ": Not a directory\n");
+    const Result fr = run_batch("fr_FR.UTF-8", {src.str(), dst});
+    EXPECT_EQ(fr.status, 2);
+    EXPECT_EQ(
+        fr.err.rfind("tolvane-batch: Impossible de créer le dossier de destination : " + dst + ": ",
+                     0),
+        0u)
+        << fr.err;
+    EXPECT_EQ(std::count(fr.err.begin(), fr.err.end(), '\n'), 1) << fr.err;
+}
+
+// Every way the command ends is in its help, in both languages.
+TEST(BatchCommand, TheHelpListsEveryExitStatus) {
+    TempDir good, damaged, empty, dst_root;
+    gradient(40, 30).pngsave((good / "a.png").c_str());
+    write_file(damaged / "a.png", "damaged");
+    write_file(good / "file", "x");
+    const std::vector<std::string> runs[] = {
+        {good.str(), (dst_root / "1").string()},
+        {damaged.str(), (dst_root / "2").string()},
+        {"--estimate", damaged.str()},
+        {"--estimate", good.str()},
+        {"--frobnicate", good.str()},
+        {(good / "missing").string()},
+        {empty.str()},
+        {good.str(), (good / "file" / "out").string()},
+    };
+    std::set<int> statuses = {130, 143};  // the signals, which the stop test sends
+    for (const auto& args : runs)
+        statuses.insert(run_batch("C", args).status);
+    EXPECT_EQ(statuses, (std::set<int>{0, 1, 2, 130, 143}));
+    for (const char* locale : {"C", "fr_FR.UTF-8"}) {
+        const std::string help = run_batch(locale, {"--help"}).out;
+        for (const int status : statuses) {
+            const std::string entry = "\n  " + std::to_string(status) + " ";
+            EXPECT_NE(help.find(entry), std::string::npos) << locale << " " << status << "\n"
+                                                           << help;
+        }
+    }
+    const std::string help = run_batch("C", {"--help"}).out;
+    for (const char* told : {"with --estimate, no image of the sample could be converted",
+                             "a destination folder that\n       cannot be created"})
+        EXPECT_NE(help.find(told), std::string::npos) << told << "\n" << help;
 }
 
 TEST(BatchCommand, VersionIsTheProjects) {

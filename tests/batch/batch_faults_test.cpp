@@ -96,28 +96,6 @@ TEST(BatchFaults, TheSummaryCountsTheFailuresAndListsThemInTheFoldersOrder) {
     EXPECT_EQ(lines_after(r.output, "Errors:"), expected) << r.output;
 }
 
-TEST(BatchFaults, SizesOfZeroOrLessFailEachFileWithTheLibrarysRefusalAlone) {
-    TempDir src, dst;
-    gradient(40, 30).pngsave((src / "a.png").c_str());
-    const std::vector<std::string> cases[] = {
-        {"--mode", "fit", "--max", "0x100"},
-        {"--mode", "fit", "--max", "100x0"},
-        {"--mode", "pad", "--exact", "-1x100"},
-    };
-    for (std::vector<std::string> args : cases) {
-        const std::string what = args[1] + " " + args[3];
-        args.insert(args.end(), {src.str(), dst.str()});
-        const Result r = run_batch(args);
-        EXPECT_EQ(r.status, 1) << what << "\n" << r.output;
-        const auto errors = lines_after(r.output, "Errors:");
-        ASSERT_EQ(errors.size(), 1u) << what << "\n" << r.output;
-        // The refusal is said once, in the error line: no library warning besides.
-        EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
-        EXPECT_EQ(errors[0].rfind("a.png : ", 0), 0u) << errors[0];
-        EXPECT_TRUE(dst.names().empty()) << what;
-    }
-}
-
 TEST(BatchFaults, AFullDiskFailsTheFilesThatDoNotFitAndKeepsTheOthersWhole) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";

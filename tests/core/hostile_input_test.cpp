@@ -128,12 +128,12 @@ TEST(HostileInput, HugeDeclarationsAreRefusedFromTheHeaderAndTheRunGoesOn) {
         }
         double gb = 0;
         char rest[64] = {};
-        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GB of memory; %63[^\n]", &gb, rest),
+        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GiB of memory; %63[^\n]", &gb, rest),
                   2)
             << c.name << ": " << error;
         EXPECT_GE(gb + 0.05, c.at_least_gb) << c.name;
         EXPECT_LT(gb, c.at_least_gb * 1.2 + 0.1) << c.name;
-        EXPECT_STREQ(rest, "the limit is 256 MB") << c.name;
+        EXPECT_STREQ(rest, "the limit is 256 MiB") << c.name;
     }
     EXPECT_EQ(dst.names(), std::vector<std::string>{"fine.jpg"});
 }
@@ -156,9 +156,9 @@ TEST(HostileInput, TheLimitsAreSettings) {
         run.batch.set_max_pixels(2'000'000'000);
         const std::string error = error_of(run.over(src.path(), dst.path()), "frame.gif");
         double gb = 0;
-        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GB of memory;", &gb), 1) << error;
+        ASSERT_EQ(std::sscanf(error.c_str(), "needs about %lf GiB of memory;", &gb), 1) << error;
         EXPECT_GE(gb + 0.05, 40000.0 * 30000 * 4 / GB);  // the whole frame, 4 bytes a pixel
-        EXPECT_EQ(error.substr(error.find(';')), "; the limit is 1.0 GB");
+        EXPECT_EQ(error.substr(error.find(';')), "; the limit is 1.0 GiB");
     }
 }
 

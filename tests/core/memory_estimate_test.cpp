@@ -269,9 +269,9 @@ TEST(MemoryEstimate, KeptMetadataCountsTheOutputRewrittenInMemory) {
 
 TEST(MemoryEstimate, TheRefusalsReadAsOneLine) {
     EXPECT_EQ(over_budget_message(uint64_t(2.1 * double(GiB)), GiB),
-              "needs about 2.1 GB of memory; the limit is 1.0 GB");
+              "needs about 2.1 GiB of memory; the limit is 1.0 GiB");
     EXPECT_EQ(over_budget_message(600 * MiB, 512 * MiB),
-              "needs about 600 MB of memory; the limit is 512 MB");
+              "needs about 600 MiB of memory; the limit is 512 MiB");
     EXPECT_NO_THROW(check_pixel_count(40000, 25000, DEFAULT_MAX_PIXELS));
     try {
         check_pixel_count(1000000, 1000000, DEFAULT_MAX_PIXELS);

@@ -1,7 +1,7 @@
 // A TIFF's metadata is read from its own directories in place: only through the source's bounded
 // reads (never by mapping the file, which faults the process when the file is cut short), and
-// only after what the metadata library would copy of it, thumbnail and strip tables included, was
-// measured.
+// only after what the metadata library would copy of it, strip tables included, was measured.
+// Only the first page's directories are metadata: the pages after it are neither counted nor read.
 #include "core/failure.h"
 #include "core/writing/kept_metadata.h"
 
@@ -22,7 +22,8 @@ namespace {
 using namespace tolvane::testing;
 
 // A source held in memory, as long as `declared` says; past its bytes it reads zeros, so a large
-// file costs nothing. It has no descriptor: whoever reads it must read through it.
+// file costs nothing. It has no descriptor: whoever reads it must read through it, and it counts
+// what was read.
 class MemorySource final : public OpenedSource {
   public:
     explicit MemorySource(std::string bytes, uint64_t declared = 0)
@@ -35,12 +36,15 @@ class MemorySource final : public OpenedSource {
         Bytes out(size_t(std::min<uint64_t>(n, size_ - offset)), 0);
         for (size_t i = 0; i < out.size() && offset + i < bytes_.size(); ++i)
             out[i] = uint8_t(bytes_[size_t(offset + i)]);
+        bytes_read_ += out.size();
         return out;
     }
+    uint64_t bytes_read() const { return bytes_read_; }
 
   private:
     std::string bytes_;
     uint64_t size_;
+    mutable uint64_t bytes_read_ = 0;
 };
 
 struct Field {
@@ -48,23 +52,39 @@ struct Field {
     uint32_t count, value;
 };
 
-// A little-endian TIFF of two directories, the second holding a thumbnail, and one grey pixel.
-std::string two_directory_tiff(const std::vector<Field>& first, const std::vector<Field>& second) {
+using Directories = std::vector<std::vector<Field>>;
+
+// Where the directory `index` lies in the file `tiff_of` makes: one after another from offset 8.
+uint32_t directory_at(const Directories& directories, size_t index) {
+    uint32_t at = 8;
+    for (size_t i = 0; i < index; ++i)
+        at += 2 + 12 * uint32_t(directories[i].size()) + 4;
+    return at;
+}
+
+// A little-endian TIFF of these directories; with `pages`, each links to the next as the pages of
+// a file do, else the first is the only page and the others are reached through its fields.
+std::string tiff_of(const Directories& directories, bool pages) {
     std::string out = "II*";
     out += '\0';
     put_le32(out, 8);
-    const uint32_t second_at = 8 + 2 + 12 * uint32_t(first.size()) + 4;
-    for (const auto* fields : {&first, &second}) {
-        put_le16(out, uint32_t(fields->size()));
-        for (const Field& f : *fields) {
+    for (size_t i = 0; i < directories.size(); ++i) {
+        put_le16(out, uint32_t(directories[i].size()));
+        for (const Field& f : directories[i]) {
             put_le16(out, f.tag);
             put_le16(out, f.type);
             put_le32(out, f.count);
             put_le32(out, f.value);
         }
-        put_le32(out, fields == &first ? second_at : 0);
+        const bool linked = pages && i + 1 < directories.size();
+        put_le32(out, linked ? directory_at(directories, i + 1) : 0);
     }
     return out;
+}
+
+// A TIFF of two pages, the second one declaring what the first is compared with.
+std::string two_directory_tiff(const std::vector<Field>& first, const std::vector<Field>& second) {
+    return tiff_of({first, second}, true);
 }
 
 std::vector<Field> one_grey_pixel(uint32_t at) {
@@ -123,17 +143,6 @@ TEST_F(TiffMetadata, WhatTheLibraryWouldCopyIsMeasuredFirst) {
         std::string file;
         const char* reason;
     } cases[] = {
-        {"a thumbnail in JPEG of 64 MiB",
-         two_directory_tiff(one_grey_pixel(200),
-                            {{259, 3, 1, 6}, {513, 4, 1, 4096}, {514, 4, 1, large}}),
-         "cannot keep the metadata: its EXIF takes"},
-        {"a thumbnail in one strip of 64 MiB",
-         two_directory_tiff(one_grey_pixel(200), {{256, 3, 1, 1024},
-                                                  {257, 3, 1, 1024},
-                                                  {273, 4, 1, 4096},
-                                                  {278, 3, 1, 1024},
-                                                  {279, 4, 1, large}}),
-         "cannot keep the metadata: its EXIF takes"},
         {"a table of 16 million strips",
          two_directory_tiff({{256, 3, 1, 1},
                              {257, 4, 1, 1u << 24},
@@ -145,18 +154,93 @@ TEST_F(TiffMetadata, WhatTheLibraryWouldCopyIsMeasuredFirst) {
                              {279, 4, 1u << 24, 4096}},
                             {}),
          "cannot keep the metadata: its StripOffsets/TileOffsets takes"},
+        {"a description of 64 MiB",
+         two_directory_tiff({{256, 3, 1, 1}, {257, 3, 1, 1}, {270, 2, large, 4096}}, {}),
+         "cannot keep the metadata: its EXIF takes"},
     };
     for (const auto& c : cases) {
         const MemorySource source(c.file, uint64_t(large) + 8192);
         EXPECT_EQ(failure_reading(source).rfind(c.reason, 0), 0u)
             << c.what << ": " << failure_reading(source);
     }
-    // A small thumbnail passes.
-    const MemorySource small(
-        two_directory_tiff(one_grey_pixel(200),
-                           {{259, 3, 1, 6}, {513, 4, 1, 300}, {514, 4, 1, 2000}}),
-        8192);
-    EXPECT_EQ(failure_reading(small), "");
+}
+
+// Fields of a page of `count` entries (TIFF's own and private tags, values in the entries).
+std::vector<Field> page_fields(uint32_t count) {
+    std::vector<Field> fields = one_grey_pixel(200);
+    while (fields.size() < count)
+        fields.push_back({uint16_t(50000 + fields.size()), 3, 1, 1});
+    return fields;
+}
+
+// A first page holding the maker's name, which a kept EXIF shows.
+std::vector<Field> first_page(uint32_t count) {
+    std::vector<Field> fields = page_fields(count);
+    fields.insert(fields.begin() + 5, Field{271, 2, 4, 0x006C6F54});  // "Tol"
+    return fields;
+}
+
+TEST_F(TiffMetadata, OnlyTheFirstPageCountsAndIsRead) {
+    // The pages after the first are the file's other images: however many, however large what
+    // they declare, they are not its metadata. The first page's fields still travel.
+    constexpr uint32_t large = 64 << 20;
+    const struct {
+        const char* what;
+        Directories pages;
+    } cases[] = {
+        {"500 pages", Directories(500, page_fields(12))},
+        {"5000 pages", Directories(5000, page_fields(12))},
+        {"a second page of 4000 entries", {page_fields(12), page_fields(4000)}},
+        {"a second page with a thumbnail in JPEG of 64 MiB",
+         {page_fields(12), {{259, 3, 1, 6}, {513, 4, 1, 4096}, {514, 4, 1, large}}}},
+        {"a second page in one strip of 64 MiB",
+         {page_fields(12),
+          {{256, 3, 1, 1024},
+           {257, 3, 1, 1024},
+           {273, 4, 1, 4096},
+           {278, 3, 1, 1024},
+           {279, 4, 1, large}}}},
+    };
+    for (const auto& c : cases) {
+        Directories pages = c.pages;
+        pages[0] = first_page(uint32_t(pages[0].size()));
+        const MemorySource source(tiff_of(pages, true), uint64_t(large) + 8192);
+        ASSERT_EQ(failure_reading(source), "") << c.what;
+        // The first page and its two small values, never the pages after it.
+        EXPECT_LT(source.bytes_read(), 4096u) << c.what;
+
+        const KeptMetadata kept(source, "tiff", false);
+        Bytes output;
+        const std::string jpeg = encoded(gradient(10, 20), ".jpg[strip]");
+        output.assign(jpeg.begin(), jpeg.end());
+        kept.write_to(output, "jpg", 10, 20);
+        const fs::path written = dst / "written.jpg";
+        write_file(written, std::string(output.begin(), output.end()));
+        EXPECT_TRUE(metadata_in(written.string()).exif) << c.what;
+    }
+}
+
+TEST_F(TiffMetadata, TheFirstPagesDirectoriesStillHaveTheirLimit) {
+    // Its own directory, and the EXIF directory it points to, hold more than the library may
+    // parse: the limit is the same as for any EXIF, whatever the pages after it.
+    std::vector<Field> pointing_to_exif = page_fields(12);
+    pointing_to_exif.push_back({34665, 4, 1, 0});
+    const Directories with_exif = {pointing_to_exif, page_fields(4090)};
+    pointing_to_exif.back().value = directory_at(with_exif, 1);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a first page of 4097 entries", tiff_of({page_fields(4097), page_fields(12)}, true)},
+        {"an EXIF directory of 4090 entries",
+         tiff_of({pointing_to_exif, page_fields(4090)}, false)},
+    };
+    for (const auto& c : cases) {
+        const MemorySource source(c.file, c.file.size() + 8192);
+        EXPECT_EQ(failure_reading(source),
+                  "cannot keep the metadata: it holds more than 4096 EXIF entries")
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/batch_run.h"
 #include "core/failure.h"
 #include "core/job_settings.h"
+#include "core/run/memory_estimate.h"
 #include "core/writing/output_target.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
@@ -275,6 +276,14 @@ TEST(FailureTexts, SizesReadInTheUnitsOfEachLanguage) {
         set_lang("en");
         EXPECT_EQ(size_text(bytes), decimal_size_text(bytes, units, ".")) << bytes;
     }
+    const std::string binary_units[2] = {"MiB", "GiB"};
+    for (const uint64_t bytes :
+         {uint64_t(0), uint64_t(1), uint64_t(1) << 20, (uint64_t(1) << 20) + 1,
+          (uint64_t(1) << 30) - 1, uint64_t(1) << 30, uint64_t(1.05 * double(1 << 30)),
+          uint64_t(1) << 60}) {
+        set_lang("en");
+        EXPECT_EQ(memory_size_text(bytes), binary_size_text(bytes, binary_units, ".")) << bytes;
+    }
     const struct {
         Failure failure;
         const char* english;
@@ -289,6 +298,13 @@ TEST(FailureTexts, SizesReadInTheUnitsOfEachLanguage) {
          "a.jpg : cannot keep the metadata: its XMP takes 1.5 MB, more than 1.05 MB",
          "a.jpg : impossible de garder les métadonnées : leur partie XMP occupe 1,5 Mo, plus que "
          "1,05 Mo"},
+        // Memory is counted in powers of two, and named so.
+        {over_budget(600 << 20, 512 << 20),
+         "a.jpg : needs about 600 MiB of memory; the limit is 512 MiB",
+         "a.jpg : il faudrait environ 600 Mio de mémoire ; la limite est de 512 Mio"},
+        {over_budget(uint64_t(2.1 * double(1 << 30)), uint64_t(1) << 30),
+         "a.jpg : needs about 2.1 GiB of memory; the limit is 1.0 GiB",
+         "a.jpg : il faudrait environ 2,1 Gio de mémoire ; la limite est de 1,0 Gio"},
     };
     for (const auto& c : cases) {
         const FailedEntry entry{"a.jpg", c.failure};

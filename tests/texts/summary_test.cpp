@@ -79,6 +79,21 @@ TEST_F(Summary, FormatsTheMaximumSizeSkippedAreNamedOnceOnTheFirstLine) {
     }
 }
 
+TEST_F(Summary, NamesAndTheDestinationShowNothingATerminalActsOn) {
+    set_lang("en");
+    // The run escapes the names it reports; a destination typed or given is escaped here.
+    const RunFigures figures{
+        0,
+        0,
+        {error_line("a\x1b[2Jb.png", "failure_cannot_decode", {{"e", "bad\nline"}})},
+        "/out\xe2\x80\xae\x9b",
+        false,
+        1};
+    EXPECT_EQ(run_summary(figures),
+              "0 image(s) processed.\n1 failed.\nOutput: /out\\xe2\\x80\\xae\\x9b\n\nErrors:\n"
+              "a\\x1b[2Jb.png : cannot decode: bad\\nline");
+}
+
 TEST_F(Summary, TheUnreachableSizeLineHasBothLanguages) {
     const TextValues values = {{"limit", "300 KB"}, {"size", "412 KB"}, {"quality", "10"}};
     set_lang("en");

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <stdexcept>
 
 namespace tolvane {
@@ -88,19 +87,14 @@ void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels) {
 }
 
 std::string memory_text(uint64_t bytes) {
-    char text[32];
-    if (bytes >= GiB) {
-        std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / double(GiB));
-    } else {
-        std::snprintf(text, sizeof text, "%llu MB",
-                      static_cast<unsigned long long>((bytes + MiB - 1) / MiB));
-    }
-    return text;
+    static const std::string units[2] = {"MiB", "GiB"};
+    return binary_size_text(bytes, units, ".");
 }
 
 Failure over_budget(uint64_t needed, uint64_t limit) {
+    // Counts of bytes, which each language writes in its own units.
     return {FailureKind::over_memory_budget,
-            {{"needed", memory_text(needed)}, {"limit", memory_text(limit)}}};
+            {{"needed", std::to_string(needed)}, {"limit", std::to_string(limit)}}};
 }
 
 std::string over_budget_message(uint64_t needed, uint64_t limit) {

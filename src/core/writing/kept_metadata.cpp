@@ -158,7 +158,7 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format, bo
         std::unique_ptr<SparseFileCopy> tiff;
         std::unique_ptr<Exiv2::BasicIo> io;
         if (copy.whole_file) {
-            tiff = std::make_unique<SparseFileCopy>(file, copy.blocks);
+            tiff = std::make_unique<SparseFileCopy>(file, copy.blocks, copy.cleared);
             io = std::make_unique<Exiv2::MemIo>(tiff->data(), static_cast<long>(tiff->size()));
         } else {
             io = std::make_unique<Exiv2::MemIo>(

@@ -57,14 +57,16 @@ ReadAt reading(const std::string& block) {
 // Walks the directories of a TIFF structure as the metadata library will: the chain from the first
 // one and the EXIF, GPS, interoperability and sub-image directories they point to. Counts the
 // entries and the bytes of values it will copy, one copy per entry, so that entries sharing one
-// large value count as many times as the library copies it. With `blocks`, the structure is a
-// whole TIFF file, and every block the library will read of it is noted there.
-void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
-                  std::vector<FileBlock>* blocks = nullptr) {
-    const bool whole_file = blocks != nullptr;
-    const auto read_there = [blocks](uint64_t offset, uint64_t size) {
-        if (blocks != nullptr && size > 0)
-            blocks->push_back({offset, size});
+// large value count as many times as the library copies it. With `copy`, the structure is a whole
+// TIFF file: only its first page's directories are the metadata (the directories chained after
+// it are the file's other pages, and the library stops after four of them), so the walk leaves
+// that chain and notes where the first directory points to it, for the library to read none of
+// it; every block the library will read is noted there.
+void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally, MetadataCopy* copy = nullptr) {
+    const bool whole_file = copy != nullptr;
+    const auto read_there = [copy](uint64_t offset, uint64_t size) {
+        if (copy != nullptr && size > 0)
+            copy->blocks.push_back({offset, size});
     };
     read_there(base, 8);
     const Bytes head = read(base, 8);
@@ -79,29 +81,13 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
     };
     if (u16(head, 2) != 42)
         return;  // BigTIFF and the like: the library does not read them
-    // The sum of a thumbnail's strip lengths, which the library copies; a thumbnail of more
-    // strips than any writer makes counts as beyond every limit.
-    const auto strip_bytes = [&](uint32_t type, uint64_t count, const Bytes& entry, size_t field) {
-        const uint64_t width = type == 3 ? 2 : 4;
-        if (count > 1024)
-            return UINT64_MAX;
-        const Bytes numbers =
-            count * width <= 4 ? Bytes(entry.begin() + long(field), entry.begin() + long(field + 4))
-                               : read(base + u32(entry, field), count * width);
-        uint64_t sum = 0;
-        for (size_t at = 0; at + width <= numbers.size(); at += width)
-            sum = plus(sum, width == 2 ? u16(numbers, at) : u32(numbers, at));
-        return sum;
-    };
     static constexpr uint64_t type_sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    std::vector<uint64_t> directories{u32(head, 4)};
+    const uint64_t first_directory = u32(head, 4);
+    std::vector<uint64_t> directories{first_directory};
     std::set<uint64_t> seen;
     uint64_t entries = 0;
     uint64_t extra = 0;
     uint64_t layout = 0;
-    // The directory the first one's chain leads to holds the thumbnail, whose strips the library
-    // copies whole.
-    std::optional<uint64_t> thumbnail_directory;
     for (int steps = 0; !directories.empty() && steps < MAX_BLOCKS; ++steps) {
         const uint64_t at = directories.back();
         directories.pop_back();
@@ -113,9 +99,9 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
         const uint64_t count = u16(count_bytes, 0);
         if ((entries += count) > MAX_EXIF_ENTRIES)
             too_many(FailureKind::too_many_exif_entries, MAX_EXIF_ENTRIES);
+        const bool first_page = whole_file && at == first_directory;
         read_there(base + at, 2 + count * 12 + 4);
         const Bytes raw = read(base + at + 2, size_t(count * 12 + 4));
-        const bool thumbnail = thumbnail_directory == at;
         for (size_t e = 0; e + 12 <= raw.size(); e += 12) {
             const uint32_t tag = u16(raw, e);
             const uint32_t type = u16(raw, e + 2);
@@ -134,12 +120,6 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                         tally.add(Kind::exif, size);
                     else if ((layout = plus(layout, size)) > MAX_TIFF_LAYOUT_BYTES)
                         too_large("StripOffsets/TileOffsets", layout, MAX_TIFF_LAYOUT_BYTES);
-                    if (whole_file && thumbnail && tag == 279)
-                        tally.add(Kind::exif, strip_bytes(type, u32(raw, e + 4), raw, e + 8));
-                    break;
-                case 514:  // the length of a thumbnail in JPEG, copied whole
-                    if (whole_file && thumbnail)
-                        tally.add(Kind::exif, value);
                     break;
                 case 700:
                     tally.add(Kind::xmp, size);
@@ -177,12 +157,10 @@ void measure_tiff(const ReadAt& read, uint64_t base, Tally& tally,
                     directories.push_back(u32(offsets, o));
             }
         }
-        if (raw.size() == count * 12 + 4) {
-            const uint64_t next = u32(raw, size_t(count * 12));
-            if (!thumbnail_directory && seen.size() == 1)
-                thumbnail_directory = next;
-            directories.push_back(next);
-        }
+        if (first_page)
+            copy->cleared.push_back({base + at + 2 + count * 12, 4});
+        else if (raw.size() == count * 12 + 4)
+            directories.push_back(u32(raw, size_t(count * 12)));
     }
 }
 
@@ -457,7 +435,7 @@ MetadataCopy metadata_copy(const OpenedSource& file, std::string_view format) {
     else if (format == "webp")
         copy.bytes = webp_copy(file, tally);
     else if (format == "tiff") {
-        measure_tiff(file.reader(), 0, tally, &copy.blocks);
+        measure_tiff(file.reader(), 0, tally, &copy);
         copy.whole_file = true;
     }
     return copy;

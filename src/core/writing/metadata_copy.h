@@ -38,6 +38,9 @@ struct MetadataCopy {
     // the file: these are the blocks it will read there, each measured.
     bool whole_file = false;
     std::vector<FileBlock> blocks;
+    // Stretches the library must read as zeros though a block above holds them: the link from a
+    // TIFF's first page to its other pages, which are not metadata and are not measured.
+    std::vector<FileBlock> cleared;
 };
 
 // Gathers the metadata of a source whose format (a row name: "jpg", "png", "webp", "tiff") was

@@ -10,7 +10,8 @@
 
 namespace tolvane {
 
-SparseFileCopy::SparseFileCopy(const OpenedSource& file, const std::vector<FileBlock>& blocks)
+SparseFileCopy::SparseFileCopy(const OpenedSource& file, const std::vector<FileBlock>& blocks,
+                               const std::vector<FileBlock>& cleared)
     : size_(file.size()) {
     if (size_ == 0)
         return;
@@ -27,6 +28,11 @@ SparseFileCopy::SparseFileCopy(const OpenedSource& file, const std::vector<FileB
         const uint64_t wanted = std::min(block.size, size_ - block.offset);
         const Bytes bytes = file.read(block.offset, size_t(wanted));
         std::copy(bytes.begin(), bytes.end(), data_ + block.offset);
+    }
+    for (const FileBlock& block : cleared) {
+        if (block.offset < size_)
+            std::fill_n(data_ + block.offset, size_t(std::min(block.size, size_ - block.offset)),
+                        0);
     }
 }
 

@@ -14,8 +14,10 @@ namespace tolvane {
 // cut short meanwhile reads short instead of faulting the process.
 class SparseFileCopy {
   public:
-    // Throws std::runtime_error when the area cannot be reserved.
-    SparseFileCopy(const OpenedSource& file, const std::vector<FileBlock>& blocks);
+    // Throws std::runtime_error when the area cannot be reserved. The stretches `cleared` read as
+    // zeros, whatever the blocks hold there.
+    SparseFileCopy(const OpenedSource& file, const std::vector<FileBlock>& blocks,
+                   const std::vector<FileBlock>& cleared = {});
     ~SparseFileCopy();
     SparseFileCopy(const SparseFileCopy&) = delete;
     SparseFileCopy& operator=(const SparseFileCopy&) = delete;
