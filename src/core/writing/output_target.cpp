@@ -8,7 +8,41 @@
 #include <mutex>
 
 namespace tolvane {
+
+// The target's writes, reads and seeks, as methods of a subclass of libvips' target: its own
+// custom target calls back through GLib signals instead, which under the leak checker crashed
+// about one run in twelve as the process ended.
+struct RecordingTarget {
+    VipsTarget parent_instance;
+    OutputTarget* owner;  // null once the OutputTarget is gone
+};
+
+struct RecordingTargetClass {
+    VipsTargetClass parent_class;
+};
+
+G_DEFINE_TYPE(RecordingTarget, recording_target, VIPS_TYPE_TARGET)
+
 namespace {
+
+OutputTarget* owner_of(VipsTarget* target) {
+    return reinterpret_cast<RecordingTarget*>(target)->owner;
+}
+
+gint64 target_write(VipsTarget* target, const void* data, size_t length) {
+    OutputTarget* owner = owner_of(target);
+    return owner ? owner->write(data, length) : -1;
+}
+
+gint64 target_read(VipsTarget* target, void* data, size_t length) {
+    OutputTarget* owner = owner_of(target);
+    return owner ? owner->read(data, length) : -1;
+}
+
+off_t target_seek(VipsTarget* target, off_t offset, int whence) {
+    OutputTarget* owner = owner_of(target);
+    return owner ? off_t(owner->seek(offset, whence)) : -1;
+}
 
 std::mutex g_diverted_mutex;
 std::string g_diverted;
@@ -19,6 +53,19 @@ std::string opened_name(const std::string& file) {
 }
 
 }  // namespace
+
+void recording_target_class_init(RecordingTargetClass* type) {
+    VIPS_OBJECT_CLASS(type)->nickname = "tolvane_target";
+    VIPS_OBJECT_CLASS(type)->description = "an output's file";
+    VipsTargetClass* target = VIPS_TARGET_CLASS(type);
+    target->write = target_write;
+    target->read = target_read;
+    target->seek = target_seek;
+}
+
+void recording_target_init(RecordingTarget* target) {
+    target->owner = nullptr;
+}
 
 void _divert_output_writes(const std::string& device) {
     const std::lock_guard lock(g_diverted_mutex);
@@ -33,24 +80,24 @@ int OutputTarget::opened(const std::string& file) const {
     return fd;
 }
 
-vips::VTarget OutputTarget::custom_target() {
-    VipsTargetCustom* custom = vips_target_custom_new();
-    if (custom == nullptr) {
+vips::VTarget OutputTarget::recording_target() {
+    auto* target =
+        static_cast<RecordingTarget*>(g_object_new(recording_target_get_type(), nullptr));
+    target->owner = this;
+    if (vips_object_build(VIPS_OBJECT(target)) != 0) {
+        g_object_unref(target);
         ::close(fd_);
         throw vips::VError();
     }
-    g_signal_connect(custom, "write", G_CALLBACK(on_write), this);
-    g_signal_connect(custom, "read", G_CALLBACK(on_read), this);
-    g_signal_connect(custom, "seek", G_CALLBACK(on_seek), this);
-    return vips::VTarget(VIPS_TARGET(custom));
+    return vips::VTarget(VIPS_TARGET(target));
 }
 
 OutputTarget::OutputTarget(const std::string& file, std::string shown)
-    : shown_(std::move(shown)), fd_(opened(file)), file_{custom_target(), file} {}
+    : shown_(std::move(shown)), fd_(opened(file)), file_{recording_target(), file} {}
 
 OutputTarget::~OutputTarget() {
     // The target may outlive this object inside libvips' own references: it must call us no more.
-    g_signal_handlers_disconnect_by_data(file_.target.get_target(), this);
+    reinterpret_cast<RecordingTarget*>(file_.target.get_target())->owner = nullptr;
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -67,37 +114,34 @@ gint64 OutputTarget::record(gint64 result) {
     return result;
 }
 
-gint64 OutputTarget::on_write(VipsTargetCustom*, const void* data, gint64 length, void* self) {
-    auto* target = static_cast<OutputTarget*>(self);
+gint64 OutputTarget::write(const void* data, size_t length) {
     ssize_t written;
     do {
-        written = ::write(target->fd_, data, size_t(length));
+        written = ::write(fd_, data, length);
     } while (written < 0 && errno == EINTR);
     // Nothing written at all is what a full device answers too: libvips takes 0 as a failure.
     if (written == 0 && length > 0)
         errno = ENOSPC;
-    return target->record(written > 0 || length == 0 ? gint64(written) : -1);
+    return record(written > 0 || length == 0 ? gint64(written) : -1);
 }
 
-gint64 OutputTarget::on_read(VipsTargetCustom*, void* data, gint64 length, void* self) {
-    auto* target = static_cast<OutputTarget*>(self);
+gint64 OutputTarget::read(void* data, size_t length) {
     ssize_t got;
     do {
-        got = ::read(target->fd_, data, size_t(length));
+        got = ::read(fd_, data, length);
     } while (got < 0 && errno == EINTR);
-    return target->record(got);
+    return record(got);
 }
 
-gint64 OutputTarget::on_seek(VipsTargetCustom*, gint64 offset, int whence, void* self) {
-    auto* target = static_cast<OutputTarget*>(self);
-    return target->record(::lseek(target->fd_, off_t(offset), whence));
+gint64 OutputTarget::seek(gint64 offset, int whence) {
+    return record(::lseek(fd_, off_t(offset), whence));
 }
 
 void OutputTarget::write_all(const Bytes& bytes) {
     const unsigned char* at = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const gint64 written = on_write(nullptr, at, gint64(left), this);
+        const gint64 written = write(at, left);
         if (written <= 0)
             throw write_failure(failed_);
         at += written;

@@ -38,13 +38,16 @@ class OutputTarget {
     // write_failure when it does, or when a write failed that the encoder did not report.
     void finish();
 
+    // The target's calls, from whichever of libvips' threads writes: the file's descriptor
+    // used as write(2), read(2) and lseek(2) use it, each failure's reason kept.
+    gint64 write(const void* data, size_t length);
+    gint64 read(void* data, size_t length);
+    gint64 seek(gint64 offset, int whence);
+
   private:
-    static gint64 on_write(VipsTargetCustom*, const void* data, gint64 length, void* self);
-    static gint64 on_read(VipsTargetCustom*, void* data, gint64 length, void* self);
-    static gint64 on_seek(VipsTargetCustom*, gint64 offset, int whence, void* self);
     gint64 record(gint64 result);
     int opened(const std::string& file) const;
-    vips::VTarget custom_target();
+    vips::VTarget recording_target();
 
     std::string shown_;
     int fd_ = -1;
