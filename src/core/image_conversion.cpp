@@ -310,8 +310,6 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
         });
         picture_.palette = picture_.bilevel = false;
     }
-    picture_.image =
-        staged(LibraryStage::resize, [&] { return resize_watch_.watched(picture_.image); });
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
 }
@@ -329,7 +327,7 @@ const VImage& Rendering::hold_in_memory(const VImage& prepared) {
 }
 
 void Rendering::check_decoded() const {
-    if (!decode_watch_.failed() && !resize_watch_.failed())
+    if (!decode_watch_.failed())
         return;
     if (stop_ && stop_->raised())
         throw FailureError(FailureKind::stopped);
@@ -343,13 +341,10 @@ void Rendering::check_source() {
 }
 
 LibraryStage Rendering::failed_stage(LibraryStage otherwise) const {
-    // The decoder's pixels are read while later stages compute theirs: the watches tell whether
-    // they were the ones that failed.
-    if (decode_watch_.failed())
-        return LibraryStage::decode;
-    if (resize_watch_.failed())
-        return LibraryStage::resize;
-    return otherwise;
+    // The decoder's pixels are read while later stages compute theirs: its watch tells whether
+    // they were the ones that failed. (Resampling fails as its pipeline is built, staged there;
+    // a watch of its pixels too met every stop's kill on libvips' threads, for nothing.)
+    return decode_watch_.failed() ? LibraryStage::decode : otherwise;
 }
 
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,

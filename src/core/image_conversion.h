@@ -39,7 +39,7 @@ class LibraryError : public std::runtime_error {
 enum class LibraryStage { decode, resize, encode };
 
 // A library's failure with the stage it was raised in, known from where it happened: the step
-// that made the call, and for pixels computed lazily the watches of the pipeline (see compute).
+// that made the call, and for pixels computed lazily the decoder's watch (see compute).
 class StagedError : public vips::VError {
   public:
     StagedError(std::string message, LibraryStage stage)
@@ -95,9 +95,9 @@ class Rendering {
 
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
     // made inside are dropped inside or kept until after compute returns. A library failure comes
-    // out staged: the decoder's when the source's pixels failed, the resampling's when the
-    // picture's did, else `stage`, the stage of the work itself. Work that returns although some
-    // of those pixels failed fails the same way (see check_decoded).
+    // out staged: the decoder's when the source's pixels failed, else `stage`, the stage of the
+    // work itself. Work that returns although some of those pixels failed fails the same way (see
+    // check_decoded).
     template <typename Work>
     void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
         {
@@ -113,9 +113,9 @@ class Rendering {
         check_decoded();
     }
 
-    // Throws when some pixels of the source could not be decoded, or of the picture resampled, even
-    // where libvips itself went on (see DecodeWatch): the stop when one was raised, else the
-    // library's own message, staged. Work that encodes calls it before trusting what it made.
+    // Throws when some pixels of the source could not be decoded, even where libvips itself went
+    // on (see DecodeWatch): the stop when one was raised, else the decoder's own message. Work
+    // that encodes calls it before trusting what it made.
     void check_decoded() const;
 
     // Reads the source through, so that damage is reported even when nothing is written.
@@ -148,7 +148,7 @@ class Rendering {
         std::unique_lock<std::mutex>& lock_;
     };
 
-    // The earliest stage whose pixels failed, else `otherwise`.
+    // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
 
     StopSignal* stop_;
@@ -158,8 +158,7 @@ class Rendering {
     // memory is given back last.
     MemoryBudget::Reservation memory_;
     std::unique_lock<std::mutex> setup_;
-    DecodeWatch decode_watch_;  // the decoder's pixels
-    DecodeWatch resize_watch_;  // the same watch on the picture resampled, turned and padded
+    DecodeWatch decode_watch_;
     vips::VImage source_;
     Picture picture_;
     vips::VImage held_;

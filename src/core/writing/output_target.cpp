@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace tolvane {
 
@@ -14,7 +16,9 @@ namespace tolvane {
 // about one run in twelve as the process ended.
 struct RecordingTarget {
     VipsTarget parent_instance;
-    OutputTarget* owner;  // null once the OutputTarget is gone
+    // Null once the OutputTarget is gone. Atomic, released once set: libvips' writing thread gets
+    // the target through GLib's locks, which the thread checker cannot see.
+    std::atomic<OutputTarget*> owner;
 };
 
 struct RecordingTargetClass {
@@ -26,7 +30,7 @@ G_DEFINE_TYPE(RecordingTarget, recording_target, VIPS_TYPE_TARGET)
 namespace {
 
 OutputTarget* owner_of(VipsTarget* target) {
-    return reinterpret_cast<RecordingTarget*>(target)->owner;
+    return reinterpret_cast<RecordingTarget*>(target)->owner.load(std::memory_order_acquire);
 }
 
 gint64 target_write(VipsTarget* target, const void* data, size_t length) {
@@ -64,7 +68,7 @@ void recording_target_class_init(RecordingTargetClass* type) {
 }
 
 void recording_target_init(RecordingTarget* target) {
-    target->owner = nullptr;
+    new (&target->owner) std::atomic<OutputTarget*>(nullptr);
 }
 
 void _divert_output_writes(const std::string& device) {
@@ -83,7 +87,7 @@ int OutputTarget::opened(const std::string& file) const {
 vips::VTarget OutputTarget::recording_target() {
     auto* target =
         static_cast<RecordingTarget*>(g_object_new(recording_target_get_type(), nullptr));
-    target->owner = this;
+    target->owner.store(this, std::memory_order_release);
     if (vips_object_build(VIPS_OBJECT(target)) != 0) {
         g_object_unref(target);
         ::close(fd_);
@@ -97,7 +101,9 @@ OutputTarget::OutputTarget(const std::string& file, std::string shown)
 
 OutputTarget::~OutputTarget() {
     // The target may outlive this object inside libvips' own references: it must call us no more.
-    reinterpret_cast<RecordingTarget*>(file_.target.get_target())->owner = nullptr;
+    reinterpret_cast<RecordingTarget*>(file_.target.get_target())
+        ->owner.store(nullptr, std::memory_order_release);
+    settled();
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -111,7 +117,13 @@ gint64 OutputTarget::record(gint64 result) {
         int expected = 0;
         failed_.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
     }
+    // Each call released, for whoever closes the file after the encoder returns (see settled).
+    calls_.fetch_add(1, std::memory_order_acq_rel);
     return result;
+}
+
+void OutputTarget::settled() const {
+    calls_.load(std::memory_order_acquire);
 }
 
 gint64 OutputTarget::write(const void* data, size_t length) {
@@ -150,6 +162,7 @@ void OutputTarget::write_all(const Bytes& bytes) {
 }
 
 void OutputTarget::finish() {
+    settled();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)

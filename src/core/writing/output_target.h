@@ -46,12 +46,16 @@ class OutputTarget {
 
   private:
     gint64 record(gint64 result);
+    // Orders what follows after every call the target made, which came from libvips' threads
+    // through locks of GLib's that the thread checker cannot see.
+    void settled() const;
     int opened(const std::string& file) const;
     vips::VTarget recording_target();
 
     std::string shown_;
     int fd_ = -1;
     std::atomic<int> failed_{0};
+    mutable std::atomic<uint64_t> calls_{0};
     OutputFile file_;
 };
 
