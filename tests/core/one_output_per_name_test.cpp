@@ -30,16 +30,6 @@ std::string jpeg_output(const std::string& source) {
     return (fs::path(source).parent_path() / fs::path(source).stem()).generic_string() + ".jpg";
 }
 
-// Every regular file under `folder`, by its relative path.
-std::set<std::string> files_under(const fs::path& folder) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files.insert(fs::relative(entry.path(), folder).generic_string());
-    }
-    return files;
-}
-
 void save(const vips::VImage& image, const fs::path& path) {
     fs::create_directories(path.parent_path());
     const std::string extension = path.extension().string();

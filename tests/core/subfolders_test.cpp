@@ -29,16 +29,6 @@ std::set<std::string> names_of(const Recorder& recorder) {
     return names;
 }
 
-// Every regular file under `folder`, by its relative path.
-std::set<std::string> files_under(const fs::path& folder) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files.insert(fs::relative(entry.path(), folder).generic_string());
-    }
-    return files;
-}
-
 class Subfolders : public ::testing::Test {
   protected:
     void SetUp() override {

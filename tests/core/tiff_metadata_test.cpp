@@ -101,7 +101,18 @@ std::string failure_reading(const OpenedSource& source) {
     return "";
 }
 
-class TiffMetadata : public ConversionTest {};
+class TiffMetadata : public ConversionTest {
+  protected:
+    // A 10x20 JPEG carrying what was kept, written into the destination.
+    fs::path written_as_jpeg(const KeptMetadata& kept) {
+        const std::string jpeg = encoded(gradient(10, 20), ".jpg[strip]");
+        Bytes output(jpeg.begin(), jpeg.end());
+        kept.write_to(output, "jpg", 10, 20);
+        const fs::path written = dst / "written.jpg";
+        write_file(written, std::string(output.begin(), output.end()));
+        return written;
+    }
+};
 
 TEST_F(TiffMetadata, IsReadThroughTheSourceAlone) {
     const fs::path photo = src / "photo.jpg";
@@ -120,13 +131,7 @@ TEST_F(TiffMetadata, IsReadThroughTheSourceAlone) {
     const MemorySource source(read_file(tiff));
     const KeptMetadata kept(source, "tiff", false);
 
-    Bytes output;
-    const std::string jpeg = encoded(gradient(10, 20), ".jpg[strip]");
-    output.assign(jpeg.begin(), jpeg.end());
-    kept.write_to(output, "jpg", 10, 20);
-    const fs::path written = dst / "written.jpg";
-    write_file(written, std::string(output.begin(), output.end()));
-    const MetadataSeen seen = metadata_in(written.string());
+    const MetadataSeen seen = metadata_in(written_as_jpeg(kept).string());
     EXPECT_TRUE(seen.exif);
     EXPECT_TRUE(seen.exif_gps);
     EXPECT_TRUE(seen.xmp);
@@ -210,13 +215,7 @@ TEST_F(TiffMetadata, OnlyTheFirstPageCountsAndIsRead) {
         EXPECT_LT(source.bytes_read(), 4096u) << c.what;
 
         const KeptMetadata kept(source, "tiff", false);
-        Bytes output;
-        const std::string jpeg = encoded(gradient(10, 20), ".jpg[strip]");
-        output.assign(jpeg.begin(), jpeg.end());
-        kept.write_to(output, "jpg", 10, 20);
-        const fs::path written = dst / "written.jpg";
-        write_file(written, std::string(output.begin(), output.end()));
-        EXPECT_TRUE(metadata_in(written.string()).exif) << c.what;
+        EXPECT_TRUE(metadata_in(written_as_jpeg(kept).string()).exif) << c.what;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -141,6 +142,16 @@ inline std::string listing(const std::filesystem::path& folder) {
     for (const auto& name : names)
         joined += name + "\n";
     return joined;
+}
+
+// Every regular file under `folder`, by its path relative to it.
+inline std::set<std::string> files_under(const std::filesystem::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
+    }
+    return files;
 }
 
 }  // namespace tolvane::testing
