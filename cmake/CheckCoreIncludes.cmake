@@ -7,6 +7,7 @@ set(STAGE_LEVELS
     failure 0
     control_escapes 0
     job_settings 1
+    run_report 1
     formats 2
     reading 3
     rendering 3

@@ -173,10 +173,7 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
     };
     events.done = [&](const RunReport& report) {
         std::lock_guard lock(mutex);
-        std::cout << run_summary({report.ok, report.skipped, error_lines(report.failures),
-                                  report.dst, report.stopped, report.total,
-                                  report.max_size_ignored})
-                  << std::endl;
+        std::cout << run_summary(report) << std::endl;
         failures = static_cast<int>(report.errors.size());
         done = true;
         finished.notify_one();

@@ -3,6 +3,8 @@
 #include "core/control_escapes.h"
 #include "texts/texts.h"
 
+#include <algorithm>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -74,39 +76,39 @@ std::string failures_text(std::size_t failed) {
     return t("done_failed", {{"n", std::to_string(failed)}});
 }
 
-std::string stopped_text(const RunFigures& figures) {
-    const int finished = figures.ok + figures.skipped + static_cast<int>(figures.errors.size());
+std::string stopped_text(const RunReport& report) {
     return t("stopped_msg",
-             {{"n", std::to_string(finished)}, {"total", std::to_string(figures.total)}});
+             {{"n", std::to_string(report.finished())}, {"total", std::to_string(report.total)}});
 }
 
-std::string run_summary(const RunFigures& figures, std::size_t max_errors) {
-    const TextValues counts = {{"ok", std::to_string(figures.ok)},
-                               {"sk", std::to_string(figures.skipped)}};
+std::string run_summary(const RunReport& report, std::size_t max_errors) {
+    const TextValues counts = {{"ok", std::to_string(report.ok)},
+                               {"sk", std::to_string(report.skipped)}};
     std::string summary;
-    if (!figures.max_size_ignored.empty()) {
+    if (!report.max_size_ignored.empty()) {
         std::string formats;
-        for (std::size_t i = 0; i < figures.max_size_ignored.size(); ++i) {
+        for (std::size_t i = 0; i < report.max_size_ignored.size(); ++i) {
             if (i > 0) {
-                formats += t(i + 1 == figures.max_size_ignored.size() ? "max_size_ignored_and"
-                                                                      : "max_size_ignored_comma");
+                formats += t(i + 1 == report.max_size_ignored.size() ? "max_size_ignored_and"
+                                                                     : "max_size_ignored_comma");
             }
-            formats += figures.max_size_ignored[i];
+            formats += report.max_size_ignored[i];
         }
         summary = t("max_size_ignored", {{"formats", formats}}) + "\n";
     }
-    if (figures.stopped)
-        summary += stopped_text(figures) + "\n";
+    if (report.stopped)
+        summary += stopped_text(report) + "\n";
     summary += t("done_msg", counts);
-    if (figures.skipped > 0)
+    if (report.skipped > 0)
         summary += "\n" + t("done_skip", counts);
-    if (!figures.errors.empty())
-        summary += "\n" + failures_text(figures.errors.size());
-    summary += "\n" + t("dest", {{"dst", escape_controls(figures.dst)}});
-    if (!figures.errors.empty()) {
+    if (!report.failures.empty())
+        summary += "\n" + failures_text(report.failures.size());
+    summary += "\n" + t("dest", {{"dst", escape_controls(report.dst)}});
+    if (!report.failures.empty()) {
         summary += "\n\n" + t("errors");
-        for (std::size_t i = 0; i < figures.errors.size() && i < max_errors; ++i)
-            summary += "\n" + figures.errors[i];
+        const std::size_t shown = std::min(report.failures.size(), max_errors);
+        for (const std::string& line : error_lines(std::span(report.failures).first(shown)))
+            summary += "\n" + line;
     }
     return summary;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/run_report.h"
 #include "texts/texts.h"
 
 #include <cstddef>
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace tolvane {
-
-// What the summary of a run tells.
-struct RunFigures {
-    int ok = 0;       // files written
-    int skipped = 0;  // files whose output existed
-    std::vector<std::string> errors;
-    std::string dst;
-    bool stopped = false;
-    int total = 0;  // files in the run, told when it was stopped
-    // Formats written that the largest file size did not apply to ("PNG").
-    std::vector<std::string> max_size_ignored = {};
-};
 
 // The error line of a failed file, "{name} : {e}", its failure told in the current language by the
 // text `key` (one of the "failure_" texts, which the core names per kind of failure) with its
@@ -56,7 +45,7 @@ std::vector<std::string> error_lines(const Entries& entries) {
 }
 
 // How far a stopped run got: "Stopped after 4 of 9 image(s)."
-std::string stopped_text(const RunFigures& figures);
+std::string stopped_text(const RunReport& report);
 
 // "{n} failed." in the current language.
 std::string failures_text(std::size_t failed);
@@ -65,8 +54,8 @@ std::string failures_text(std::size_t failed);
 // show it: first a note naming the formats the largest file size did not apply to, if any; for a
 // stopped run then how far it got, then the files written, the files skipped and the files failed
 // when there were any, the destination and, when files failed, a heading and at most `max_errors`
-// of their lines.
-std::string run_summary(const RunFigures& figures,
+// of their lines (see error_lines).
+std::string run_summary(const RunReport& report,
                         std::size_t max_errors = std::numeric_limits<std::size_t>::max());
 
 }  // namespace tolvane

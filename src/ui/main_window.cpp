@@ -121,12 +121,7 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                },
                                [this](const RunReport& report) {
                                    QMetaObject::invokeMethod(
-                                       this,
-                                       [this, report] {
-                                           _done(report.ok, report.skipped,
-                                                 error_lines(report.failures), report.dst,
-                                                 report.stopped, report.max_size_ignored);
-                                       },
+                                       this, [this, report] { _done(report); },
                                        Qt::QueuedConnection);
                                }}) {
     const Settings cfg = load_config();
@@ -858,9 +853,7 @@ void TolvaneApp::show_run_time() {
     }
 }
 
-void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& errors,
-                       const std::string& dst, bool stopped,
-                       const std::vector<std::string>& max_size_ignored) {
+void TolvaneApp::_done(const RunReport& report) {
     running_ = false;
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
@@ -868,29 +861,27 @@ void TolvaneApp::_done(int ok, int skipped, const std::vector<std::string>& erro
     run_clock_.invalidate();
     time_label->clear();
     tell_preview_run(false);
-    const RunFigures figures{
-        ok, skipped, errors, dst, stopped, progress->maximum(), max_size_ignored};
-    QString line =
-        stopped ? q(stopped_text(figures))
-                : tq("done_status", {{"ok", std::to_string(ok)}, {"sk", std::to_string(skipped)}});
-    if (!errors.empty())
-        line += " " + q(failures_text(errors.size()));
+    QString line = report.stopped ? q(stopped_text(report))
+                                  : tq("done_status", {{"ok", std::to_string(report.ok)},
+                                                       {"sk", std::to_string(report.skipped)}});
+    if (!report.failures.empty())
+        line += " " + q(failures_text(report.failures.size()));
     status->setText(line);
-    show_summary(figures);
+    show_summary(report);
 }
 
-void TolvaneApp::show_summary(const RunFigures& figures) {
+void TolvaneApp::show_summary(const RunReport& report) {
     SummaryContent content;
     content.title = tq("done");
     // The error lines stand in their own area below the message, each once.
-    content.message = q(run_summary(figures, 0));
-    for (const std::string& line : figures.errors)
+    content.message = q(run_summary(report, 0));
+    for (const std::string& line : error_lines(report.failures))
         content.error_lines << q(line);
     content.open_folder_label = tq("open_folder");
     content.copy_label = tq("copy_errors");
-    content.warning = !figures.errors.empty();
+    content.warning = !report.failures.empty();
     if (dialogs_.summary(root, content) == SummaryChoice::open_folder)
-        dialogs_.open_folder(root, q(figures.dst));
+        dialogs_.open_folder(root, q(report.dst));
 }
 
 QString TolvaneApp::src_dir() const {

@@ -70,10 +70,8 @@ class TolvaneApp : public QObject {
     // The stop button and Escape: the run in progress ends at once, its finished files kept.
     void stop_flow();
     void _update_progress(int i, const QString& name, const EntryWeight& weight = {});
-    // The end of a run; a stopped run counts its finished files against the progress bar's total.
-    // max_size_ignored: the formats written that the largest file size did not apply to.
-    void _done(int ok, int skipped, const std::vector<std::string>& errors, const std::string& dst,
-               bool stopped = false, const std::vector<std::string>& max_size_ignored = {});
+    // The end of a run, told by its report in the status line and the summary box.
+    void _done(const RunReport& report);
 
     // Presets.
     void _load_presets();
@@ -137,7 +135,7 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
-    void show_summary(const RunFigures& figures);
+    void show_summary(const RunReport& report);
     void show_run_time();
     // "More options": the largest file size, its number and its unit.
     QHBoxLayout* add_max_size_row(QWidget* parent);

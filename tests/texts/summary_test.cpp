@@ -1,10 +1,13 @@
 #include "texts/summary.h"
+#include "run_reports.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
 namespace tolvane {
 namespace {
+
+using testing::report_of;
 
 class Summary : public ::testing::Test {
   protected:
@@ -13,7 +16,7 @@ class Summary : public ::testing::Test {
 };
 
 TEST_F(Summary, TellsTheCountsTheDestinationAndTheErrorsInEitherLanguage) {
-    const RunFigures figures{2, 1, {"a.png : bad", "b.png : worse"}, "/out", false, 5};
+    const RunReport figures = report_of(2, 1, {"a.png : bad", "b.png : worse"}, "/out", false, 5);
     const struct {
         const char* lang;
         const char* text;
@@ -33,10 +36,12 @@ TEST_F(Summary, TellsTheCountsTheDestinationAndTheErrorsInEitherLanguage) {
 
 TEST_F(Summary, LeavesOutWhatDidNotHappenAndCutsTheErrorLinesWhenAsked) {
     set_lang("en");
-    EXPECT_EQ(run_summary({3, 0, {}, "/out", false, 3}), "3 image(s) processed.\nOutput: /out");
-    RunFigures many{0, 0, {}, "/out", false, 12};
+    EXPECT_EQ(run_summary(report_of(3, 0, {}, "/out", false, 3)),
+              "3 image(s) processed.\nOutput: /out");
+    std::vector<std::string> lines;
     for (int i = 1; i <= 12; ++i)
-        many.errors.push_back("f" + std::to_string(i) + ".png : bad");
+        lines.push_back("f" + std::to_string(i) + ".png : bad");
+    const RunReport many = report_of(0, 0, lines, "/out", false, 12);
     const std::string cut = run_summary(many, 10);
     EXPECT_NE(cut.find("\nf10.png : bad"), std::string::npos);
     EXPECT_EQ(cut.find("f11.png"), std::string::npos);
@@ -45,12 +50,12 @@ TEST_F(Summary, LeavesOutWhatDidNotHappenAndCutsTheErrorLinesWhenAsked) {
 
 TEST_F(Summary, AStoppedRunOpensWithHowFarItGot) {
     // Finished files are those written, skipped or failed.
-    const RunFigures figures{2, 1, {"c.png : bad"}, "/out", true, 9};
+    const RunReport figures = report_of(2, 1, {"c.png : bad"}, "/out", true, 9);
     set_lang("en");
     EXPECT_EQ(run_summary(figures).substr(0, run_summary(figures).find('\n')),
               "Stopped after 4 of 9 image(s).");
     EXPECT_EQ(run_summary(figures).substr(run_summary(figures).find('\n') + 1),
-              run_summary({2, 1, {"c.png : bad"}, "/out", false, 9}));
+              run_summary(report_of(2, 1, {"c.png : bad"}, "/out", false, 9)));
     set_lang("fr");
     EXPECT_EQ(
         run_summary(figures).rfind("Arrêté après 4 image(s) sur 9.\n2 image(s) traitée(s).", 0),
@@ -72,7 +77,7 @@ TEST_F(Summary, FormatsTheMaximumSizeSkippedAreNamedOnceOnTheFirstLine) {
     };
     for (const auto& c : cases) {
         set_lang(c.lang);
-        RunFigures figures{1, 0, {}, "/out", true, 2};
+        RunReport figures = report_of(1, 0, {}, "/out", true, 2);
         const std::string without = run_summary(figures);
         figures.max_size_ignored = c.formats;
         EXPECT_EQ(run_summary(figures), c.first + std::string("\n") + without) << c.lang;
@@ -81,14 +86,11 @@ TEST_F(Summary, FormatsTheMaximumSizeSkippedAreNamedOnceOnTheFirstLine) {
 
 TEST_F(Summary, NamesAndTheDestinationShowNothingATerminalActsOn) {
     set_lang("en");
-    // The run escapes the names it reports; a destination typed or given is escaped here.
-    const RunFigures figures{
-        0,
-        0,
-        {error_line("a\x1b[2Jb.png", "failure_cannot_decode", {{"e", "bad\nline"}})},
-        "/out\xe2\x80\xae\x9b",
-        false,
-        1};
+    // The run escapes the names it reports; a line or a destination from anywhere else is escaped
+    // here.
+    RunReport figures = report_of(0, 0, {}, "/out\xe2\x80\xae\x9b", false, 1);
+    figures.failures.push_back(
+        {"a\x1b[2Jb.png", {FailureKind::cannot_decode, {{"e", "bad\nline"}}}});
     EXPECT_EQ(run_summary(figures),
               "0 image(s) processed.\n1 failed.\nOutput: /out\\xe2\\x80\\xae\\x9b\n\nErrors:\n"
               "a\\x1b[2Jb.png : cannot decode: bad\\nline");

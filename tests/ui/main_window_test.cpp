@@ -1,4 +1,5 @@
 #include "../storage/hostile_settings.h"
+#include "run_reports.h"
 #include "texts/texts.h"
 #include "ui/folder_field.h"
 #include "ui/mnemonics.h"
@@ -269,14 +270,14 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
 TEST_F(WindowLanguage, ChoosingALanguageClearsTheStatusAndThePresetSelection) {
     TolvaneApp& a = open();
     a.preset_combo->setCurrentIndex(1);
-    a._done(1, 0, {}, "/out");
+    a._done(report_of(1, 0, {}, "/out"));
     auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     lang_cb->setCurrentText("fr");
     Q_EMIT lang_cb->activated(lang_cb->currentIndex());
     EXPECT_EQ(a.status->text(), "Prêt.");
     EXPECT_EQ(a.preset_combo->currentIndex(), -1);
     dialogs.calls.clear();
-    a._done(2, 0, {}, "/out");
+    a._done(report_of(2, 0, {}, "/out"));
     EXPECT_EQ(dialogs.of_kind("info").at(0).text, "2 image(s) traitée(s).\nDestination : /out");
 }
 
@@ -346,11 +347,11 @@ TEST_F(WindowRun, ProgressTextNamesTheFileJustFinished) {
 // The counts lead; every error line follows once, in its own area, however many there are.
 TEST_F(WindowRun, TheSummaryTellsSkipsAndFailuresAndListsEveryErrorLineOnce) {
     TolvaneApp& a = open();
-    a._done(3, 0, {}, "/out");
+    a._done(report_of(3, 0, {}, "/out"));
     std::vector<std::string> errors;
     for (int i = 1; i <= 12; ++i)
         errors.push_back("f" + std::to_string(i) + ".png : bad");
-    a._done(1, 2, errors, "/out");
+    a._done(report_of(1, 2, errors, "/out"));
     const auto infos = dialogs.of_kind("info");
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[0].text, "3 image(s) processed.\nOutput: /out");
@@ -366,14 +367,14 @@ TEST_F(WindowRun, TheSummaryTellsSkipsAndFailuresAndListsEveryErrorLineOnce) {
     EXPECT_TRUE(infos[1].warning);
     EXPECT_EQ(a.status->text(), "Done: 1 processed, 2 skipped. 12 failed.");
     // Without failures the status line is the plain count again, in either language.
-    a._done(4, 1, {}, "/out");
+    a._done(report_of(4, 1, {}, "/out"));
     EXPECT_EQ(a.status->text(), "Done: 4 processed, 1 skipped.");
     a.lang = "fr";
     set_lang("fr");
     a._apply_language();
-    a._done(2, 0, {"x.png : bad", "y.png : bad"}, "/out");
+    a._done(report_of(2, 0, {"x.png : bad", "y.png : bad"}, "/out"));
     EXPECT_EQ(a.status->text(), "Terminé : 2 traitée(s), 0 ignorée(s). 2 échec(s).");
-    a._done(2, 0, {}, "/out");
+    a._done(report_of(2, 0, {}, "/out"));
     EXPECT_EQ(a.status->text(), "Terminé : 2 traitée(s), 0 ignorée(s).");
     EXPECT_FALSE(dialogs.of_kind("info").back().warning);
 }

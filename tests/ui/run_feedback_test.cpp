@@ -1,4 +1,5 @@
 #include "core/batch_run.h"
+#include "run_reports.h"
 #include "texts/texts.h"
 #include "ui/run_time_text.h"
 #include "window_fixture.h"
@@ -221,8 +222,8 @@ TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {
     for (int i = 1; i <= 12; ++i)
         errors.push_back("f" + std::to_string(i) + ".png : bad");
     dialogs.summary_choices = {SummaryChoice::open_folder, SummaryChoice::close};
-    a._done(1, 0, errors, "/out put");
-    a._done(2, 0, {}, "/elsewhere");
+    a._done(report_of(1, 0, errors, "/out put"));
+    a._done(report_of(2, 0, {}, "/elsewhere"));
 
     const auto infos = dialogs.of_kind("info");
     ASSERT_EQ(infos.size(), 2u);
@@ -240,7 +241,7 @@ TEST_F(WindowFeedback, TheSummaryHoldsEveryErrorLineAndCanOpenTheOutputFolder) {
     a.lang = "fr";
     set_lang("fr");
     a._apply_language();
-    a._done(1, 0, {}, "/out");
+    a._done(report_of(1, 0, {}, "/out"));
     EXPECT_EQ(dialogs.of_kind("info").back().button, "Ouvrir le dossier");
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// How a run ended, as plain values: the core reports it, and the texts tell it to the user without
+// knowing the run itself.
+
+#include "core/failure.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+// A file or subfolder that failed, its name and every value of its failure with their control
+// characters escaped, so that each shows on one line.
+struct FailedEntry {
+    std::string name;
+    Failure failure;
+
+    // Its text in the two-language table, and what fills that text's placeholders.
+    std::string_view text_key() const { return failure_key(failure.kind); }
+    const FailureValues& values() const { return failure.values; }
+    // The placeholders among them whose values are counts of bytes.
+    const std::vector<std::string>& sizes() const { return size_placeholders(failure.kind); }
+    // Those whose values are amounts of memory, in bytes.
+    const std::vector<std::string>& memory_sizes() const {
+        return memory_placeholders(failure.kind);
+    }
+};
+
+// How a run ended, reported once per started run.
+struct RunReport {
+    int ok = 0;       // files written
+    int skipped = 0;  // files whose output existed while overwriting was off
+    // One "{name} : {e}" line per failed file or unreadable subfolder, in the order of the list,
+    // in English; `failures` holds the same entries for the texts to tell in any language.
+    std::vector<std::string> errors;
+    std::vector<FailedEntry> failures;
+    std::string dst;  // the destination folder as used
+    int total = 0;    // entries in the run
+    // Ended by stop(): the files in progress were abandoned, leaving nothing behind, and the
+    // files not yet started were left alone.
+    bool stopped = false;
+    // With a largest file size, the formats written that it does not apply to ("PNG"), in the
+    // order of the table of formats.
+    std::vector<std::string> max_size_ignored;
+
+    int finished() const { return ok + skipped + static_cast<int>(failures.size()); }
+};
+
+}  // namespace tolvane
