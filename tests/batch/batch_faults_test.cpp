@@ -19,14 +19,6 @@
 namespace tolvane::testing {
 namespace {
 
-bool has_temporary_files(const fs::path& folder) {
-    for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().filename().string().rfind(".tolvane-", 0) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Random pixels compress badly, so the outputs are large and their size predictable.
 vips::VImage noise(int width, int height) {
     ensure_vips_started();

@@ -19,14 +19,6 @@ namespace {
 
 using namespace tolvane::testing;
 
-bool has_temporary_files(const std::filesystem::path& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind(".tolvane-", 0) == 0)
-            return true;
-    }
-    return false;
-}
-
 class Batch : public ::testing::Test {
   protected:
     JobSettings settings;

@@ -154,4 +154,13 @@ inline std::set<std::string> files_under(const std::filesystem::path& folder) {
     return files;
 }
 
+// Whether a write left one of its temporary files (named ".tolvane-…") directly in `folder`.
+inline bool has_temporary_files(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".tolvane-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace tolvane::testing
