@@ -4,6 +4,7 @@
 #include "core/image_conversion.h"
 
 #include "fixtures.h"
+#include "metadata_hostile_samples.h"
 #include "metadata_samples.h"
 
 #include <gtest/gtest.h>
@@ -183,20 +184,6 @@ TEST_F(OptInOptions, MetadataChoiceDecidesWhatEachFormatCarries) {
         ASSERT_EQ(convert("photo.jpg"), Outcome::ok) << format;
         EXPECT_EQ(load(dst / ("photo." + std::string(format))).width(), 10) << format;
     }
-}
-
-// A JPEG whose first segment is an EXIF block holding `tiff`, the TIFF structure EXIF is made of.
-std::string jpeg_with_exif(const std::string& tiff) {
-    VipsBlob* blob = gradient(16, 8).jpegsave_buffer();
-    size_t size = 0;
-    const void* data = vips_blob_get(blob, &size);
-    const std::string jpeg(static_cast<const char*>(data), size);
-    vips_area_unref(VIPS_AREA(blob));
-    const std::string payload = std::string("Exif\0\0", 6) + tiff;
-    std::string segment = "\xFF\xE1";
-    segment += static_cast<char>((payload.size() + 2) >> 8);
-    segment += static_cast<char>((payload.size() + 2) & 0xFF);
-    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
 TEST_F(OptInOptions, DamagedMetadataFailsItsFileOnlyWhenItIsToBeKept) {
