@@ -4,6 +4,8 @@
 // colour key on grey or true colour, a palette with transparent entries, a TIFF without its
 // BitsPerSample tag.
 
+#include "hostile_samples.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,29 +13,6 @@
 #include <vector>
 
 namespace tolvane::testing {
-
-inline void put_be32(std::string& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>(v >> shift);
-}
-
-inline void put_le16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v);
-    out += static_cast<char>(v >> 8);
-}
-
-inline void put_le32(std::string& out, uint32_t v) {
-    put_le16(out, v & 0xFFFF);
-    put_le16(out, v >> 16);
-}
-
-inline void png_chunk(std::string& out, const std::string& type, const std::string& data) {
-    put_be32(out, static_cast<uint32_t>(data.size()));
-    const std::string body = type + data;
-    out += body;
-    put_be32(out, static_cast<uint32_t>(
-                      crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
 
 struct PngChunk {
     std::string type;
@@ -47,20 +26,20 @@ inline std::string png_file(int width, int height, int colour_type,
                             const std::vector<PngChunk>& extra = {}) {
     std::string out = "\x89PNG\r\n\x1a\n";
     std::string header;
-    put_be32(header, width);
-    put_be32(header, height);
+    header += be32(width);
+    header += be32(height);
     header += std::string{8, static_cast<char>(colour_type), 0, 0, 0};
-    png_chunk(out, "IHDR", header);
+    out += png_chunk("IHDR", header);
     for (const PngChunk& chunk : extra)
-        png_chunk(out, chunk.type, chunk.data);
+        out += png_chunk(chunk.type, chunk.data);
     std::string raw;
     for (const std::string& row : rows)
         raw += '\0' + row;
     std::vector<Bytef> packed(compressBound(uLong(raw.size())));
     uLongf size = uLongf(packed.size());
     compress(packed.data(), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-    png_chunk(out, "IDAT", std::string(packed.begin(), packed.begin() + long(size)));
-    png_chunk(out, "IEND", "");
+    out += png_chunk("IDAT", std::string(packed.begin(), packed.begin() + long(size)));
+    out += png_chunk("IEND", "");
     return out;
 }
 
@@ -87,21 +66,21 @@ inline std::string grey_tiff_file(int width, int height, int bits,
 
     std::string out = "II*";
     out += '\0';
-    put_le32(out, 8);
-    put_le16(out, uint32_t(entries.size()));
+    out += le32(8);
+    out += le16(uint32_t(entries.size()));
     for (const Entry& e : entries) {
         const bool is_long = e.tag == 273 || e.tag == 279;
-        put_le16(out, e.tag);
-        put_le16(out, is_long ? 4 : 3);
-        put_le32(out, 1);
+        out += le16(e.tag);
+        out += le16(is_long ? 4 : 3);
+        out += le32(1);
         if (is_long) {
-            put_le32(out, e.value);
+            out += le32(e.value);
         } else {
-            put_le16(out, e.value);
-            put_le16(out, 0);
+            out += le16(e.value);
+            out += le16(0);
         }
     }
-    put_le32(out, 0);
+    out += le32(0);
     return out + pixels;
 }
 

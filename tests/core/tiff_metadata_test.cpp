@@ -67,17 +67,17 @@ uint32_t directory_at(const Directories& directories, size_t index) {
 std::string tiff_of(const Directories& directories, bool pages) {
     std::string out = "II*";
     out += '\0';
-    put_le32(out, 8);
+    out += le32(8);
     for (size_t i = 0; i < directories.size(); ++i) {
-        put_le16(out, uint32_t(directories[i].size()));
+        out += le16(uint32_t(directories[i].size()));
         for (const Field& f : directories[i]) {
-            put_le16(out, f.tag);
-            put_le16(out, f.type);
-            put_le32(out, f.count);
-            put_le32(out, f.value);
+            out += le16(f.tag);
+            out += le16(f.type);
+            out += le32(f.count);
+            out += le32(f.value);
         }
         const bool linked = pages && i + 1 < directories.size();
-        put_le32(out, linked ? directory_at(directories, i + 1) : 0);
+        out += le32(linked ? directory_at(directories, i + 1) : 0);
     }
     return out;
 }

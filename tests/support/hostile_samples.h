@@ -2,7 +2,9 @@
 
 // Small files that declare huge images, built byte by byte: the headers of the accepted formats,
 // and for GIF and WebP whole images of any size in a few bytes (one colour compresses to almost
-// nothing). Shared by the tests and the benchmark of hostile inputs.
+// nothing). Shared by the tests and the benchmark of hostile inputs; they link zlib.
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,18 +24,11 @@ inline std::string be32(uint32_t v) {
     return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
 
-inline uint32_t crc32_of(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
+// A PNG chunk: its length, type, data and the CRC of type and data.
 inline std::string png_chunk(const std::string& type, const std::string& data) {
-    return be32(uint32_t(data.size())) + type + data + be32(crc32_of(type + data));
+    const std::string body = type + data;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
 }
 
 // A PNG signature and header; the image data (zlib stream) is the caller's.
