@@ -21,16 +21,6 @@
 namespace tolvane::testing {
 namespace {
 
-QString tq(std::string_view key) {
-    return QString::fromStdString(t(key));
-}
-
-void choose_language(TolvaneApp& a, const char* lang) {
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-    lang_cb->setCurrentText(lang);
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
-}
-
 using WindowAnnounced = WindowTest;
 
 TEST_F(WindowAnnounced, EachFieldIsNamedByItsOwnLabelInEitherLanguage) {

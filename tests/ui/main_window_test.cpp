@@ -36,20 +36,6 @@ QString text_of(QWidget* widget) {
     return {};
 }
 
-QString tq(std::string_view key) {
-    return QString::fromStdString(t(key));
-}
-
-void make_images(const fs::path& folder, int count, int width = 40, int height = 30) {
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
-            .linear(1, 60 + i)
-            .cast(VIPS_FORMAT_UCHAR)
-            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
-    }
-}
-
 using WindowStartUp = WindowTest;
 
 TEST_F(WindowStartUp, TakesTheStoredLanguageAndColour) {
@@ -136,9 +122,7 @@ TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {
     // Open, everything fits the window's start size in both languages (its minimum height grows by
     // the two rows of choices).
     for (const char* lang : {"fr", "en"}) {
-        auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-        lang_cb->setCurrentText(lang);
-        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        choose_language(a, lang);
         EXPECT_LE(a.root->layout()->minimumSize().width(), 680) << lang;
         EXPECT_LE(a.root->layout()->minimumSize().height(), 800) << lang;
         // The window cannot be made so small that a row is squeezed.
@@ -178,7 +162,6 @@ TEST_F(WindowStartUp, TheMaximumFileSizeIsOffUntilCheckedAndFollowsItsNumberAndU
     auto* on = static_cast<QAbstractButton*>(a.w.at("cb_max_size"));
     auto* size = static_cast<NumberField*>(a.w.at("max_size"));
     auto* unit = static_cast<QComboBox*>(a.w.at("cb_max_size_unit"));
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     const struct {
         const char* lang;
         const char* check;
@@ -189,8 +172,7 @@ TEST_F(WindowStartUp, TheMaximumFileSizeIsOffUntilCheckedAndFollowsItsNumberAndU
         {"en", "Maximum file size:", {"KB", "MB"}, "Maximum file size"},
     };
     for (const auto& c : texts) {
-        lang_cb->setCurrentText(c.lang);
-        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        choose_language(a, c.lang);
         EXPECT_EQ(text_of(on), c.check) << c.lang;
         ASSERT_EQ(unit->count(), 2);
         EXPECT_EQ(QStringList({unit->itemText(0), unit->itemText(1)}), c.units) << c.lang;
@@ -252,10 +234,8 @@ TEST_F(WindowLanguage, EveryControlShowsItsTextInEitherLanguage) {
         {"btn_stop", "stop"},
     };
     TolvaneApp& a = open();
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     for (const char* lang : {"en", "fr", "en"}) {
-        lang_cb->setCurrentText(lang);
-        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        choose_language(a, lang);
         ASSERT_EQ(a.lang, lang);
         for (const auto& [control, key] : bound) {
             EXPECT_EQ(text_of(a.w.at(control)), tq(key)) << lang << " " << control;
@@ -271,9 +251,7 @@ TEST_F(WindowLanguage, ChoosingALanguageClearsTheStatusAndThePresetSelection) {
     TolvaneApp& a = open();
     a.preset_combo->setCurrentIndex(1);
     a._done(report_of(1, 0, {}, "/out"));
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-    lang_cb->setCurrentText("fr");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(a, "fr");
     EXPECT_EQ(a.status->text(), "Prêt.");
     EXPECT_EQ(a.preset_combo->currentIndex(), -1);
     dialogs.calls.clear();
@@ -522,14 +500,12 @@ TEST_F(WindowControls, ASuffixThatLeavesTheFolderIsFlaggedAndRefusesTheStart) {
     a.set_src_dir(qpath(src));
     auto* field = static_cast<QLineEdit*>(a.w.at("e_suffix"));
     auto* warning = static_cast<QLabel*>(a.w.at("lb_suffix_warning"));
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
     const std::pair<const char*, QString> languages[] = {
         {"en", "A suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\"."},
         {"fr", "Un suffixe ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. »."},
     };
     for (const auto& [lang, text] : languages) {
-        lang_cb->setCurrentText(lang);
-        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        choose_language(a, lang);
         for (const QString suffix : {"/x", "x/", "a\\b", ".", " .. "}) {
             SCOPED_TRACE(lang + (" " + suffix.toStdString()));
             field->setText(suffix);
@@ -548,8 +524,7 @@ TEST_F(WindowControls, ASuffixThatLeavesTheFolderIsFlaggedAndRefusesTheStart) {
         }
     }
     // The warning follows the language while it shows.
-    lang_cb->setCurrentText("en");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(a, "en");
     EXPECT_EQ(warning->text(), languages[0].second);
 
     field->setText("..x");

@@ -24,10 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void click(TolvaneApp& a, const char* button) {
-    static_cast<QPushButton*>(a.w.at(button))->click();
-}
-
 // What the swatch really paints, read from its middle, away from the sunken border.
 QColor swatch_colour(TolvaneApp& a) {
     const QImage image = a.bg_preview->grab().toImage();

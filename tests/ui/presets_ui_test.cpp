@@ -36,10 +36,6 @@ void choose(TolvaneApp& a, const QString& label) {
     Q_EMIT a.preset_combo->activated(index);
 }
 
-void click(TolvaneApp& a, const char* button) {
-    static_cast<QAbstractButton*>(a.w.at(button))->click();
-}
-
 // The two exact-size fields, width first.
 std::pair<NumberField*, NumberField*> exact_fields(TolvaneApp& a) {
     const auto fields = a.w.at("f3")->findChildren<NumberField*>();
@@ -268,9 +264,7 @@ TEST_F(WindowPresets, DeletingWithNothingSelectedAsksToSelectOneInTheCurrentLang
     TolvaneApp& a = open();
     click(a, "b_del_preset");
     choose(a, "Social square  (1080×1080 px)");
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-    lang_cb->setCurrentText("fr");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(a, "fr");
     // A language change clears the selection and leaves the built-in names as they were.
     EXPECT_EQ(shown(a), "");
     EXPECT_EQ(labels(a), english_labels);

@@ -273,9 +273,7 @@ TEST_F(PreviewTest, RenderingPausesDuringARunAndResumesAfterIt) {
     preview.render_now();
     const QString other = preview.files().at(1 - preview.files().indexOf(preview.shown_file()));
     static_cast<QAbstractButton*>(preview.w.at("b_next"))->click();
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-    lang_cb->setCurrentText("fr");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(a, "fr");
     EXPECT_EQ(text_of(preview.w.at("lb_status")), "Rendu en pause pendant le traitement");
     const int renders_during_run = renders;
     // Counted as the run's end is handled: the rendering it resumes may be done before the test
@@ -389,9 +387,7 @@ TEST_F(PreviewTest, TheEstimateNamesTheRunAndItsSampleInEitherLanguage) {
     EXPECT_EQ(estimate.sample, 3);
     const QString size = QString::fromStdString(file_size_text(estimate.bytes_out));
     EXPECT_EQ(text_of(preview.w.at("lb_estimate")), "≈ " + size + " for 3 images (sample of 3)");
-    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
-    lang_cb->setCurrentText("fr");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(*app, "fr");
     EXPECT_EQ(text_of(preview.w.at("lb_estimate")),
               "≈ " + QString::fromStdString(file_size_text(estimate.bytes_out)) +
                   " pour 3 images (échantillon de 3)");
@@ -408,9 +404,7 @@ TEST_F(PreviewTest, AFileThatWouldFailShowsItsFailureInTheCurrentLanguage) {
     EXPECT_TRUE(text_of(preview.w.at("lb_numbers")).isEmpty());
     const QString english = preview.view()->message();
     EXPECT_TRUE(english.startsWith("bad.jpg : ")) << english.toStdString();
-    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
-    lang_cb->setCurrentText("fr");
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+    choose_language(*app, "fr");
     const QString french = preview.view()->message();
     EXPECT_TRUE(french.startsWith("bad.jpg : "));
     EXPECT_NE(french, english);
@@ -420,10 +414,8 @@ TEST_F(PreviewTest, EveryControlHasATooltipAndAnAccessibleNameInEitherLanguage) 
     const fs::path src = scratch.path() / "photos";
     make_photos(src, {"a.jpg"}, 40, 30);
     PreviewWindow& preview = open_preview(src);
-    auto* lang_cb = static_cast<QComboBox*>(app->w.at("lang_cb"));
     for (const char* lang : {"fr", "en"}) {
-        lang_cb->setCurrentText(lang);
-        Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+        choose_language(*app, lang);
         for (QWidget* control : preview.findChildren<QWidget*>()) {
             const bool interactive =
                 qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||

@@ -191,15 +191,6 @@ TEST(TimeLeftEstimate, FollowsThePixelsOfTheFilesToComeWithoutJumping) {
 
 using WindowFeedback = WindowTest;
 
-void make_images(const fs::path& folder, int count) {
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        vips::VImage::black(40, 30, vips::VImage::option()->set("bands", 3))
-            .cast(VIPS_FORMAT_UCHAR)
-            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
-    }
-}
-
 TEST_F(WindowFeedback, TheRunShowsItIsUnderWayFromTheStartAndItsTime) {
     const fs::path src = scratch.path() / "src";
     make_images(src, 3);

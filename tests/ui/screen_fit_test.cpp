@@ -33,12 +33,6 @@ bool scrolls(const TolvaneApp& a) {
            scroll->horizontalScrollBar()->maximum() > 0;
 }
 
-void choose_language(TolvaneApp& a, const char* lang) {
-    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
-    lang_cb->setCurrentText(lang);
-    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
-}
-
 bool inside(QWidget* widget, QWidget* area) {
     const QRect shown(widget->mapTo(area, QPoint(0, 0)), widget->size());
     return area->rect().contains(shown);

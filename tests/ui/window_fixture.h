@@ -3,9 +3,13 @@
 #include "scripted_dialogs.h"
 #include "test_support.h"
 #include "ui/main_window.h"
+#include "ui/window_texts.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QString>
@@ -13,8 +17,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
 // Failure messages show texts as texts rather than as arrays of UTF-16 units.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -30,6 +36,31 @@ inline QString qpath(const std::filesystem::path& path) {
 // The text field of a folder section ("f1", "f2").
 inline QLineEdit* folder_field(TolvaneApp& a, const char* section) {
     return a.w.at(section)->findChild<QLineEdit*>();
+}
+
+// Presses a button of the window, as a click does.
+inline void click(TolvaneApp& a, const char* button) {
+    static_cast<QAbstractButton*>(a.w.at(button))->click();
+}
+
+// Chooses a language in the window's list as the user does: the list then reports it as
+// activated.
+inline void choose_language(TolvaneApp& a, const char* lang) {
+    auto* lang_cb = static_cast<QComboBox*>(a.w.at("lang_cb"));
+    lang_cb->setCurrentText(lang);
+    Q_EMIT lang_cb->activated(lang_cb->currentIndex());
+}
+
+// `count` PNG images in `folder` ("img0.png"...), made if need be, each a grey of its own.
+inline void make_images(const std::filesystem::path& folder, int count, int width = 40,
+                        int height = 30) {
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+            .linear(1, 60 + i)
+            .cast(VIPS_FORMAT_UCHAR)
+            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
+    }
 }
 
 // A window of its own for each test, with its settings folder in a scratch folder and scripted
