@@ -4,6 +4,7 @@
 # libraries name the same order, but static libraries only fail to link at the very end, if at
 # all, so this is what keeps the arrows pointing down.
 set(STAGE_LEVELS
+    text_rules 0
     failure 0
     control_escapes 0
     job_settings 1

@@ -7,6 +7,7 @@
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
+#include "core/text_rules.h"
 #include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"

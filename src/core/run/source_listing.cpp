@@ -1,7 +1,7 @@
 #include "source_listing.h"
 
 #include "core/formats.h"
-#include "core/writing/output_name.h"
+#include "core/text_rules.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -22,8 +22,4 @@ void release_spare_memory();
 // no message reaches the wrong file.
 void clear_vips_errors();
 
-// A library failure as one readable line: lines joined, repeats dropped, and a fallback when the
-// library said nothing.
-std::string one_line_message(const std::string& message, const std::string& fallback);
-
 }  // namespace tolvane
