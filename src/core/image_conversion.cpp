@@ -205,11 +205,6 @@ auto staged(LibraryStage stage, Step&& step) {
     }
 }
 
-struct VipsErrorsCleared {
-    VipsErrorsCleared() { clear_vips_errors(); }
-    ~VipsErrorsCleared() { clear_vips_errors(); }
-};
-
 }  // namespace
 
 LibraryStage stage_of(const vips::VError& e) {
