@@ -4,19 +4,21 @@
 # libraries name the same order, but static libraries only fail to link at the very end, if at
 # all, so this is what keeps the arrows pointing down.
 set(STAGE_LEVELS
-    failure 0
+    text_rules 0
+    byte_sizes 0
     control_escapes 0
-    job_settings 1
-    run_report 1
-    formats 2
-    reading 3
-    rendering 3
-    writing 3
-    run 4
-    image_conversion 5
-    preview 6
-    batch_run 6
-    run_estimate 7)
+    failure 1
+    job_settings 2
+    run_report 2
+    formats 3
+    reading 4
+    rendering 4
+    writing 4
+    run 5
+    image_conversion 6
+    preview 7
+    batch_run 7
+    run_estimate 8)
 
 if(NOT CORE OR NOT IS_DIRECTORY "${CORE}")
     message(FATAL_ERROR "CORE must name the core's folder")

@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/image_conversion.h"
 #include "core/run/vips_runtime.h"
+#include "core/text_rules.h"
 #include "core/writing/output_name.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "core/byte_sizes.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -109,9 +111,6 @@ const KindRow KINDS[] = {
     {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
 };
 
-const std::string ENGLISH_SIZE_UNITS[3] = {"B", "KB", "MB"};
-const std::string ENGLISH_BINARY_UNITS[2] = {"MiB", "GiB"};
-
 bool all_digits(std::string_view text) {
     return !text.empty() && text.size() <= 19 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -155,37 +154,6 @@ const std::vector<std::string>& memory_placeholders(FailureKind kind) {
     return kind == FailureKind::over_memory_budget ? budget : none;
 }
 
-std::string binary_size_text(uint64_t bytes, const std::string (&units)[2], std::string_view mark) {
-    constexpr uint64_t MiB = uint64_t(1) << 20;
-    constexpr uint64_t GiB = uint64_t(1) << 30;
-    if (bytes < GiB)
-        return std::to_string((bytes + MiB - 1) / MiB) + " " + units[0];
-    // Whole tenths, rounded to the nearest, without a product that could overflow.
-    const uint64_t tenths = bytes / GiB * 10 + (bytes % GiB * 10 + GiB / 2) / GiB;
-    return std::to_string(tenths / 10) + std::string(mark) + std::to_string(tenths % 10) + " " +
-           units[1];
-}
-
-std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3],
-                              std::string_view mark) {
-    const auto rounded_up = [](uint64_t value, uint64_t step) { return (value + step - 1) / step; };
-    const auto with_decimals = [&](uint64_t count, uint64_t per_whole, const std::string& unit) {
-        std::string text = std::to_string(count / per_whole);
-        std::string fraction = std::to_string(count % per_whole);
-        fraction.insert(0, std::to_string(per_whole).size() - 1 - fraction.size(), '0');
-        while (!fraction.empty() && fraction.back() == '0')
-            fraction.pop_back();
-        if (!fraction.empty())
-            text += std::string(mark) + fraction;
-        return text + " " + unit;
-    };
-    if (bytes < 1000)
-        return std::to_string(bytes) + " " + units[0];
-    if (bytes < 1'000'000 - 100)
-        return with_decimals(rounded_up(bytes, 100), 10, units[1]);
-    return with_decimals(rounded_up(bytes, 10'000), 100, units[2]);
-}
-
 std::string english_text(const Failure& failure) {
     // Our wordings hold only their own placeholders, so one pass over them is enough; a value is
     // copied as it is, braces and all.
@@ -204,10 +172,10 @@ std::string english_text(const Failure& failure) {
         const auto value = failure.values.find(name);
         if (value != failure.values.end() && all_digits(value->second) &&
             std::find(sizes.begin(), sizes.end(), name) != sizes.end())
-            text += decimal_size_text(std::stoull(value->second), ENGLISH_SIZE_UNITS, ".");
+            text += decimal_size_text(std::stoull(value->second));
         else if (value != failure.values.end() && all_digits(value->second) &&
                  std::find(memory.begin(), memory.end(), name) != memory.end())
-            text += binary_size_text(std::stoull(value->second), ENGLISH_BINARY_UNITS, ".");
+            text += binary_size_text(std::stoull(value->second));
         else if (value != failure.values.end())
             text += value->second;
         else

@@ -86,21 +86,14 @@ std::string_view failure_key(FailureKind kind);
 std::string_view english_wording(FailureKind kind);
 
 // The kind's placeholders whose values are sizes, given as a count of bytes in decimal digits, so
-// that each language writes them in its own units ("300 KB", "300 Ko").
+// that each language writes them in its own units ("300 KB", "300 Ko"; decimal_size_text in
+// core/byte_sizes.h).
 const std::vector<std::string>& size_placeholders(FailureKind kind);
 
-// A count of bytes in decimal units, rounded up to at most three significant digits so that a
-// size never reads as less than it is: "999 B", "412.4 KB", "1.24 MB". `units` names bytes,
-// thousands and millions of them; `mark` is the decimal mark.
-std::string decimal_size_text(uint64_t bytes, const std::string (&units)[3], std::string_view mark);
-
 // The kind's placeholders whose values are amounts of memory, given as a count of bytes in decimal
-// digits, so that each language writes them in its own binary units ("512 MiB", "512 Mio").
+// digits, so that each language writes them in its own binary units ("512 MiB", "512 Mio";
+// binary_size_text in core/byte_sizes.h).
 const std::vector<std::string>& memory_placeholders(FailureKind kind);
-
-// A count of bytes in binary units: whole MiB, rounded up, below one GiB, then GiB to one decimal:
-// "600 MiB", "2.1 GiB". `units` names MiB and GiB; `mark` is the decimal mark.
-std::string binary_size_text(uint64_t bytes, const std::string (&units)[2], std::string_view mark);
 
 // The failure in English, which is what a log or a test reads.
 std::string english_text(const Failure& failure);

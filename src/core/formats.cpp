@@ -1,6 +1,7 @@
 #include "formats.h"
 
 #include "core/formats/rows.h"
+#include "core/text_rules.h"
 
 #include <algorithm>
 
@@ -36,6 +37,17 @@ const std::vector<std::string_view>& accepted_extensions() {
         return all;
     }();
     return extensions;
+}
+
+std::string image_extension(const std::string& name) {
+    const std::string lower = ascii_lower(name);
+    for (std::string_view ext : accepted_extensions()) {
+        if (lower.size() >= ext.size() &&
+            lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
+            return std::string(ext);
+        }
+    }
+    return {};
 }
 
 const ImageFormat* format_named(std::string_view name) {

@@ -115,6 +115,9 @@ std::vector<const ImageFormat*> output_choices();
 // The accepted source extensions, in table order (output-only formats have none).
 const std::vector<std::string_view>& accepted_extensions();
 
+// The accepted extension a name ends with, in lower case (".jpeg"); empty for none.
+std::string image_extension(const std::string& name);
+
 // Lookups; null when no row matches. extension is matched as given (lower case, with its dot).
 const ImageFormat* format_named(std::string_view name);
 const ImageFormat* format_for_extension(std::string_view extension);

@@ -7,6 +7,7 @@
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
+#include "core/text_rules.h"
 #include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"
@@ -203,11 +204,6 @@ auto staged(LibraryStage stage, Step&& step) {
         throw StagedError(e.what(), stage);
     }
 }
-
-struct VipsErrorsCleared {
-    VipsErrorsCleared() { clear_vips_errors(); }
-    ~VipsErrorsCleared() { clear_vips_errors(); }
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "job_settings.h"
 
 #include "core/failure.h"
+#include "core/text_rules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,18 +11,6 @@
 
 namespace tolvane {
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -116,7 +105,7 @@ int hex_digit(char c) {
 }  // namespace
 
 int parse_number(std::string_view text) {
-    const std::string_view s = trim(text);
+    const std::string_view s = trim_ascii_blanks(text);
     const auto fail = [&](FailureKind kind) -> int {
         throw InvalidSetting(kind, std::string(text));
     };
@@ -142,14 +131,14 @@ int parse_number(std::string_view text) {
 }
 
 uint64_t parse_file_size(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_ascii_blanks(text);
     const auto fail = [&]() -> uint64_t {
         throw InvalidSetting(FailureKind::not_a_file_size, std::string(text));
     };
     uint64_t unit = 1;
     if (!s.empty() && (s.back() == 'k' || s.back() == 'K' || s.back() == 'M')) {
         unit = s.back() == 'M' ? 1'000'000 : 1'000;
-        s = trim(s.substr(0, s.size() - 1));
+        s = trim_ascii_blanks(s.substr(0, s.size() - 1));
     }
     const size_t point = std::min(s.find('.'), s.size());
     const std::string_view whole = s.substr(0, point);
@@ -266,7 +255,7 @@ bool JobSettings::recursive() const {
     return get(&Fields::recursive);
 }
 bool JobSettings::has_max_file_size() const {
-    return !trim(get(&Fields::max_file_size)).empty();
+    return !trim_ascii_blanks(get(&Fields::max_file_size)).empty();
 }
 uint64_t JobSettings::max_file_size() const {
     return parse_file_size(get(&Fields::max_file_size));

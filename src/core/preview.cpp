@@ -373,11 +373,6 @@ void keep_for_next(PreviewCache& cache, const std::string& key, HeldPixels held,
     cache.keep(std::move(entry));
 }
 
-struct VipsErrorsCleared {
-    VipsErrorsCleared() { clear_vips_errors(); }
-    ~VipsErrorsCleared() { clear_vips_errors(); }
-};
-
 }  // namespace
 
 PreviewResult render_preview(const JobSettings& settings, const std::string& folder,

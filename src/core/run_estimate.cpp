@@ -2,7 +2,7 @@
 
 #include "core/batch_run.h"
 #include "core/preview.h"
-#include "core/writing/output_name.h"
+#include "core/text_rules.h"
 
 #include <filesystem>
 

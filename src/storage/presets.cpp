@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
+#include "core/text_rules.h"
 #include "settings_file.h"
 #include "settings_read.h"
 
@@ -60,16 +61,9 @@ const std::map<std::string, Presets, std::less<>> DEFAULT_PRESETS = {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // "200", " -7 ", "+12": a whole number written in decimal, blanks around it allowed.
 std::optional<int> whole_number_text(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
+    text = trim_ascii_blanks(text);
     // from_chars takes a minus sign but no plus sign.
     if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
         text.remove_prefix(1);
@@ -122,14 +116,8 @@ namespace {
 // other script included); UTF-8 keeps the order of character codes, so the bytes compare as
 // the codes would. A name that is not valid UTF-8 only has its ASCII letters lowered.
 std::string sort_key(std::string_view name) {
-    if (!g_utf8_validate(name.data(), gssize(name.size()), nullptr)) {
-        std::string key(name);
-        for (char& c : key) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-        return key;
-    }
+    if (!g_utf8_validate(name.data(), gssize(name.size()), nullptr))
+        return ascii_lower(std::string(name));
     gchar* lower = g_utf8_strdown(name.data(), gssize(name.size()));
     std::string key(lower);
     g_free(lower);

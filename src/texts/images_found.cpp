@@ -2,34 +2,7 @@
 
 #include "texts.h"
 
-#include <cmath>
-#include <sstream>
-#include <vector>
-
 namespace tolvane {
-
-std::string file_size_text(std::uintmax_t bytes) {
-    std::vector<std::string> units;
-    std::istringstream words(t("size_units"));
-    for (std::string unit; words >> unit;)
-        units.push_back(unit);
-    if (bytes < 1000)
-        return std::to_string(bytes) + " " + units.front();
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    // The unit is chosen after rounding, so that 999,960 bytes read "1.0 MB" and not "1000.0 kB".
-    const auto shown = [](double v) { return v < 99.95 ? std::round(v * 10) / 10 : std::round(v); };
-    while (unit + 1 < units.size() && shown(value) >= 1000) {
-        value /= 1000;
-        ++unit;
-    }
-    // Whole tenths rather than printf, whose decimal mark follows the process's locale.
-    const long long tenths = std::llround(shown(value) * 10);
-    std::string text = std::to_string(tenths / 10);
-    if (tenths < 1000)
-        text += t("decimal_mark") + std::to_string(tenths % 10);
-    return text + " " + units[unit];
-}
 
 std::string images_found_text(const ImagesFound& found) {
     switch (found.problem) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "texts/size_texts.h"
+
 namespace tolvane {
 
 // Why a source folder gave no count.
@@ -20,9 +22,5 @@ struct ImagesFound {
 // The line under the source folder in the current language: "318 images, 2.1 GB", "no image", or
 // why the folder cannot be listed.
 std::string images_found_text(const ImagesFound& found);
-
-// A file size in the current language's units, powers of 1000 as file managers show them, with
-// one decimal below 100 of a unit: "512 B", "2.1 GB", "340 MB" ("2,1 Go" in French).
-std::string file_size_text(std::uintmax_t bytes);
 
 }  // namespace tolvane

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <span>
-#include <sstream>
 #include <vector>
 
 namespace tolvane {
@@ -16,43 +15,6 @@ std::string error_line(std::string_view name, std::string_view key, const TextVa
     for (auto& [placeholder, value] : shown)
         value = escape_controls(value);
     return escape_controls(name) + " : " + t(key, shown);
-}
-
-std::string size_text(std::uint64_t bytes) {
-    std::vector<std::string> units;
-    std::istringstream words(t("decimal_size_units"));
-    for (std::string unit; words >> unit;)
-        units.push_back(unit);
-    const auto rounded_up = [](std::uint64_t value, std::uint64_t step) {
-        return (value + step - 1) / step;
-    };
-    // Whole numbers and their decimals, shown without trailing zeros.
-    const auto with_decimals = [](std::uint64_t count, std::uint64_t per_whole) {
-        std::string fraction = std::to_string(count % per_whole);
-        fraction.insert(0, std::to_string(per_whole).size() - 1 - fraction.size(), '0');
-        while (!fraction.empty() && fraction.back() == '0')
-            fraction.pop_back();
-        return std::to_string(count / per_whole) + (fraction.empty() ? "" : t("decimal_mark")) +
-               fraction;
-    };
-    if (bytes < 1000)
-        return std::to_string(bytes) + " " + units.at(0);
-    if (bytes < 1'000'000 - 100)
-        return with_decimals(rounded_up(bytes, 100), 10) + " " + units.at(1);
-    return with_decimals(rounded_up(bytes, 10'000), 100) + " " + units.at(2);
-}
-
-std::string memory_size_text(std::uint64_t bytes) {
-    std::istringstream words(t("binary_size_units"));
-    std::string units[2];
-    words >> units[0] >> units[1];
-    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
-    constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
-    if (bytes < GiB)
-        return std::to_string((bytes + MiB - 1) / MiB) + " " + units[0];
-    const std::uint64_t tenths = bytes / GiB * 10 + (bytes % GiB * 10 + GiB / 2) / GiB;
-    return std::to_string(tenths / 10) + t("decimal_mark") + std::to_string(tenths % 10) + " " +
-           units[1];
 }
 
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values,

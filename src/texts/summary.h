@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/run_report.h"
+#include "texts/size_texts.h"
 #include "texts/texts.h"
 
 #include <cstddef>
@@ -24,13 +25,6 @@ std::string error_line(std::string_view name, std::string_view key, const TextVa
 std::string error_line(std::string_view name, std::string_view key, const TextValues& values,
                        const std::vector<std::string>& sizes,
                        const std::vector<std::string>& memory = {});
-
-// A count of bytes in the current language's decimal units, rounded up to at most three
-// significant digits so that a size never reads as less than it is: "412.4 KB", "412,4 Ko".
-std::string size_text(std::uint64_t bytes);
-
-// An amount of memory in the current language's binary units: "600 MiB", "2.1 GiB"; "2,1 Gio".
-std::string memory_size_text(std::uint64_t bytes);
 
 // The error lines of a run's failed entries, in order: entries that each have a `name`, a
 // `text_key()`, the `values()` of that text and the `sizes()` and `memory_sizes()` among them, as

@@ -1,7 +1,7 @@
 #include "images_found_line.h"
 
-#include "core/writing/output_name.h"
 #include "core/run/source_listing.h"
+#include "core/text_rules.h"
 #include "ui/window_texts.h"
 
 #include <QFileSystemWatcher>

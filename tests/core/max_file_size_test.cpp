@@ -1,6 +1,7 @@
 // The largest file size per output: the quality search on its own, the size text, and whole
 // conversions over the formats that take a quality, those that do not, and the run's note.
 #include "core/batch_run.h"
+#include "core/byte_sizes.h"
 #include "core/image_conversion.h"
 #include "core/run/memory_estimate.h"
 #include "core/writing/quality_search.h"

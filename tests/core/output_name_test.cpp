@@ -1,5 +1,6 @@
 #include "core/writing/output_name.h"
 #include "core/batch_run.h"
+#include "core/text_rules.h"
 
 #include <gtest/gtest.h>
 

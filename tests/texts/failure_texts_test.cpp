@@ -1,6 +1,7 @@
 #include "../core/fixtures.h"
 #include "../core/run_recorder.h"
 #include "core/batch_run.h"
+#include "core/byte_sizes.h"
 #include "core/failure.h"
 #include "core/job_settings.h"
 #include "core/run/memory_estimate.h"

@@ -86,11 +86,6 @@ void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels) {
         throw FailureError(FailureKind::image_too_large, size);
 }
 
-std::string memory_text(uint64_t bytes) {
-    static const std::string units[2] = {"MiB", "GiB"};
-    return binary_size_text(bytes, units, ".");
-}
-
 Failure over_budget(uint64_t needed, uint64_t limit) {
     // Counts of bytes, which each language writes in its own units.
     return {FailureKind::over_memory_budget,

@@ -37,9 +37,6 @@ uint64_t decoder_memory(const SourceHeader& header);
 // refuses sides the conversion cannot represent.
 void check_pixel_count(uint64_t width, uint64_t height, uint64_t max_pixels);
 
-// "2.1 GiB", "600 MiB": binary units, in English.
-std::string memory_text(uint64_t bytes);
-
 // A file needing more memory than the whole budget; in English "needs about 2.1 GiB of memory; the
 // limit is 1.0 GiB".
 Failure over_budget(uint64_t needed, uint64_t limit);

@@ -1,6 +1,7 @@
 #include "run_sources.h"
 
 #include "core/failure.h"
+#include "core/text_rules.h"
 #include "core/writing/output_name.h"
 
 #include <fcntl.h>

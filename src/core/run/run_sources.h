@@ -63,7 +63,8 @@ class RunOutputs {
     // starts: the output checked is the one formed by `settings`, the file's own snapshot. A name
     // claimed by no source at the start, or by this one, goes ahead; a name another source
     // claimed fails even if that source, started later, forms another one. That keeps the rule
-    // simple and still never lets two files of the run meet on one name.
+    // simple: files meet on no name formed at the start; two outputs of names first formed by a
+    // change made during the run are left to the skip and to overwriting, as before.
     void check_output(const JobSettings& settings, const std::string& own) const;
 
   private:

@@ -1,7 +1,6 @@
 #include "source_listing.h"
 
 #include "core/formats.h"
-#include "core/writing/output_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,17 +15,6 @@
 namespace tolvane {
 
 namespace fs = std::filesystem;
-
-std::string image_extension(const std::string& name) {
-    const std::string lower = ascii_lower(name);
-    for (std::string_view ext : accepted_extensions()) {
-        if (lower.size() >= ext.size() &&
-            lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
-            return std::string(ext);
-        }
-    }
-    return {};
-}
 
 bool has_image_extension(const std::string& name) {
     return !image_extension(name).empty();

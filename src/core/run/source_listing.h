@@ -10,11 +10,9 @@
 namespace tolvane {
 
 // Source files are chosen by the endings of their lower-case names: the accepted extensions of the
-// table of formats (.png .jpg .jpeg .bmp .webp .tiff .gif).
+// table of formats (.png .jpg .jpeg .bmp .webp .tiff .gif), as image_extension (core/formats.h)
+// finds them.
 bool has_image_extension(const std::string& name);
-
-// The accepted extension a name ends with, in lower case (".jpeg"); empty for none.
-std::string image_extension(const std::string& name);
 
 // One entry of a run: a source file, or a subfolder that could not be read.
 struct ListedSource {

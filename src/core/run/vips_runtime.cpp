@@ -13,9 +13,7 @@
 
 #include <cstring>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace tolvane {
 namespace {
@@ -94,29 +92,6 @@ void release_spare_memory() {
 
 void clear_vips_errors() {
     vips_error_clear();
-}
-
-std::string one_line_message(const std::string& message, const std::string& fallback) {
-    std::vector<std::string> lines;
-    std::istringstream in(message);
-    std::string line;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-            line.pop_back();
-        if (line.empty())
-            continue;
-        bool seen = false;
-        for (const auto& kept : lines)
-            seen = seen || kept == line;
-        if (!seen)
-            lines.push_back(line);
-    }
-    if (lines.empty())
-        return fallback;
-    std::string joined = lines.front();
-    for (size_t i = 1; i < lines.size(); ++i)
-        joined += "; " + lines[i];
-    return joined;
 }
 
 }  // namespace tolvane

@@ -22,8 +22,13 @@ void release_spare_memory();
 // no message reaches the wrong file.
 void clear_vips_errors();
 
-// A library failure as one readable line: lines joined, repeats dropped, and a fallback when the
-// library said nothing.
-std::string one_line_message(const std::string& message, const std::string& fallback);
+// Clears libvips' error buffer for as long as it lives and once more when it goes: one file's
+// conversion or preview.
+struct VipsErrorsCleared {
+    VipsErrorsCleared() { clear_vips_errors(); }
+    ~VipsErrorsCleared() { clear_vips_errors(); }
+    VipsErrorsCleared(const VipsErrorsCleared&) = delete;
+    VipsErrorsCleared& operator=(const VipsErrorsCleared&) = delete;
+};
 
 }  // namespace tolvane

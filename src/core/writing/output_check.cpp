@@ -4,6 +4,7 @@
 #include "core/formats/loading.h"
 #include "core/formats/opened_source.h"
 #include "core/formats/own_output.h"
+#include "core/text_rules.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,25 +62,7 @@ class WrittenFile : public OpenedSource {
 // libvips' message on one line, naming the output rather than the temporary file it opened.
 std::string reason_of(const vips::VError& e, const std::string& file,
                       const std::filesystem::path& path) {
-    std::string reason;
-    const std::string message = e.what();
-    size_t start = 0;
-    while (start < message.size()) {
-        size_t end = message.find('\n', start);
-        if (end == std::string::npos)
-            end = message.size();
-        std::string line = message.substr(start, end - start);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-            line.pop_back();
-        if (!line.empty())
-            reason += (reason.empty() ? "" : "; ") + line;
-        start = end + 1;
-    }
-    for (size_t at = reason.find(file); at != std::string::npos;
-         at = reason.find(file, at + path.string().size())) {
-        reason.replace(at, file.size(), path.string());
-    }
-    return reason.empty() ? path.string() : reason;
+    return one_line_message(with_name_replaced(e.what(), file, path.string()), path.string());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "output_folder.h"
 
 #include "core/failure.h"
+#include "core/text_rules.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace tolvane {
 
@@ -57,14 +59,7 @@ OutputFolder::~OutputFolder() {
 }
 
 std::string OutputFolder::naming_folder(std::string message) const {
-    const std::string from = path_.string(), to = real_.string();
-    if (from == to)
-        return message;
-    for (size_t at = message.find(from); at != std::string::npos;
-         at = message.find(from, at + to.size())) {
-        message.replace(at, from.size(), to);
-    }
-    return message;
+    return with_name_replaced(std::move(message), path_.string(), real_.string());
 }
 
 }  // namespace tolvane

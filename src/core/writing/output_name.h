@@ -36,15 +36,4 @@ bool usable_suffix(const std::string& suffix);
 // that lead to it ("2024/june/a.jpg").
 std::string output_collision_key(const std::string& source_name);
 
-// The text without the whitespace around it: every Unicode space (no-break and ideographic
-// spaces included), tabs and line breaks.
-std::string trim_blanks(const std::string& text);
-
-// The form under which two names could denote the same file on a file system that ignores case
-// (and, on some, the difference between composed and decomposed accents): Unicode case folding
-// of the decomposed name. A name that is not valid UTF-8 has its ASCII letters lowered only.
-std::string fold_case(const std::string& name);
-
-std::string ascii_lower(std::string text);
-
 }  // namespace tolvane

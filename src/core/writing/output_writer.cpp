@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/formats/pixel_formats.h"
+#include "core/text_rules.h"
 #include "core/writing/output_check.h"
 #include "core/writing/output_target.h"
 #include "core/writing/quality_search.h"
@@ -19,16 +20,6 @@ namespace tolvane {
 namespace {
 
 using vips::VImage;
-
-// The encoder's messages name the file it wrote, a temporary one; the user knows the output.
-std::string naming_output(std::string message, const std::string& temporary,
-                          const std::filesystem::path& path) {
-    for (size_t at = message.find(temporary); at != std::string::npos;
-         at = message.find(temporary, at + path.string().size())) {
-        message.replace(at, temporary.size(), path.string());
-    }
-    return message;
-}
 
 // One encoding into memory with the kept metadata, as the file written would hold it.
 Bytes encode_once(const ImageFormat& format, const VImage& image, int quality,
@@ -151,11 +142,13 @@ Placement write_output(const Picture& picture, const std::string& extension, int
                 // it afterwards ("Output file write error", "unable to write to target").
                 if (output.failed() != 0)
                     throw output.write_failure(output.failed());
-                throw vips::VError(naming_output(e.what(), file, path));
+                // The encoder's messages name the file it wrote, a temporary one; the user knows
+                // the output.
+                throw vips::VError(with_name_replaced(e.what(), file, path.string()));
             } catch (const std::runtime_error& e) {
                 Failure failure = failure_of(e);
                 for (auto& [name, value] : failure.values)
-                    value = naming_output(value, file, path);
+                    value = with_name_replaced(value, file, path.string());
                 throw FailureError(std::move(failure));
             }
             // A stop kills the pipeline, but where libvips meets the kill inside one of its caches

@@ -43,11 +43,6 @@ QualitySearch search_quality(int top, uint64_t limit, const std::function<Bytes(
     return found;
 }
 
-std::string decimal_size_text(uint64_t bytes) {
-    static const std::string units[3] = {"B", "KB", "MB"};
-    return decimal_size_text(bytes, units, ".");
-}
-
 std::string size_unreachable_message(uint64_t limit, uint64_t size, int quality) {
     return english_text(size_unreachable(limit, size, quality));
 }

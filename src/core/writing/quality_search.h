@@ -28,10 +28,6 @@ struct QualitySearch {
 // taken; the lowest quality is always tried before the search gives up.
 QualitySearch search_quality(int top, uint64_t limit, const std::function<Bytes(int)>& encode);
 
-// "300 KB", "1.5 MB", "999 B": decimal units, rounded up to one decimal (KB) or two (MB), so that
-// a size just over a limit never reads as the limit.
-std::string decimal_size_text(uint64_t bytes);
-
 // The failure of a search that found no quality within `limit`, the sizes as bytes for each
 // language to write in its units.
 Failure size_unreachable(uint64_t limit, uint64_t size, int quality);
