@@ -172,30 +172,28 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                     ? Failure{FailureKind::folder_became_link, {}}
                     : Failure{FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
     } else {
-        // The settings as they stand when the file starts, for every attempt at it.
-        const JobSettings settings = settings_.snapshot();
+        // Planned by the settings as they stand when the file starts, for every attempt at it.
+        const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
         if (file_hook_)
             file_hook_(name, stop_);
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
-            outputs.check_output(settings, name);
+            outputs.check_output(plan);
             if (alone) {
-                outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_, &limits,
-                                       &weight.pixels);
+                outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels);
             } else {
                 try {
                     std::shared_lock lanes(library_);
-                    outcome = _process_one(settings, src, dst, name, ErrorText::shared, &stop_,
-                                           &limits, &weight.pixels);
+                    outcome =
+                        _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome = _process_one(settings, src, dst, name, ErrorText::own, &stop_,
-                                           &limits, &weight.pixels);
+                    outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels);
                 }
             }
         } catch (const std::exception& e) {
@@ -207,7 +205,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         if (!outcome && stop_.raised())
             return;
         if (outcome == Outcome::ok)
-            ignored = format_ignoring_max_size(settings, name);
+            ignored = plan.format_ignoring_largest_size();
         weight.type = image_extension(name);
         weight.bytes = entries[index].bytes;
     }
@@ -247,7 +245,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             files.push_back(entry.name);
     }
     const RunSources sources(src, files);
-    const RunOutputs outputs(settings_.snapshot(), dst, files, sources);
+    const RunOutputs outputs(settings_, dst, files, sources);
     const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};

@@ -65,8 +65,9 @@ std::string run_destination(const std::string& src, const std::string& dst_dir);
 
 // One run at a time over the images directly inside a folder (or, when the settings say so, inside
 // its subfolders too, each written into the same relative folder of the destination), on worker
-// threads. Each file reads the settings once, as a snapshot, when it starts, so changes made during
-// a run apply to the files started after them.
+// threads. Each file reads the settings once, when it starts: one snapshot, every text of it read
+// once, turned into the file's plan (see FilePlan), which every step of that file and any second
+// attempt at it then follow. Changes made during a run apply to the files started after them.
 //
 // Up to one file per core is converted at once. Each output name goes to one source of the run
 // (see RunOutputs), the others failing with a line that names it. Files whose outputs could

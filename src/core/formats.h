@@ -89,6 +89,10 @@ struct ImageFormat {
     // Bytes per output pixel the encoder keeps for the whole image at that quality, measured on
     // this platform; null for an encoder that writes row by row.
     uint64_t (*encoder_bytes_per_pixel)(int quality) = nullptr;
+    // The most bytes one output pixel takes in its file, as far as the memory of that file
+    // rewritten with the source's metadata goes: 4 where the pixels may lie loose (an uncompressed
+    // TIFF, a PNG of photos), 1 for the encoders that compress far below it.
+    uint64_t file_bytes_per_pixel = 1;
     // The largest width and height the encoder writes and this platform's decoder reads back, in
     // pixels: a larger output is refused before it is encoded. Null where libvips' own bound on
     // every image (10,000,000 pixels a side) is the only one. Asked of the library where it can

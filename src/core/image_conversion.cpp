@@ -33,10 +33,6 @@ using vips::VImage;
 // side.
 std::mutex g_pipeline_setup;
 
-Size swapped(Size s) {
-    return {s.height, s.width};
-}
-
 int orientation_of(const VImage& img) {
     if (img.get_typeof("orientation") == 0)
         return 1;
@@ -44,30 +40,24 @@ int orientation_of(const VImage& img) {
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-// What the conversion of a file with that header will do, as its memory goes: the same plan as the
-// conversion's own, from the header's size and orientation.
-ConversionShape shape_of(const SourceHeader& header, const JobSettings& settings,
-                         const ImageFormat& format, const std::string& name) {
-    const bool turned = header.orientation >= 5;
+// What the conversion of a file with that header will do, as its memory goes: the steps of the
+// conversion's own (resize_steps), from the header's size and orientation.
+ConversionShape shape_of(const SourceHeader& header, const FilePlan& plan,
+                         const ImageFormat& format) {
     const Size stored{int(header.width), int(header.height)};
-    const Size upright = turned ? swapped(stored) : stored;
-    const ResizePlan plan = plan_for(settings, upright);
+    const ResizeSteps steps =
+        resize_steps(plan.resize, stored, header.orientation, format.shrinks_on_load);
     ConversionShape shape;
-    shape.decoded = stored;
-    if (plan.resample_to && format.shrinks_on_load) {
-        const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
-        shape.decoded = {(stored.width + shrink - 1) / shrink,
-                         (stored.height + shrink - 1) / shrink};
-    }
-    shape.resampled = plan.resample_to.value_or(upright);
-    shape.written = plan.canvas.value_or(shape.resampled);
+    shape.decoded = {(stored.width + steps.shrink - 1) / steps.shrink,
+                     (stored.height + steps.shrink - 1) / steps.shrink};
+    shape.resampled = steps.plan.resample_to.value_or(steps.upright);
+    shape.written = steps.plan.canvas.value_or(shape.resampled);
     shape.turned = header.orientation != 1;
-    shape.extension = output_name(name, settings.suffix(), settings.out_format()).extension;
-    shape.quality = settings.quality();
-    shape.keeps_metadata = settings.metadata() != "strip";
-    const ImageFormat* output = format_for_extension(shape.extension);
-    if (settings.has_max_file_size() && output && output->takes_quality)
-        shape.max_file_size = settings.max_file_size();
+    shape.output = plan.known_format();
+    shape.quality = plan.quality;
+    shape.keeps_metadata = plan.metadata.get() != MetadataChoice::strip;
+    if (shape.output && shape.output->takes_quality)
+        shape.max_file_size = plan.largest_size();
     return shape;
 }
 
@@ -102,14 +92,13 @@ uint64_t alpha_check_bytes(const SourceHeader& header, const SourceInfo& info,
 // Checks the header against the limits before any decoder reads the file, and waits for the memory
 // its conversion needs. A file that cannot fit in the whole budget fails at once. The decoded
 // image is held whole for the alpha check only where that too fits in the budget.
-HeldMemory hold_memory(const JobSettings& settings, const std::string& name,
-                       const SourceHeader& header, const SourceInfo& info, const FileGuards& limits,
-                       StopSignal* stop) {
+HeldMemory hold_memory(const FilePlan& plan, const SourceHeader& header, const SourceInfo& info,
+                       const FileGuards& limits, StopSignal* stop) {
     check_pixel_count(header.width, header.height, limits.max_pixels);
     // A header this reader could not follow: the decoder reports the damage.
     if (!limits.memory || header.width == 0 || header.height == 0)
         return {};
-    const ConversionShape shape = shape_of(header, settings, *info.format, name);
+    const ConversionShape shape = shape_of(header, plan, *info.format);
     const uint64_t needed = estimate_memory(header, shape);
     const uint64_t limit = limits.memory->limit();
     if (needed > limit)
@@ -131,42 +120,21 @@ bool alpha_is_opaque(const VImage& image) {
     return image.extract_band(image.bands() - 1).min() >= top;
 }
 
-void check_metadata_choice(const std::string& metadata) {
-    if (metadata != "strip" && metadata != "keep" && metadata != "keep-no-location")
-        throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
-}
-
-// Where the output of the source `name` (relative, it may lead through subfolders) goes in `dst`.
-struct OutputPlace {
-    fs::path path;
-    std::string extension;  // chooses the encoder
-};
-
-OutputPlace output_place(const JobSettings& settings, const std::string& dst,
-                         const std::string& name) {
-    const fs::path source = name;
-    const OutputName output =
-        output_name(source.filename().string(), settings.suffix(), settings.out_format());
-    return {fs::path(dst) / source.parent_path() / output.file, output.extension};
-}
-
 // A source whose output exists while overwriting is off is skipped once it is known to be an image
 // of an accepted format and the settings it would be converted by can be read: its header is read
 // by our own bounded reader, its pixels are never decoded. A second run over a folder used to
 // decode every source whole only to find its output there. Damage in the pixels themselves
 // therefore goes unnoticed for such a file.
-void check_before_skipping(const JobSettings& settings, const std::string& folder,
-                           const std::string& name) {
-    const SourceFile file(folder, name);
-    check_metadata_choice(settings.metadata());
+void check_before_skipping(const FilePlan& plan) {
+    const SourceFile file(plan.folder, plan.name);
+    plan.metadata.get();  // a choice that does not read fails here too
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
     const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
                       int(std::min<uint64_t>(header.height, INT_MAX))};
-    const ResizePlan plan = plan_for(settings, header.orientation >= 5 ? swapped(stored) : stored);
-    if (plan.canvas)
-        _hex_to_rgb(settings.bg_color());
+    if (resize_steps(plan.resize, stored, header.orientation, false).plan.canvas)
+        plan.background.get();
 }
 
 // libvips' own message after the lead of the stage it was raised in. The stage comes from where
@@ -222,11 +190,13 @@ VImage _resize_with_padding(const Picture& picture, int target_w, int target_h,
 
 Rendering::Rendering(const JobSettings& settings, const std::string& folder,
                      const std::string& name, StopSignal* stop, const FileGuards* limits)
+    : Rendering(plan_file(settings.parsed(), folder, {}, name), stop, limits) {}
+
+Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(folder, name);
+    const SourceFile file(plan.folder, plan.name);
     source_times_ = file.times();
-    const std::string metadata = settings.metadata();
-    check_metadata_choice(metadata);
+    const MetadataChoice metadata = plan.metadata.get();
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -236,16 +206,15 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     // image may always be held for the alpha check.
     bool whole_image_allowed = limits == nullptr;
     if (limits) {
-        HeldMemory held =
-            hold_memory(settings, fs::path(name).filename().string(), header, info, *limits, stop);
+        HeldMemory held = hold_memory(plan, header, info, *limits, stop);
         memory_ = std::move(held.reservation);
         whole_image_allowed = held.whole_image;
     }
     // Only a file identified, its header checked, reaches the metadata library, and only through
     // the reader of its format.
-    if (metadata != "strip") {
-        metadata_ = std::make_shared<const KeptMetadata>(file, info.format->name,
-                                                         metadata == "keep-no-location");
+    if (metadata != MetadataChoice::strip) {
+        metadata_ = std::make_shared<const KeptMetadata>(
+            file, info.format->name, metadata == MetadataChoice::keep_no_location);
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -256,25 +225,20 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     if (limits)
         check_pixel_count(uint64_t(source.width()), uint64_t(source.height()), limits->max_pixels);
     const int orientation = orientation_of(source);
-    const bool turned = orientation >= 5;
     const Size stored{source.width(), source.height()};
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
-    const Size upright = turned ? swapped(stored) : stored;
 
-    const ResizePlan plan = plan_for(settings, upright);
-    if (plan.resample_to && info.format->shrinks_on_load) {
-        const int shrink = jpeg_shrink_for(upright, *plan.resample_to);
-        if (shrink > 1)
-            source = staged(LibraryStage::decode,
-                            [&] { return open_source(file, info, decode_watch_, shrink); });
+    const ResizeSteps steps =
+        resize_steps(plan.resize, stored, orientation, info.format->shrinks_on_load);
+    if (steps.shrink > 1) {
+        source = staged(LibraryStage::decode,
+                        [&] { return open_source(file, info, decode_watch_, steps.shrink); });
     }
     picture_ = {source, info.palette, info.bilevel};
     source_ = source;
     if (stop)
         source_watch_.emplace(*stop, source_);
-    const std::optional<Size> resample_to =
-        plan.resample_to ? std::optional(turned ? swapped(*plan.resample_to) : *plan.resample_to)
-                         : std::nullopt;
+    const std::optional<Size>& resample_to = steps.stored_resample_to;
     if (resample_to && whole_image_allowed && source.has_alpha() && !info.palette &&
         !info.bilevel && Size{source.width(), source.height()} != *resample_to) {
         VImage decoded;
@@ -299,10 +263,10 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
         picture_.image = staged(LibraryStage::resize, [&] { return resampled.autorot(); });
         decoded_ = true;
     }
-    if (plan.canvas) {
-        const Rgb background = _hex_to_rgb(settings.bg_color());
+    if (steps.plan.canvas) {
+        const Rgb background = plan.background.get();
         picture_.image = staged(LibraryStage::resize, [&] {
-            return onto_canvas(picture_.image, *plan.canvas, background);
+            return onto_canvas(picture_.image, *steps.plan.canvas, background);
         });
         picture_.palette = picture_.bilevel = false;
     }
@@ -345,31 +309,31 @@ LibraryStage Rendering::failed_stage(LibraryStage otherwise) const {
 
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources) {
-    const fs::path source = name;
-    const OutputPlace output = output_place(settings, dst, name);
-    const fs::path& out_path = output.path;
+    return write_rendering(rendering, plan_file(settings.parsed(), {}, dst, name), sources);
+}
+
+Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources) {
+    const fs::path out_path = plan.output_path();
     std::error_code ec;
-    if (fs::exists(out_path, ec) && !settings.overwrite()) {
+    if (fs::exists(out_path, ec) && !plan.overwrite) {
         // Only when the output appeared after the conversion began (see check_before_skipping):
         // the source is decoded already, so its damage is still reported.
         rendering.check_source();
         return Outcome::skipped;
     }
     if (sources)
-        sources->check_output(out_path, name);
+        sources->check_output(out_path, plan.name);
     // Written into the open folder, so that no link put on the way since leads elsewhere.
-    const OutputFolder folder(dst, source.parent_path());
-    const int quality = settings.quality();
-    const SizeLimit limit = size_limit_for(rendering, settings, name);
-    const bool replace = settings.overwrite();
-    const FileTimes* times = settings.keep_dates() ? &rendering.source_times() : nullptr;
+    const OutputFolder folder(plan.destination, plan.subfolder);
+    const SizeLimit limit = size_limit_for(rendering, plan);
+    const FileTimes* times = plan.keep_dates ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
     try {
         rendering.compute([&] {
             placed = write_output(
-                rendering.picture(), output.extension, quality,
-                [&] { return _hex_to_rgb(settings.bg_color()); },
-                folder.path() / output.path.filename(), replace,
+                rendering.picture(), plan.format(), plan.quality,
+                [&] { return plan.background.get(); }, folder.path() / out_path.filename(),
+                plan.overwrite,
                 [&rendering] {
                     // Asked before the file is placed: pixels that failed unseen fail it here,
                     // while nothing of it is in place yet.
@@ -396,16 +360,17 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
 
-SizeLimit size_limit_for(Rendering& rendering, const JobSettings& settings,
-                         const std::string& name) {
+SizeLimit size_limit_for(const FilePlan& plan, std::function<VImage(const VImage& prepared)> hold) {
     SizeLimit limit;
-    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
-        limit.bytes = settings.max_file_size();
-        limit.hold = [&rendering](const VImage& prepared) {
-            return rendering.hold_in_memory(prepared);
-        };
-    }
+    limit.bytes = plan.largest_size();
+    if (limit.bytes > 0)
+        limit.hold = std::move(hold);
     return limit;
+}
+
+SizeLimit size_limit_for(Rendering& rendering, const FilePlan& plan) {
+    return size_limit_for(
+        plan, [&rendering](const VImage& prepared) { return rendering.hold_in_memory(prepared); });
 }
 
 std::string output_extension_for(const JobSettings& settings, const std::string& name) {
@@ -419,28 +384,26 @@ Failure conversion_failure(const std::exception& e) {
     return failure_of(e);
 }
 
-const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name) {
-    if (!settings.has_max_file_size())
-        return nullptr;
-    const ImageFormat* format = format_for_extension(output_extension_for(settings, name));
-    return format && !format->takes_quality ? format : nullptr;
-}
-
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text, StopSignal* stop,
                      const FileGuards* limits, uint64_t* pixels) {
+    return _process_one(plan_file(settings.parsed(), src, dst, name), error_text, stop, limits,
+                        pixels);
+}
+
+Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
+                     const FileGuards* limits, uint64_t* pixels) {
     ensure_vips_started();
-    const JobSettings snapshot = settings.snapshot();
     const auto convert = [&] {
         std::error_code ec;
-        if (!snapshot.overwrite() && fs::exists(output_place(snapshot, dst, name).path, ec)) {
-            check_before_skipping(snapshot, src, name);
+        if (!plan.overwrite && fs::exists(plan.output_path(), ec)) {
+            check_before_skipping(plan);
             return Outcome::skipped;
         }
-        Rendering rendering(snapshot, src, name, stop, limits);
+        Rendering rendering(plan, stop, limits);
         if (pixels)
             *pixels = rendering.source_pixels();
-        return write_rendering(rendering, snapshot, dst, name, limits ? limits->sources : nullptr);
+        return write_rendering(rendering, plan, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {
         try {

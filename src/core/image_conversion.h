@@ -4,6 +4,7 @@
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
+#include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/run_sources.h"
@@ -13,6 +14,7 @@
 
 #include <vips/vips8>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,7 +67,7 @@ struct FileGuards {
 };
 
 // The first half of a conversion: a source file decoded, turned upright, resampled and padded by
-// the settings, which is what the output will show before any format applies. The pixels are
+// its plan, which is what the output will show before any format applies. The pixels are
 // computed in one sequential pass when the picture is written or read (see compute).
 //
 // libvips compiles its vectorised code when a pipeline is built and frees it when the pipeline is
@@ -76,12 +78,15 @@ struct FileGuards {
 // handles taken from it must be dropped before it goes.
 class Rendering {
   public:
-    // Opens the file `name` of `folder` (see SourceFile) and plans its pixels; throws with the
-    // failure's message (content of another format, a setting that is not a number, a colour that
-    // does not parse, an image over the limits...). With a stop signal, raising it makes the pixel
-    // work fail within a fraction of a second. With limits, the header is checked against them
-    // before any decoder reads it, and the memory the file needs is held from the budget until the
+    // Opens the plan's source (see SourceFile) and plans its pixels; throws with the failure's
+    // message (content of another format, a setting that is not a number, a colour that does not
+    // parse, an image over the limits...). With a stop signal, raising it makes the pixel work
+    // fail within a fraction of a second. With limits, the header is checked against them before
+    // any decoder reads it, and the memory the file needs is held from the budget until the
     // Rendering ends.
+    explicit Rendering(const FilePlan& plan, StopSignal* stop = nullptr,
+                       const FileGuards* limits = nullptr);
+    // The same for the file `name` of `folder`, planned by a snapshot of the settings.
     Rendering(const JobSettings& settings, const std::string& folder, const std::string& name,
               StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
     ~Rendering() = default;
@@ -173,17 +178,22 @@ class Rendering {
 // memory beyond any Rendering.
 std::unique_lock<std::mutex> pipeline_turn();
 
-// The second half: forms the output name in `dst` (which exists) for the source `name`, skips when
-// something is there and overwriting is off, else encodes the picture for the format and puts the
-// file in place whole. A name with folders ("2024/a.jpg") is written into the same folders of
-// `dst`, made as needed.
+// The second half: skips when something is at the plan's output path (in its destination, which
+// exists) and overwriting is off, else encodes the picture for the format and puts the file in
+// place whole. A source in subfolders ("2024/a.jpg") is written into the same folders of the
+// destination, made as needed.
+Outcome write_rendering(Rendering& rendering, const FilePlan& plan,
+                        const RunSources* sources = nullptr);
+// The same for the source `name`, its output in `dst`, planned by a snapshot of the settings.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
 
-// What the output of the source `name` is held to when the settings give a largest file size and
-// its format takes a quality (the pixels held under the rendering's stop); no limit otherwise.
-SizeLimit size_limit_for(Rendering& rendering, const JobSettings& settings,
-                         const std::string& name);
+// What the plan's output is held to when the settings gave a largest file size and its format
+// takes a quality, the pixels for the search held by `hold`; no limit otherwise.
+SizeLimit size_limit_for(const FilePlan& plan,
+                         std::function<vips::VImage(const vips::VImage& prepared)> hold);
+// The same, the pixels held under the rendering's stop.
+SizeLimit size_limit_for(Rendering& rendering, const FilePlan& plan);
 
 // The output's extension for the source `name` (".jpg"), which chooses its format.
 std::string output_extension_for(const JobSettings& settings, const std::string& name);
@@ -192,16 +202,16 @@ std::string output_extension_for(const JobSettings& settings, const std::string&
 // the lead that tells what was being done, any other failure as it stands.
 Failure conversion_failure(const std::exception& e);
 
-// The format the file `name` is written in when the settings' largest file size is on and does
-// not apply to that format (PNG, BMP, TIFF, GIF); null otherwise.
-const ImageFormat* format_ignoring_max_size(const JobSettings& settings, const std::string& name);
-
-// Converts the file `name` (relative, it may lead through subfolders) of the folder `src` into the
-// folder `dst` by one snapshot of the settings, taken as it starts. Returns ok or skipped; every
-// failure throws with its message. A raised stop signal aborts it with a failure, and the file it
-// was writing is not left behind. With `pixels`, the source's width times height is stored there
-// once the file is open for converting (see Rendering::source_pixels), even if writing it then
-// fails; a skipped file, or one that fails before, leaves it alone.
+// Converts the plan's source into its output. Returns ok or skipped; every failure throws with
+// its message. A raised stop signal aborts it with a failure, and the file it was writing is not
+// left behind. With `pixels`, the source's width times height is stored there once the file is
+// open for converting (see Rendering::source_pixels), even if writing it then fails; a skipped
+// file, or one that fails before, leaves it alone.
+Outcome _process_one(const FilePlan& plan, ErrorText error_text = ErrorText::own,
+                     StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
+                     uint64_t* pixels = nullptr);
+// The same for the file `name` (relative, it may lead through subfolders) of the folder `src` into
+// the folder `dst`, planned by one snapshot of the settings, taken as it starts.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,
                      const std::string& name, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr,

@@ -189,6 +189,65 @@ JobSettings::JobSettings(const JobSettings& other) {
     fields_ = other.fields_;
 }
 
+namespace {
+
+MetadataChoice metadata_choice(const std::string& metadata) {
+    if (metadata == "strip")
+        return MetadataChoice::strip;
+    if (metadata == "keep")
+        return MetadataChoice::keep;
+    if (metadata == "keep-no-location")
+        return MetadataChoice::keep_no_location;
+    throw std::runtime_error("unknown metadata choice \"" + metadata + "\"");
+}
+
+ResizeMode resize_mode(const std::string& mode) {
+    if (mode == "percent")
+        return ResizeMode::percent;
+    if (mode == "fit")
+        return ResizeMode::fit;
+    if (mode == "pad")
+        return ResizeMode::pad;
+    return ResizeMode::none;
+}
+
+Parsed<int> number_of(const std::string& text) {
+    return Parsed<int>::of([&] { return parse_number(text); });
+}
+
+}  // namespace
+
+SettingsSnapshot JobSettings::parsed() const {
+    Fields fields;
+    {
+        std::lock_guard lock(mutex_);
+        fields = fields_;
+    }
+    SettingsSnapshot read;
+    read.resize.mode = resize_mode(fields.mode);
+    read.resize.percent = number_of(fields.percent);
+    read.resize.max_width = number_of(fields.max_width);
+    read.resize.max_height = number_of(fields.max_height);
+    read.resize.exact_width = number_of(fields.exact_width);
+    read.resize.exact_height = number_of(fields.exact_height);
+    read.resize.no_enlarge = fields.no_enlarge;
+    read.out_format = fields.out_format;
+    read.quality = fields.quality;
+    read.background = Parsed<Rgb>::of([&] { return _hex_to_rgb(fields.bg_color); });
+    read.suffix = fields.suffix;
+    read.overwrite = fields.overwrite;
+    read.keep_dates = fields.keep_dates;
+    read.metadata = Parsed<MetadataChoice>::of([&] { return metadata_choice(fields.metadata); });
+    read.recursive = fields.recursive;
+    read.has_max_file_size = !trim_ascii_blanks(fields.max_file_size).empty();
+    // Asked for only where a largest size is given.
+    if (read.has_max_file_size) {
+        read.max_file_size =
+            Parsed<uint64_t>::of([&] { return parse_file_size(fields.max_file_size); });
+    }
+    return read;
+}
+
 std::string JobSettings::get(std::string Fields::*field) const {
     std::lock_guard lock(mutex_);
     return fields_.*field;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolvane {
 
@@ -30,11 +32,75 @@ inline constexpr uint64_t MAX_FILE_SIZE = 1'000'000'000'000;
 // sixth are ignored; a missing or non-hexadecimal pair throws std::invalid_argument.
 Rgb _hex_to_rgb(std::string_view hexcolor);
 
+// A value read once from a setting's text, or the failure of reading it, thrown again each time
+// the value is asked for: a text that does not read fails only the files that use it, at the
+// point where they use it, as though it were read there.
+template <typename T>
+class Parsed {
+  public:
+    Parsed() = default;
+    Parsed(T value) : value_(std::move(value)) {}  // NOLINT: a value that read
+    // The value `read` gives, or what it threw.
+    template <typename Read>
+    static Parsed of(Read&& read) {
+        try {
+            return Parsed(read());
+        } catch (...) {
+            Parsed failed;
+            failed.failure_ = std::current_exception();
+            return failed;
+        }
+    }
+
+    bool ok() const { return !failure_; }
+    const T& get() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return value_;
+    }
+
+  private:
+    T value_{};
+    std::exception_ptr failure_;
+};
+
+// What metadata the outputs carry (see JobSettings::metadata).
+enum class MetadataChoice { strip, keep, keep_no_location };
+
+// The resize modes; `none` for a mode the program does not know, which leaves the size alone.
+enum class ResizeMode { percent, fit, pad, none };
+
+// The mode and the sizes it may use, each number read once; only the mode's own are asked for.
+struct ResizeSettings {
+    ResizeMode mode = ResizeMode::percent;
+    Parsed<int> percent;
+    Parsed<int> max_width;
+    Parsed<int> max_height;
+    Parsed<int> exact_width;
+    Parsed<int> exact_height;
+    bool no_enlarge = false;
+};
+
+// Every setting as it stood at one moment, each text read once: what one file is converted by.
+struct SettingsSnapshot {
+    ResizeSettings resize;
+    std::string out_format;
+    int quality = 85;
+    Parsed<Rgb> background;
+    std::string suffix;
+    bool overwrite = false;
+    bool keep_dates = false;
+    Parsed<MetadataChoice> metadata;
+    bool recursive = false;
+    bool has_max_file_size = false;
+    Parsed<uint64_t> max_file_size;
+};
+
 // The values that steer the conversion of each file. The window writes them on the UI thread while
 // a run goes on: each file starts from a snapshot, a copy of every field taken under the one lock,
 // so a change applies to every file started after it and one file never mixes two states. No lock
-// is held across a file. Numeric fields keep the text their control holds and are parsed at every
-// read, so a field the mode does not use may hold anything.
+// is held across a file. Numeric fields keep the text their control holds; a file reads them once,
+// in its parsed snapshot, and a field the mode does not use may hold anything.
 class JobSettings {
   public:
     JobSettings() = default;
@@ -44,6 +110,8 @@ class JobSettings {
 
     // What a file is converted by, read once when the file starts.
     JobSettings snapshot() const { return *this; }
+    // The same snapshot with every text read (see Parsed).
+    SettingsSnapshot parsed() const;
 
     std::string mode() const;
     int percent() const;

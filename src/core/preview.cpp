@@ -177,8 +177,8 @@ DisplayPixels decoded_for_display(Turn& rendering, const ImageFormat& format, co
     return pixels;
 }
 
-Background background_of(const JobSettings& settings) {
-    return [&settings] { return _hex_to_rgb(settings.bg_color()); };
+Background background_of(const FilePlan& plan) {
+    return [&plan] { return plan.background.get(); };
 }
 
 // The pipeline turn held where pixels kept in memory are encoded without a Rendering, given up
@@ -201,22 +201,22 @@ class PipelineTurn {
     std::unique_lock<std::mutex> turn_ = pipeline_turn();
 };
 
-// The size limit an encoding of pixels already in memory answers to.
-SizeLimit kept_size_limit(const JobSettings& settings, const std::string& name) {
-    SizeLimit limit;
-    if (settings.has_max_file_size() && !format_ignoring_max_size(settings, name)) {
-        limit.bytes = settings.max_file_size();
-        limit.hold = [](const VImage& prepared) { return prepared; };
-    }
-    return limit;
+// A value of the plan in a cache key; a value that did not read fails every render that needs it,
+// and leaves the pixels of one that does not need it as they are, whatever its text.
+template <typename T, typename Write>
+void key_part(std::ostringstream& key, const Parsed<T>& value, Write&& write) {
+    if (value.ok())
+        write(value.get());
+    else
+        key << '!';
+    key << '\0';
 }
 
-// Everything that shapes the prepared pixels: the file as it is on disk now, and the settings
-// read before the encoder. Empty when the file cannot be looked at (the render reports why).
-std::optional<std::string> cache_key(const JobSettings& settings, const std::string& folder,
-                                     const std::string& name, const std::string& extension,
-                                     const FileGuards* limits) {
-    const fs::path path = fs::path(folder) / name;
+// Everything that shapes the prepared pixels: the file as it is on disk now, and the plan's
+// values the stages before the encoder use. Empty when the file cannot be looked at (the render
+// reports why).
+std::optional<std::string> cache_key(const FilePlan& plan, const FileGuards* limits) {
+    const fs::path path = fs::path(plan.folder) / plan.name;
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0)
         return std::nullopt;
@@ -224,19 +224,24 @@ std::optional<std::string> cache_key(const JobSettings& settings, const std::str
     const char end = '\0';
     key << path.string() << end << file.st_dev << ' ' << file.st_ino << ' ' << file.st_size << ' '
         << file.st_mtim.tv_sec << '.' << file.st_mtim.tv_nsec << ' ' << file.st_ctim.tv_sec << '.'
-        << file.st_ctim.tv_nsec << end << settings.mode() << end << settings.percent_text() << end
-        << settings.max_width_text() << end << settings.max_height_text() << end
-        << settings.exact_width_text() << end << settings.exact_height_text() << end
-        << settings.no_enlarge() << end << settings.bg_color() << end << settings.metadata() << end
-        << extension << end << (limits ? limits->max_pixels : 0);
+        << file.st_ctim.tv_nsec << end;
+    const ResizeSettings& resize = plan.resize;
+    const auto number = [&key](int n) { key << n; };
+    key << int(resize.mode) << end;
+    for (const Parsed<int>* size : {&resize.percent, &resize.max_width, &resize.max_height,
+                                    &resize.exact_width, &resize.exact_height})
+        key_part(key, *size, number);
+    key << resize.no_enlarge << end;
+    key_part(key, plan.background, [&key](Rgb c) { key << c.r << ' ' << c.g << ' ' << c.b; });
+    key_part(key, plan.metadata, [&key](MetadataChoice m) { key << int(m); });
+    key << plan.extension << end << (limits ? limits->max_pixels : 0);
     return key.str();
 }
 
 // A render from kept pixels: only the encoder and the display of its output run again.
-void render_kept(PreviewResult& result, const PreviewCache::Entry& kept,
-                 const JobSettings& settings, const std::string& name, StopSignal* stop,
-                 const FileGuards* limits) {
-    const ImageFormat& format = output_format(result.extension);
+void render_kept(PreviewResult& result, const PreviewCache::Entry& kept, const FilePlan& plan,
+                 StopSignal* stop, const FileGuards* limits) {
+    const ImageFormat& format = plan.format();
     const Extent output{kept.prepared.width(), kept.prepared.height()};
     result.width = output.width;
     result.height = output.height;
@@ -246,7 +251,8 @@ void render_kept(PreviewResult& result, const PreviewCache::Entry& kept,
                                            output, PreviewDisplay::with_pixels, true),
                             stop);
     const auto stopped = [stop] { return stop && stop->raised(); };
-    const SizeLimit limit = kept_size_limit(settings, name);
+    // Already in memory: the search encodes from the kept pixels themselves.
+    const SizeLimit limit = size_limit_for(plan, [](const VImage& prepared) { return prepared; });
     PipelineTurn turn;
     // A handle of its own, for the stop to kill: the kept pixels stay whole for the next render.
     const VImage input = kept.prepared.copy();
@@ -254,7 +260,7 @@ void render_kept(PreviewResult& result, const PreviewCache::Entry& kept,
     if (stop)
         watch.emplace(*stop, input);
     turn.compute([&] {
-        result.encoded = encode_output(input, format, settings.quality(), name, stopped,
+        result.encoded = encode_output(input, format, plan.quality, plan.name, stopped,
                                        kept.metadata.get(), &limit);
     });
     result.output = decoded_for_display(turn, format, result.encoded, output, stop);
@@ -268,13 +274,12 @@ struct HeldPixels {
 };
 
 // The first pass: the output encoded and, when it is shown whole, the pixels it was encoded from.
-void render_output(PreviewResult& result, const JobSettings& settings, const std::string& folder,
-                   const std::string& name, StopSignal* stop, const FileGuards* limits,
-                   PreviewDisplay display, HeldPixels* kept) {
-    const ImageFormat& format = output_format(result.extension);
+void render_output(PreviewResult& result, const FilePlan& plan, StopSignal* stop,
+                   const FileGuards* limits, PreviewDisplay display, HeldPixels* kept) {
+    const ImageFormat& format = plan.format();
     const auto stopped = [stop] { return stop && stop->raised(); };
-    Rendering rendering(settings, folder, name, stop, limits);
-    const VImage prepared = prepare_output(rendering.picture(), format, background_of(settings));
+    Rendering rendering(plan, stop, limits);
+    const VImage prepared = prepare_output(rendering.picture(), format, background_of(plan));
     const Extent output{prepared.width(), prepared.height()};
     const Extent shown = display_extent(output);
     result.width = output.width;
@@ -283,7 +288,7 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
     const MemoryBudget::Reservation extra = hold_preview_memory(
         limits, preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(prepared.get_image()), shown, display),
         stop);
-    const SizeLimit limit = size_limit_for(rendering, settings, name);
+    const SizeLimit limit = size_limit_for(rendering, plan);
     const KeptMetadata* metadata = rendering.kept_metadata();
     const bool source_from_held = display == PreviewDisplay::with_pixels && !result.display_reduced;
     if (source_from_held) {
@@ -293,33 +298,33 @@ void render_output(PreviewResult& result, const JobSettings& settings, const std
         const VImage source_display = displayable(held);
         rendering.compute([&] {
             result.encoded =
-                encode_output(held, format, settings.quality(), name, stopped, metadata, &limit);
+                encode_output(held, format, plan.quality, plan.name, stopped, metadata, &limit);
             result.source = pixels_of(source_display);
         });
         if (kept)
             *kept = {held, rendering.shared_metadata()};
     } else {
         rendering.compute([&] {
-            result.encoded = encode_output(prepared, format, settings.quality(), name, stopped,
-                                           metadata, &limit);
+            result.encoded =
+                encode_output(prepared, format, plan.quality, plan.name, stopped, metadata, &limit);
         });
     }
     if (display == PreviewDisplay::with_pixels)
         result.output = decoded_for_display(rendering, format, result.encoded, shown, stop);
 }
 
-// Settings whose output is the display's copy of the source: the same picture, scaled by the
-// run's own resampling (a JPEG shrinks while it decodes), padded on a canvas of the display's size
-// in "pad" mode.
-JobSettings display_settings(const JobSettings& settings, Extent shown) {
-    JobSettings reduced = settings.snapshot();
-    if (settings.mode() == "pad") {
-        reduced.set_exact_width(std::to_string(shown.width));
-        reduced.set_exact_height(std::to_string(shown.height));
+// A plan whose output is the display's copy of the source: the same picture, scaled by the run's
+// own resampling (a JPEG shrinks while it decodes), padded on a canvas of the display's size in
+// "pad" mode.
+FilePlan display_plan(const FilePlan& plan, Extent shown) {
+    FilePlan reduced = plan;
+    if (plan.resize.mode == ResizeMode::pad) {
+        reduced.resize.exact_width = shown.width;
+        reduced.resize.exact_height = shown.height;
     } else {
-        reduced.set_mode("fit");
-        reduced.set_max_width(std::to_string(shown.width));
-        reduced.set_max_height(std::to_string(shown.height));
+        reduced.resize.mode = ResizeMode::fit;
+        reduced.resize.max_width = shown.width;
+        reduced.resize.max_height = shown.height;
     }
     return reduced;
 }
@@ -327,13 +332,12 @@ JobSettings display_settings(const JobSettings& settings, Extent shown) {
 // For an output too large to hold twice, the source at the display's size comes from a second
 // pass over the file, rendered at that size. Reducing the full-size picture as it streamed past
 // fell behind the decoder of a very large JPEG ("out of order read").
-void render_reduced_source(PreviewResult& result, const JobSettings& settings,
-                           const std::string& folder, const std::string& name, StopSignal* stop,
+void render_reduced_source(PreviewResult& result, const FilePlan& plan, StopSignal* stop,
                            const FileGuards* limits) {
-    const ImageFormat& format = output_format(result.extension);
+    const ImageFormat& format = plan.format();
     const Extent shown{result.output.width, result.output.height};
-    const JobSettings reduced = display_settings(settings, shown);
-    Rendering rendering(reduced, folder, name, stop, limits);
+    const FilePlan reduced = display_plan(plan, shown);
+    Rendering rendering(reduced, stop, limits);
     const uint64_t shown_pixels = uint64_t(shown.width) * uint64_t(shown.height);
     const MemoryBudget::Reservation extra =
         hold_preview_memory(limits, result.encoded.size() + shown_pixels * 4 * 4, stop);
@@ -382,22 +386,21 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
     try {
         ensure_vips_started();
         const VipsErrorsCleared cleared;
-        const JobSettings snapshot = settings.snapshot();
+        // Nothing is written: the plan has no destination.
+        const FilePlan plan = plan_file(settings.parsed(), folder, {}, name);
         std::error_code ec;
         result.source_bytes = fs::file_size(fs::path(folder) / name, ec);
-        result.extension = output_extension_for(snapshot, name);
-        const std::optional<std::string> key =
-            cache && display == PreviewDisplay::with_pixels
-                ? cache_key(snapshot, folder, name, result.extension, limits)
-                : std::nullopt;
+        result.extension = plan.extension;
+        const std::optional<std::string> key = cache && display == PreviewDisplay::with_pixels
+                                                   ? cache_key(plan, limits)
+                                                   : std::nullopt;
         if (const auto entry = key ? cache->find(*key) : nullptr) {
-            render_kept(result, *entry, snapshot, name, stop, limits);
+            render_kept(result, *entry, plan, stop, limits);
         } else {
             HeldPixels held;
-            render_output(result, snapshot, folder, name, stop, limits, display,
-                          key ? &held : nullptr);
+            render_output(result, plan, stop, limits, display, key ? &held : nullptr);
             if (display == PreviewDisplay::with_pixels && result.display_reduced)
-                render_reduced_source(result, snapshot, folder, name, stop, limits);
+                render_reduced_source(result, plan, stop, limits);
             if (key && !held.prepared.is_null() && !(stop && stop->raised()))
                 keep_for_next(*cache, *key, std::move(held), result, limits);
         }

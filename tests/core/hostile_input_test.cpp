@@ -170,8 +170,9 @@ TEST(HostileInput, FilesThatFitAloneButNotTogetherAreAllConverted) {
     // Each needs its whole decoded image; the budget holds one and a half of them.
     const SourceFile file((src / "a.png").string());
     const SourceHeader header = read_source_header(file, *identify_source(file).format);
-    const uint64_t one =
-        estimate_memory(header, {{1500, 1000}, {1500, 1000}, {1500, 1000}, false, ".png", 85});
+    const uint64_t one = estimate_memory(
+        header,
+        {{1500, 1000}, {1500, 1000}, {1500, 1000}, false, format_for_extension(".png"), 85});
     JobSettings settings;
     settings.set_mode("none");
     settings.set_out_format("png");

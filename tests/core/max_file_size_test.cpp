@@ -273,7 +273,7 @@ TEST(MaxFileSizeMemory, TheRenderingHeldForTheSearchIsCounted) {
     shape.decoded = {4000, 3000};
     shape.resampled = shape.written = {2000, 1500};
     for (const char* extension : {".jpg", ".webp", ".avif", ".jxl"}) {
-        shape.extension = extension;
+        shape.output = format_for_extension(extension);
         shape.max_file_size = 0;
         const uint64_t without = estimate_memory(header, shape);
         shape.max_file_size = 300'000;

@@ -180,7 +180,7 @@ TEST(SourceHeader, ABmpShorterThanThePixelsItDeclaresIsRefused) {
 }
 
 ConversionShape shape(Size decoded, Size written, const std::string& extension) {
-    return {decoded, written, written, false, extension, 85};
+    return {decoded, written, written, false, format_for_extension(extension), 85};
 }
 
 TEST(MemoryEstimate, StreamingPathsCountLittleAndWholeImageHoldersTheirImage) {

@@ -71,13 +71,19 @@ std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
     return row && row->metadata_reader ? row->metadata_reader(std::move(io)) : nullptr;
 }
 
-bool edit_metadata(Bytes& file, std::string_view format,
-                   const std::function<bool(Exiv2::Image&)>& edit) {
-    if (!metadata_library_knows(format))
-        return false;
+namespace {
+
+// The row of a format the metadata library reads and writes; null for any other.
+const ImageFormat* metadata_row(std::string_view format) {
+    const ImageFormat* row = format_named(format);
+    return row && row->metadata_reader ? row : nullptr;
+}
+
+bool edit_with(const ImageFormat& row, Bytes& file,
+               const std::function<bool(Exiv2::Image&)>& edit) {
     // The library reads from `file` until its first write makes its own copy.
-    const auto image = metadata_image(
-        format, std::make_unique<Exiv2::MemIo>(file.data(), static_cast<long>(file.size())));
+    const auto image = row.metadata_reader(
+        std::make_unique<Exiv2::MemIo>(file.data(), static_cast<long>(file.size())));
     image->readMetadata();
     if (!edit(*image))
         return false;
@@ -89,12 +95,21 @@ bool edit_metadata(Bytes& file, std::string_view format,
     return true;
 }
 
+}  // namespace
+
+bool edit_metadata(Bytes& file, std::string_view format,
+                   const std::function<bool(Exiv2::Image&)>& edit) {
+    const ImageFormat* row = metadata_row(format);
+    return row && edit_with(*row, file, edit);
+}
+
 void rewrite_metadata(const std::string& path, std::string_view format,
                       const std::function<bool(Exiv2::Image&)>& edit) {
-    if (!metadata_library_knows(format))
+    const ImageFormat* row = metadata_row(format);
+    if (!row)
         return;
     Bytes bytes = read_whole(path);
-    if (edit_metadata(bytes, format, edit))
+    if (edit_with(*row, bytes, edit))
         write_whole_file(path, bytes.data(), bytes.size(), FailureKind::cannot_write_metadata);
 }
 

@@ -153,6 +153,7 @@ ImageFormat png_format() {
             .prepare = prepare_for_png,
             .save = save_png,
             .save_to_memory = save_png_to_memory,
+            .file_bytes_per_pixel = 4,
             // No side limit below libvips' bound: 10,000,000x1 pixels were written and read back
             // here, past libpng's default limit of 1,000,000.
             .metadata_reader = png_metadata_reader};

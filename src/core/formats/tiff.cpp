@@ -133,6 +133,7 @@ ImageFormat tiff_format() {
             .prepare = prepare_as_is,
             .save = save_tiff,
             .save_to_memory = save_tiff_to_memory,
+            .file_bytes_per_pixel = 4,
             .largest_side = tiff_largest_side,
             .metadata_reader = tiff_metadata_reader};
 }

@@ -1,30 +1,54 @@
 #include "resize_plan.h"
 
 #include "core/rendering/canvas.h"
-
-#include <string>
+#include "core/rendering/resampling.h"
 
 namespace tolvane {
+namespace {
 
-ResizePlan plan_for(const JobSettings& settings, Size upright) {
-    const std::string mode = settings.mode();
-    if (mode == "percent") {
-        const int percent = settings.percent();
-        if (percent > 100 && settings.no_enlarge())
-            return {};
-        return {percent_size(upright, percent), std::nullopt};
-    }
-    if (mode == "fit") {
-        const int max_width = settings.max_width();
-        const int max_height = settings.max_height();
-        return {fit_size(upright, max_width, max_height), std::nullopt};
-    }
-    if (mode == "pad") {
-        const int width = settings.exact_width();
-        const int height = settings.exact_height();
-        return {padded_size(upright, width, height, settings.no_enlarge()), Size{width, height}};
+Size swapped(Size s) {
+    return {s.height, s.width};
+}
+
+}  // namespace
+
+ResizePlan plan_for(const ResizeSettings& resize, Size upright) {
+    switch (resize.mode) {
+        case ResizeMode::percent: {
+            const int percent = resize.percent.get();
+            if (percent > 100 && resize.no_enlarge)
+                return {};
+            return {percent_size(upright, percent), std::nullopt};
+        }
+        case ResizeMode::fit: {
+            const int max_width = resize.max_width.get();
+            const int max_height = resize.max_height.get();
+            return {fit_size(upright, max_width, max_height), std::nullopt};
+        }
+        case ResizeMode::pad: {
+            const int width = resize.exact_width.get();
+            const int height = resize.exact_height.get();
+            return {padded_size(upright, width, height, resize.no_enlarge), Size{width, height}};
+        }
+        case ResizeMode::none:
+            break;
     }
     return {};
+}
+
+ResizeSteps resize_steps(const ResizeSettings& resize, Size stored, int orientation,
+                         bool shrinks_on_load) {
+    ResizeSteps steps;
+    steps.turned = orientation >= 5;
+    steps.upright = steps.turned ? swapped(stored) : stored;
+    steps.plan = plan_for(resize, steps.upright);
+    if (steps.plan.resample_to) {
+        if (shrinks_on_load)
+            steps.shrink = jpeg_shrink_for(steps.upright, *steps.plan.resample_to);
+        steps.stored_resample_to =
+            steps.turned ? swapped(*steps.plan.resample_to) : *steps.plan.resample_to;
+    }
+    return steps;
 }
 
 }  // namespace tolvane

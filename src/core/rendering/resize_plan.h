@@ -13,7 +13,22 @@ struct ResizePlan {
     std::optional<Size> canvas;
 };
 
-// Reads the mode and the sizes it uses from the settings (a number that does not parse throws).
-ResizePlan plan_for(const JobSettings& settings, Size upright);
+// The mode and the sizes it uses (a number that did not parse throws here, where it is needed).
+ResizePlan plan_for(const ResizeSettings& resize, Size upright);
+
+// What resizing does to an image stored at `stored` with an orientation (1 to 8, as EXIF tells
+// it): the same steps for the memory estimate, read from a header, as for the conversion, read
+// from the decoder.
+struct ResizeSteps {
+    bool turned = false;  // its sides swap once upright (orientations 5 to 8)
+    Size upright;
+    ResizePlan plan;
+    // The reduction a decoder that shrinks on load may apply (1 for none, or for a decoder that
+    // cannot), and the size to resample to from there, in the stored orientation.
+    int shrink = 1;
+    std::optional<Size> stored_resample_to;
+};
+ResizeSteps resize_steps(const ResizeSettings& resize, Size stored, int orientation,
+                         bool shrinks_on_load);
 
 }  // namespace tolvane

@@ -51,17 +51,17 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
                               ROWS_IN_FLIGHT));
     if (s.turned)
         total = plus(total, times(pixels(s.resampled), pixel_bytes(h)));
-    const ImageFormat* output = format_for_extension(s.extension);
+    const ImageFormat* output = s.output;
     if (output && output->encoder_bytes_per_pixel)
         total = plus(total, times(pixels(s.written), output->encoder_bytes_per_pixel(s.quality)));
     if (s.keeps_metadata) {
         // The metadata library's parse, within its limits, and the output rewritten in memory:
-        // the file written and the library's new copy (an uncompressed TIFF or a PNG at most 4
-        // bytes a pixel here, the other encoders' files far less). Measured: a 192 MB TIFF kept
-        // its metadata at a peak of 441 MB.
-        const bool loose = s.extension == ".tif" || s.extension == ".tiff" || s.extension == ".png";
+        // the file written and the library's new copy, each at most the format's bytes a pixel
+        // (see ImageFormat::file_bytes_per_pixel). Measured: a 192 MB TIFF kept its metadata at a
+        // peak of 441 MB.
+        const uint64_t file_bytes = output ? output->file_bytes_per_pixel : 1;
         total = plus(total, METADATA_PARSE_BYTES);
-        total = plus(total, times(pixels(s.written), loose ? 2 * 4 : 2));
+        total = plus(total, times(pixels(s.written), 2 * file_bytes));
     }
     if (s.max_file_size > 0) {
         // The rendering held for the search, the encoding under way (at most about the size of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/formats.h"
 #include "core/formats/source_header.h"
 #include "core/rendering/size_rules.h"
 
@@ -11,11 +12,11 @@ namespace tolvane {
 
 // What the conversion of one file will do, as far as its memory goes.
 struct ConversionShape {
-    Size decoded;           // as the decoder delivers it (JPEG may reduce while decoding)
-    Size resampled;         // after resampling; equal to decoded when nothing is resampled
-    Size written;           // the output image (the canvas in "pad" mode)
-    bool turned = false;    // the orientation is applied from memory, to the resampled image
-    std::string extension;  // of the output: ".jpg", ".webp", ".png", ".avif", ".jxl", ".tiff"...
+    Size decoded;         // as the decoder delivers it (JPEG may reduce while decoding)
+    Size resampled;       // after resampling; equal to decoded when nothing is resampled
+    Size written;         // the output image (the canvas in "pad" mode)
+    bool turned = false;  // the orientation is applied from memory, to the resampled image
+    const ImageFormat* output = nullptr;  // the output's format; null when none takes its name
     int quality = 85;
     // The source's metadata is read, and the output rewritten with it in memory.
     bool keeps_metadata = false;

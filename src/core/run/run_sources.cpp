@@ -65,12 +65,12 @@ namespace {
 
 std::atomic<bool> g_simulated_folding{false};
 
-// The output of the source `name` relative to the destination, as the conversion forms it: in the
+// The output of the source `name` relative to the destination, as its plan forms it: in the
 // source's own subfolder, its file named by output_name.
-std::string relative_output(const JobSettings& settings, const std::string& name) {
+std::string relative_output(const SettingsSnapshot& settings, const std::string& name) {
     const fs::path source = name;
     return (source.parent_path() /
-            output_name(source.filename().string(), settings.suffix(), settings.out_format()).file)
+            output_name(source.filename().string(), settings.suffix, settings.out_format).file)
         .generic_string();
 }
 
@@ -123,10 +123,11 @@ void _simulate_case_folding(bool on) {
 RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
                        const std::vector<std::string>& names, const RunSources& sources)
     : dst_(dst), sources_(sources) {
+    const SettingsSnapshot snapshot = settings.parsed();
     std::vector<std::string> outputs;
     std::set<std::string> exact, folded;
     for (const auto& name : names) {
-        outputs.push_back(relative_output(settings, name));
+        outputs.push_back(relative_output(snapshot, name));
         exact.insert(outputs.back());
         folded.insert(fold_case(outputs.back()));
     }
@@ -145,17 +146,21 @@ std::string RunOutputs::key_of(const std::string& relative) const {
     return folds_case_ ? fold_case(relative) : relative;
 }
 
-void RunOutputs::check_output(const JobSettings& settings, const std::string& own) const {
-    const std::string suffix = settings.suffix();
-    if (!usable_suffix(suffix))
-        throw FailureError(FailureKind::unusable_suffix, {{"text", suffix}});
-    const std::string output = relative_output(settings, own);
+void RunOutputs::check_output(const FilePlan& plan) const {
+    const std::string& own = plan.name;
+    if (!usable_suffix(plan.suffix))
+        throw FailureError(FailureKind::unusable_suffix, {{"text", plan.suffix}});
+    const std::string output = plan.relative_output();
     if (!sources_.other_source_at(dst_ / output, own).empty())
         return;
     const auto holder = holders_.find(key_of(output));
     if (holder != holders_.end() && holder->second != own)
         throw FailureError(FailureKind::same_output,
                            {{"output", output}, {"source", holder->second}});
+}
+
+void RunOutputs::check_output(const JobSettings& settings, const std::string& own) const {
+    check_output(plan_file(settings.parsed(), {}, dst_.string(), own));
 }
 
 }  // namespace tolvane

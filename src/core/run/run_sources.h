@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job_settings.h"
+#include "core/run/file_plan.h"
 
 #include <sys/types.h>
 
@@ -60,11 +61,13 @@ class RunOutputs {
     // before any output was claimed.
     //
     // The window may change the suffix or the format during a run, and each file reads them as it
-    // starts: the output checked is the one formed by `settings`, the file's own snapshot. A name
+    // starts: the output checked is the one its plan formed, from the file's own snapshot. A name
     // claimed by no source at the start, or by this one, goes ahead; a name another source
     // claimed fails even if that source, started later, forms another one. That keeps the rule
     // simple: files meet on no name formed at the start; two outputs of names first formed by a
     // change made during the run are left to the skip and to overwriting, as before.
+    void check_output(const FilePlan& plan) const;
+    // The same for the source `own` planned by a snapshot of `settings`.
     void check_output(const JobSettings& settings, const std::string& own) const;
 
   private:

@@ -14,15 +14,25 @@ NameParts split_name(const std::string& name) {
 
 namespace {
 
-std::string target_extension(const std::string& source_extension, const std::string& out_format) {
+// The extension, and the format that takes it, found once.
+struct Target {
+    std::string extension;
+    const ImageFormat* format = nullptr;
+};
+
+Target target_of(const std::string& source_extension, const std::string& out_format) {
     if (out_format != "keep") {
-        const ImageFormat* format = format_named(out_format);
-        return format ? std::string(format->output_extension()) : "." + out_format;
+        if (const ImageFormat* format = format_named(out_format))
+            return {std::string(format->output_extension()), format};
+        std::string extension = "." + out_format;
+        const ImageFormat* format = format_for_extension(extension);
+        return {std::move(extension), format};
     }
-    const std::string ext = ascii_lower(source_extension);
+    std::string ext = ascii_lower(source_extension);
     const ImageFormat* format = format_for_extension(ext);
     // An extension no format takes stays as it is, and the write then fails on it.
-    return format ? std::string(format->output_extension()) : ext;
+    return format ? Target{std::string(format->output_extension()), format}
+                  : Target{std::move(ext), nullptr};
 }
 
 }  // namespace
@@ -30,8 +40,15 @@ std::string target_extension(const std::string& source_extension, const std::str
 OutputName output_name(const std::string& source_name, const std::string& suffix,
                        const std::string& out_format) {
     const NameParts parts = split_name(source_name);
-    std::string extension = target_extension(parts.extension, out_format);
-    return {parts.base + trim_blanks(suffix) + extension, std::move(extension)};
+    Target target = target_of(parts.extension, out_format);
+    return {parts.base + trim_blanks(suffix) + target.extension, std::move(target.extension),
+            target.format};
+}
+
+FailureError no_format_for(const std::string& extension) {
+    if (extension.empty())
+        return FailureError(FailureKind::no_output_extension);
+    return FailureError(FailureKind::no_output_format, {{"extension", extension}});
 }
 
 bool usable_suffix(const std::string& suffix) {

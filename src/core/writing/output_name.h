@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <string>
 
 namespace tolvane {
+
+struct ImageFormat;
 
 struct NameParts {
     std::string base;
@@ -16,6 +20,7 @@ NameParts split_name(const std::string& name);
 struct OutputName {
     std::string file;
     std::string extension;
+    const ImageFormat* format = nullptr;  // the row that takes the extension; null for none
 };
 
 // The one place an output name is formed: base + suffix (blanks around it removed) + the target
@@ -24,6 +29,9 @@ struct OutputName {
 // source extension in lower case when no format takes it.
 OutputName output_name(const std::string& source_name, const std::string& suffix,
                        const std::string& out_format);
+
+// The failure of writing an output whose extension no format takes (or that has none).
+FailureError no_format_for(const std::string& extension);
 
 // Whether the suffix leaves an output in the folder its name is formed for: a folder separator
 // ("/", and "\", which the Windows port will read as one) would send every output elsewhere, and

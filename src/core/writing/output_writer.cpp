@@ -85,15 +85,6 @@ void check_written(const ImageFormat& format, const std::string& file, const VIm
 
 }  // namespace
 
-const ImageFormat& output_format(const std::string& extension) {
-    const ImageFormat* format = format_for_extension(extension);
-    if (format)
-        return *format;
-    if (extension.empty())
-        throw FailureError(FailureKind::no_output_extension);
-    throw FailureError(FailureKind::no_output_format, {{"extension", extension}});
-}
-
 VImage prepare_output(const Picture& picture, const ImageFormat& format,
                       const Background& background) {
     VImage prepared = keep_only_colour_profile(format.prepare(picture, background));
@@ -109,11 +100,11 @@ Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quali
     return encode_once(format, prepared, quality, stopped, metadata);
 }
 
-Placement write_output(const Picture& picture, const std::string& extension, int quality,
+Placement write_output(const Picture& picture, const ImageFormat& output_format, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped, const FileTimes* times,
                        const KeptMetadata* metadata, const SizeLimit* limit) {
-    const ImageFormat* format = &output_format(extension);
+    const ImageFormat* format = &output_format;
     const VImage out = prepare_output(picture, *format, background);
     if (searches(*format, limit)) {
         const Bytes chosen =

@@ -20,7 +20,7 @@ struct SizeLimit {
     std::function<vips::VImage(const vips::VImage& prepared)> hold = {};
 };
 
-// Prepares the pixels for the format that `extension` names and writes them to `path`. The
+// Prepares the pixels for the format and writes them to `path`. The
 // background colour is asked for only when transparency or a palette must be flattened. The file
 // appears under its name only once complete (see place_output), and only once it opens again as
 // an image of the size encoded (see check_output_opens): a failed write leaves nothing behind and
@@ -34,14 +34,11 @@ struct SizeLimit {
 // search_quality, and the encoding chosen is the file written, byte for byte. When even the
 // lowest quality is too large, nothing is written and the failure says by how much. Formats
 // without a quality ignore the limit.
-Placement write_output(const Picture& picture, const std::string& extension, int quality,
+Placement write_output(const Picture& picture, const ImageFormat& format, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped = {},
                        const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr,
                        const SizeLimit* limit = nullptr);
-
-// The format that `extension` names, for writing; throws the failure a run reports when none does.
-const ImageFormat& output_format(const std::string& extension);
 
 // The pixels as the format's encoder takes them, carrying no metadata but the colour profile.
 // Throws, before any pixel is computed, when the format cannot hold an image of their size (its
