@@ -48,8 +48,8 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
 TEST(BatchOptIn, MaxFileSizeKeepsJpegsWithinItAndTheSummarySaysWhatItSkipped) {
     TempDir src, dst;
     const vips::VImage busy =
-        (gradient(120, 80) +
-         vips::VImage::gaussnoise(120, 80, vips::VImage::option()->set("sigma", 20)))
+        (gradient(120, 80) + vips::VImage::gaussnoise(
+                                 120, 80, vips::VImage::option()->set("sigma", 20)->set("seed", 7)))
             .cast(VIPS_FORMAT_UCHAR);
     busy.jpegsave((src / "photo.jpg").c_str(), vips::VImage::option()->set("Q", 95));
     busy.pngsave((src / "shot.png").c_str());

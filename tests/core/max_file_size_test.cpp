@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tolvane {
 namespace {
 
@@ -69,17 +68,16 @@ TEST(QualitySearch, NothingFitsOnlyOnceTheLowestQualityWasTried) {
     }
     // The lowest quality fits, and the one above is never told apart: 10 is taken.
     FakeEncoder encoder;
-    const QualitySearch found =
-        search_quality(100, 10'999, [&](int q) { return encoder(q); });
+    const QualitySearch found = search_quality(100, 10'999, [&](int q) { return encoder(q); });
     EXPECT_EQ(found.quality, 10);
     EXPECT_LE(found.encodings, MOST_ENCODINGS);
 }
 
 TEST(QualitySearch, SizesReadInDecimalUnitsAndNeverRoundDownToTheLimit) {
     const std::pair<uint64_t, const char*> cases[] = {
-        {300'000, "300 KB"}, {412'000, "412 KB"},    {412'345, "412.4 KB"},
-        {300'001, "300.1 KB"}, {999, "999 B"},       {1'500'000, "1.5 MB"},
-        {1'000'000, "1 MB"}, {999'950, "1 MB"},      {1'234'567, "1.24 MB"},
+        {300'000, "300 KB"},    {412'000, "412 KB"}, {412'345, "412.4 KB"},
+        {300'001, "300.1 KB"},  {999, "999 B"},      {1'500'000, "1.5 MB"},
+        {1'000'000, "1 MB"},    {999'950, "1 MB"},   {1'234'567, "1.24 MB"},
         {1'050'000, "1.05 MB"}, {2'000, "2 KB"},
     };
     for (const auto& [bytes, text] : cases)
@@ -90,9 +88,10 @@ TEST(QualitySearch, SizesReadInDecimalUnitsAndNeverRoundDownToTheLimit) {
 
 TEST(MaxFileSizeSetting, ReadsBytesThousandsAndMillions) {
     const std::pair<const char*, uint64_t> good[] = {
-        {"300000", 300'000}, {"300k", 300'000},  {"300K", 300'000}, {"1.5M", 1'500'000},
-        {" 2k ", 2'000},     {"1.2345k", 1'234}, {".5k", 500},      {"1", 1},
-        {"1000000M", MAX_FILE_SIZE}, {"0012k", 12'000},
+        {"300000", 300'000}, {"300k", 300'000}, {"300K", 300'000},
+        {"1.5M", 1'500'000}, {" 2k ", 2'000},   {"1.2345k", 1'234},
+        {".5k", 500},        {"1", 1},          {"1000000M", MAX_FILE_SIZE},
+        {"0012k", 12'000},
     };
     for (const auto& [text, bytes] : good)
         EXPECT_EQ(parse_file_size(text), bytes) << text;
@@ -110,7 +109,7 @@ TEST(MaxFileSizeSetting, ReadsBytesThousandsAndMillions) {
 // Noise over a ramp: every quality step changes the size.
 VImage busy_picture(int width, int height) {
     return (gradient(width, height) +
-            VImage::gaussnoise(width, height, VImage::option()->set("sigma", 18)))
+            VImage::gaussnoise(width, height, VImage::option()->set("sigma", 18)->set("seed", 7)))
         .cast(VIPS_FORMAT_UCHAR)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
@@ -132,8 +131,7 @@ class MaxFileSize : public ConversionTest {
     void TearDown() override { set_quality_search_observer({}); }
 
     // The output written at `quality` without a limit, to compare against.
-    Bytes written_without_limit(const std::string& source, const std::string& output,
-                                int quality) {
+    Bytes written_without_limit(const std::string& source, const std::string& output, int quality) {
         const std::string limit = settings.max_file_size_text();
         settings.set_max_file_size("");
         settings.set_quality(quality);
