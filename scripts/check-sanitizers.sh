@@ -8,7 +8,7 @@ scripts/install-deps.sh
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_WERROR=ON
 cmake --build build/asan
-UBSAN_OPTIONS=print_stacktrace=1 \
+UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
     ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$(nproc)"
 
 # The run and threading tests live in these two programs; building the rest would only cost time.
