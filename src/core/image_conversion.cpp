@@ -214,7 +214,7 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     // the reader of its format.
     if (metadata != MetadataChoice::strip) {
         metadata_ = std::make_shared<const KeptMetadata>(
-            file, info.format->name, metadata == MetadataChoice::keep_no_location);
+            file, *info.format, metadata == MetadataChoice::keep_no_location);
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }

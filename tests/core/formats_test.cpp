@@ -50,7 +50,7 @@ TEST(FormatTable, AJpegWrittenOnceEqualsTheOneWhoseExifBlockIsTakenOut) {
     for (int quality : {50, 85, 95}) {
         Bytes rewritten = take_blob(image.jpegsave_buffer(
             vips::VImage::option()->set("Q", quality)->set("optimize_coding", true)));
-        remove_exif_block(rewritten);
+        remove_exif_block(rewritten, jpeg.metadata_reader);
         EXPECT_EQ(jpeg.save_to_memory(image, quality), rewritten) << quality;
         const std::string path = (dir / "once.jpg").string();
         jpeg.save(image, output_file_at(path), quality);

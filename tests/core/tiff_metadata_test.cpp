@@ -94,7 +94,7 @@ std::vector<Field> one_grey_pixel(uint32_t at) {
 
 std::string failure_reading(const OpenedSource& source) {
     try {
-        KeptMetadata kept(source, "tiff", false);
+        KeptMetadata kept(source, *format_named("tiff"), false);
     } catch (const FailureError& e) {
         return e.what();
     }
@@ -107,7 +107,7 @@ class TiffMetadata : public ConversionTest {
     fs::path written_as_jpeg(const KeptMetadata& kept) {
         const std::string jpeg = encoded(gradient(10, 20), ".jpg[strip]");
         Bytes output(jpeg.begin(), jpeg.end());
-        kept.write_to(output, "jpg", 10, 20);
+        kept.write_to(output, *format_named("jpg"), 10, 20);
         const fs::path written = dst / "written.jpg";
         write_file(written, std::string(output.begin(), output.end()));
         return written;
@@ -129,7 +129,7 @@ TEST_F(TiffMetadata, IsReadThroughTheSourceAlone) {
         image->writeMetadata();
     }
     const MemorySource source(read_file(tiff));
-    const KeptMetadata kept(source, "tiff", false);
+    const KeptMetadata kept(source, *format_named("tiff"), false);
 
     const MetadataSeen seen = metadata_in(written_as_jpeg(kept).string());
     EXPECT_TRUE(seen.exif);
@@ -214,7 +214,7 @@ TEST_F(TiffMetadata, OnlyTheFirstPageCountsAndIsRead) {
         // The first page and its two small values, never the pages after it.
         EXPECT_LT(source.bytes_read(), 4096u) << c.what;
 
-        const KeptMetadata kept(source, "tiff", false);
+        const KeptMetadata kept(source, *format_named("tiff"), false);
         EXPECT_TRUE(metadata_in(written_as_jpeg(kept).string()).exif) << c.what;
     }
 }

@@ -5,9 +5,6 @@
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/tiff_directory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <exiv2/exiv2.hpp>
 
 #include <mutex>
@@ -25,20 +22,6 @@ int exif_orientation(const ReadAt& read, uint64_t at) {
         at += 6;
     return valid_orientation(TiffDirectory(read, at).first_number(274).value_or(1));
 }
-
-namespace {
-
-Bytes read_head(const std::string& path) {
-    Bytes head(4);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t n = fd < 0 ? -1 : ::read(fd, head.data(), head.size());
-    if (fd >= 0)
-        ::close(fd);
-    head.resize(n < 0 ? 0 : size_t(n));
-    return head;
-}
-
-}  // namespace
 
 void start_exiv2_once() {
     static std::once_flag once;
@@ -58,26 +41,21 @@ bool clear_exif(Exiv2::Image& image) {
     return true;
 }
 
-// Our own output, JPEG or WebP: its first bytes tell which.
-std::string_view own_output_format(const Bytes& head) {
-    return bytes::has(head, 0, "RIFF") ? "webp" : "jpg";
-}
-
 }  // namespace
 
-void remove_exif_block(const std::string& path) {
+void remove_exif_block(const std::string& path, MetadataReader reader) {
     start_exiv2_once();
     try {
-        rewrite_metadata(path, own_output_format(read_head(path)), clear_exif);
+        rewrite_metadata(path, reader, clear_exif);
     } catch (const Exiv2::AnyError& e) {
         throw library_failure(FailureKind::cannot_remove_exif, e.what());
     }
 }
 
-void remove_exif_block(Bytes& file) {
+void remove_exif_block(Bytes& file, MetadataReader reader) {
     start_exiv2_once();
     try {
-        edit_metadata(file, own_output_format(file), clear_exif);
+        edit_metadata(file, reader, clear_exif);
     } catch (const Exiv2::AnyError& e) {
         throw library_failure(FailureKind::cannot_remove_exif, e.what());
     }

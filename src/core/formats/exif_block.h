@@ -4,6 +4,7 @@
 // orientation the header readers need, and the block libvips writes into outputs of its own accord.
 
 #include "core/formats.h"
+#include "core/formats/metadata_rewrite.h"
 
 #include <cstdint>
 #include <string>
@@ -21,10 +22,10 @@ int valid_orientation(uint64_t value);
 // profile as they are. libvips 8.14 writes such a block of its own into every JPEG and WebP
 // (orientation, resolution, pixel size, an "uncalibrated" colour space) unless told to strip
 // everything, which drops the colour profile too. Throws std::runtime_error when the file
-// cannot be rewritten.
-void remove_exif_block(const std::string& path);
+// cannot be rewritten. `reader` is the metadata reader of the file's own format.
+void remove_exif_block(const std::string& path, MetadataReader reader);
 // The same, on a whole file held in memory.
-void remove_exif_block(Bytes& file);
+void remove_exif_block(Bytes& file, MetadataReader reader);
 
 // Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
 void start_exiv2_once();

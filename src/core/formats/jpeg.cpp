@@ -99,6 +99,10 @@ vips::VOption* jpeg_options(int quality) {
     return VImage::option()->set("Q", quality)->set("optimize_coding", true);
 }
 
+std::unique_ptr<Exiv2::Image> jpeg_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::JpegImage>(handed_over(std::move(io)), false);
+}
+
 // Stripping is what keeps libvips 8.14 from writing its own EXIF block, but it drops the colour
 // profile too: only an image without one is written in a single pass; one with a profile has the
 // block taken out of the written file. (Reading each output back to remove the block cost a tenth
@@ -113,14 +117,14 @@ void save_jpeg(const VImage& image, const OutputFile& file, int quality) {
         return;
     }
     image.jpegsave_target(file.target, jpeg_options(quality));
-    remove_exif_block(file.path);
+    remove_exif_block(file.path, jpeg_metadata_reader);
 }
 
 Bytes save_jpeg_to_memory(const VImage& image, int quality) {
     if (strips_whole(image))
         return take_blob(image.jpegsave_buffer(jpeg_options(quality)->set("strip", true)));
     Bytes file = take_blob(image.jpegsave_buffer(jpeg_options(quality)));
-    remove_exif_block(file);
+    remove_exif_block(file, jpeg_metadata_reader);
     return file;
 }
 
@@ -133,10 +137,6 @@ int jpeg_largest_side() {
 // The coefficients kept for the second, optimising pass.
 uint64_t jpeg_encoder_bytes_per_pixel(int quality) {
     return quality >= 90 ? 6 : 3;
-}
-
-std::unique_ptr<Exiv2::Image> jpeg_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
-    return std::make_unique<Exiv2::JpegImage>(handed_over(std::move(io)), false);
 }
 
 }  // namespace

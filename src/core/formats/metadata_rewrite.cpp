@@ -60,30 +60,21 @@ Exiv2::BasicIo::AutoPtr handed_over(std::unique_ptr<Exiv2::BasicIo> io) {
 }
 #pragma GCC diagnostic pop
 
-bool metadata_library_knows(std::string_view format) {
-    const ImageFormat* row = format_named(format);
-    return row && row->metadata_reader;
+bool metadata_library_knows(const ImageFormat& format) {
+    return format.metadata_reader != nullptr;
 }
 
-std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
+std::unique_ptr<Exiv2::Image> metadata_image(const ImageFormat& format,
                                              std::unique_ptr<Exiv2::BasicIo> io) {
-    const ImageFormat* row = format_named(format);
-    return row && row->metadata_reader ? row->metadata_reader(std::move(io)) : nullptr;
+    return format.metadata_reader ? format.metadata_reader(std::move(io)) : nullptr;
 }
 
 namespace {
 
-// The row of a format the metadata library reads and writes; null for any other.
-const ImageFormat* metadata_row(std::string_view format) {
-    const ImageFormat* row = format_named(format);
-    return row && row->metadata_reader ? row : nullptr;
-}
-
-bool edit_with(const ImageFormat& row, Bytes& file,
-               const std::function<bool(Exiv2::Image&)>& edit) {
+bool edit_with(MetadataReader reader, Bytes& file, const std::function<bool(Exiv2::Image&)>& edit) {
     // The library reads from `file` until its first write makes its own copy.
-    const auto image = row.metadata_reader(
-        std::make_unique<Exiv2::MemIo>(file.data(), static_cast<long>(file.size())));
+    const auto image =
+        reader(std::make_unique<Exiv2::MemIo>(file.data(), static_cast<long>(file.size())));
     image->readMetadata();
     if (!edit(*image))
         return false;
@@ -97,19 +88,17 @@ bool edit_with(const ImageFormat& row, Bytes& file,
 
 }  // namespace
 
-bool edit_metadata(Bytes& file, std::string_view format,
+bool edit_metadata(Bytes& file, MetadataReader reader,
                    const std::function<bool(Exiv2::Image&)>& edit) {
-    const ImageFormat* row = metadata_row(format);
-    return row && edit_with(*row, file, edit);
+    return reader && edit_with(reader, file, edit);
 }
 
-void rewrite_metadata(const std::string& path, std::string_view format,
+void rewrite_metadata(const std::string& path, MetadataReader reader,
                       const std::function<bool(Exiv2::Image&)>& edit) {
-    const ImageFormat* row = metadata_row(format);
-    if (!row)
+    if (!reader)
         return;
     Bytes bytes = read_whole(path);
-    if (edit_with(*row, bytes, edit))
+    if (edit_with(reader, bytes, edit))
         write_whole_file(path, bytes.data(), bytes.size(), FailureKind::cannot_write_metadata);
 }
 

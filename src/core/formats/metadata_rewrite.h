@@ -11,17 +11,20 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace tolvane {
 
-// Whether the metadata library reads and writes the format with that row name (the rows with a
-// metadata reader); the others carry no metadata of the source.
-bool metadata_library_knows(std::string_view format);
+// A format's own reader in the metadata library (ImageFormat::metadata_reader); null for a format
+// it does not know.
+using MetadataReader = decltype(ImageFormat::metadata_reader);
+
+// Whether the metadata library reads and writes the format (the rows with a metadata reader); the
+// others carry no metadata of the source.
+bool metadata_library_knows(const ImageFormat& format);
 
 // The metadata library's own reader for that format, on `io`: never its guess by content, which
 // would hand a file to whatever parser its bytes resemble. Null for a format it does not know.
-std::unique_ptr<Exiv2::Image> metadata_image(std::string_view format,
+std::unique_ptr<Exiv2::Image> metadata_image(const ImageFormat& format,
                                              std::unique_ptr<Exiv2::BasicIo> io);
 
 // A stream handed to Exiv2 0.27, which takes it as the std::auto_ptr of its time.
@@ -29,14 +32,15 @@ Exiv2::BasicIo::AutoPtr handed_over(std::unique_ptr<Exiv2::BasicIo> io);
 
 // Lets `edit` change the metadata of the whole file held in `file` through the format's reader
 // (answering whether it changed anything) and replaces `file` with the result. Answers whether it
-// changed; lets the library's own errors through.
-bool edit_metadata(Bytes& file, std::string_view format,
+// changed; lets the library's own errors through. Nothing is done without a reader. The reader
+// rather than the row, so that a row's own writer can hand its reader over.
+bool edit_metadata(Bytes& file, MetadataReader reader,
                    const std::function<bool(Exiv2::Image&)>& edit);
 
 // The same on the file at `path`: read whole into memory, edited there, and written back over the
 // file, every write and the close checked. Throws std::runtime_error when the file cannot be read
 // or written whole.
-void rewrite_metadata(const std::string& path, std::string_view format,
+void rewrite_metadata(const std::string& path, MetadataReader reader,
                       const std::function<bool(Exiv2::Image&)>& edit);
 
 }  // namespace tolvane

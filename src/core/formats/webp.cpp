@@ -70,14 +70,18 @@ vips::VOption* webp_options(int quality) {
         ->set("alpha_q", 99);
 }
 
+std::unique_ptr<Exiv2::Image> webp_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
+    return std::make_unique<Exiv2::WebPImage>(handed_over(std::move(io)));
+}
+
 void save_webp(const VImage& image, const OutputFile& file, int quality) {
     image.webpsave_target(file.target, webp_options(quality));
-    remove_exif_block(file.path);
+    remove_exif_block(file.path, webp_metadata_reader);
 }
 
 Bytes save_webp_to_memory(const VImage& image, int quality) {
     Bytes file = take_blob(image.webpsave_buffer(webp_options(quality)));
-    remove_exif_block(file);
+    remove_exif_block(file, webp_metadata_reader);
     return file;
 }
 
@@ -89,10 +93,6 @@ int webp_largest_side() {
 // The encoder's ARGB picture and its YUV planes.
 uint64_t webp_encoder_bytes_per_pixel(int) {
     return 6;
-}
-
-std::unique_ptr<Exiv2::Image> webp_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {
-    return std::make_unique<Exiv2::WebPImage>(handed_over(std::move(io)));
 }
 
 }  // namespace

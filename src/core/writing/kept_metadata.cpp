@@ -145,7 +145,8 @@ struct KeptMetadata::Data {
     Exiv2::IptcData iptc;
 };
 
-KeptMetadata::KeptMetadata(const OpenedSource& file, std::string_view format, bool without_location)
+KeptMetadata::KeptMetadata(const OpenedSource& file, const ImageFormat& format,
+                           bool without_location)
     : data_(std::make_unique<Data>()) {
     start_exiv2_once();
     if (!metadata_library_knows(format))
@@ -223,15 +224,15 @@ void merge_metadata(KeptMetadata::Data data, int width, int height, Rewrite rewr
 
 }  // namespace
 
-void KeptMetadata::write_to(const std::string& path, std::string_view format, int width,
+void KeptMetadata::write_to(const std::string& path, const ImageFormat& format, int width,
                             int height) const {
     merge_metadata(*data_, width, height,
-                   [&](const auto& edit) { rewrite_metadata(path, format, edit); });
+                   [&](const auto& edit) { rewrite_metadata(path, format.metadata_reader, edit); });
 }
 
-void KeptMetadata::write_to(Bytes& file, std::string_view format, int width, int height) const {
+void KeptMetadata::write_to(Bytes& file, const ImageFormat& format, int width, int height) const {
     merge_metadata(*data_, width, height,
-                   [&](const auto& edit) { edit_metadata(file, format, edit); });
+                   [&](const auto& edit) { edit_metadata(file, format.metadata_reader, edit); });
 }
 
 }  // namespace tolvane

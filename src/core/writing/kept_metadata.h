@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace tolvane {
 
@@ -14,23 +13,23 @@ namespace tolvane {
 // source are left behind, since they describe the source's pixels.
 class KeptMetadata {
   public:
-    // Reads the metadata of the open file, identified as `format` (a row name) and its header
-    // checked, through that format's reader only; a format the metadata library does not know
-    // carries none. Without location, every field whose name speaks of a place is left out.
+    // Reads the metadata of the open file, identified and its header checked, through the reader
+    // of `format` (the source's row) only; a format the metadata library does not know carries
+    // none. Without location, every field whose name speaks of a place is left out.
     // Throws std::runtime_error when the metadata is damaged or beyond the limits of
     // metadata_copy.h.
-    KeptMetadata(const OpenedSource& file, std::string_view format, bool without_location);
+    KeptMetadata(const OpenedSource& file, const ImageFormat& format, bool without_location);
     ~KeptMetadata();
     KeptMetadata(const KeptMetadata&) = delete;
     KeptMetadata& operator=(const KeptMetadata&) = delete;
 
-    // Adds the metadata to the file just written in `format`, not yet placed, whose pixels
-    // measure width x height, keeping what it holds already (its colour profile). Formats that
-    // cannot hold a kind of metadata, or that the metadata library cannot write, get none of it.
-    // Throws std::runtime_error when the file cannot be rewritten whole.
-    void write_to(const std::string& path, std::string_view format, int width, int height) const;
+    // Adds the metadata to the file just written in `format` (the output's row), not yet placed,
+    // whose pixels measure width x height, keeping what it holds already (its colour profile).
+    // Formats that cannot hold a kind of metadata, or that the metadata library cannot write, get
+    // none of it. Throws std::runtime_error when the file cannot be rewritten whole.
+    void write_to(const std::string& path, const ImageFormat& format, int width, int height) const;
     // The same, on a whole file held in memory.
-    void write_to(Bytes& file, std::string_view format, int width, int height) const;
+    void write_to(Bytes& file, const ImageFormat& format, int width, int height) const;
 
     // What is kept, in the metadata library's terms.
     struct Data;

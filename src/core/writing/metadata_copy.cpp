@@ -425,16 +425,16 @@ std::string webp_copy(const OpenedSource& file, Tally& tally) {
 
 }  // namespace
 
-MetadataCopy metadata_copy(const OpenedSource& file, std::string_view format) {
+MetadataCopy metadata_copy(const OpenedSource& file, const ImageFormat& format) {
     Tally tally;
     MetadataCopy copy;
-    if (format == "jpg")
+    if (format.name == "jpg")
         copy.bytes = jpeg_copy(file, tally);
-    else if (format == "png")
+    else if (format.name == "png")
         copy.bytes = png_copy(file, tally);
-    else if (format == "webp")
+    else if (format.name == "webp")
         copy.bytes = webp_copy(file, tally);
-    else if (format == "tiff") {
+    else if (format.name == "tiff") {
         measure_tiff(file.reader(), 0, tally, &copy);
         copy.whole_file = true;
     }

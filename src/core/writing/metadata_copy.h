@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/formats.h"
 #include "core/formats/opened_source.h"
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tolvane {
@@ -43,9 +43,9 @@ struct MetadataCopy {
     std::vector<FileBlock> cleared;
 };
 
-// Gathers the metadata of a source whose format (a row name: "jpg", "png", "webp", "tiff") was
-// identified and whose header was checked. Throws std::runtime_error, saying which, when a block
-// goes beyond the limits above.
-MetadataCopy metadata_copy(const OpenedSource& file, std::string_view format);
+// Gathers the metadata of a source whose format (its row: JPEG, PNG, WebP or TIFF) was identified
+// and whose header was checked. Throws std::runtime_error, saying which, when a block goes beyond
+// the limits above.
+MetadataCopy metadata_copy(const OpenedSource& file, const ImageFormat& format);
 
 }  // namespace tolvane

@@ -26,7 +26,7 @@ Bytes encode_once(const ImageFormat& format, const VImage& image, int quality,
                   const std::function<bool()>& stopped, const KeptMetadata* metadata) {
     Bytes file = format.save_to_memory(image, quality);
     if (metadata)
-        metadata->write_to(file, format.name, image.width(), image.height());
+        metadata->write_to(file, format, image.width(), image.height());
     if (stopped && stopped())
         throw FailureError(FailureKind::stopped);
     return file;
@@ -127,7 +127,7 @@ Placement write_output(const Picture& picture, const ImageFormat& output_format,
                 format->save(out, output.file(), quality);
                 output.finish();
                 if (metadata && !(stopped && stopped()))
-                    metadata->write_to(file, format->name, out.width(), out.height());
+                    metadata->write_to(file, *format, out.width(), out.height());
             } catch (const vips::VError& e) {
                 // A write the file system refused fails the write, whatever the encoder made of
                 // it afterwards ("Output file write error", "unable to write to target").
