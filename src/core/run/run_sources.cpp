@@ -65,15 +65,6 @@ namespace {
 
 std::atomic<bool> g_simulated_folding{false};
 
-// The output of the source `name` relative to the destination, as its plan forms it: in the
-// source's own subfolder, its file named by output_name.
-std::string relative_output(const SettingsSnapshot& settings, const std::string& name) {
-    const fs::path source = name;
-    return (source.parent_path() /
-            output_name(source.filename().string(), settings.suffix, settings.out_format).file)
-        .generic_string();
-}
-
 std::string upper_ascii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z')
@@ -127,7 +118,8 @@ RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
     std::vector<std::string> outputs;
     std::set<std::string> exact, folded;
     for (const auto& name : names) {
-        outputs.push_back(relative_output(snapshot, name));
+        // Formed by the plan itself, so that a claim is always the name the file's plan checks.
+        outputs.push_back(plan_file(snapshot, "", dst.string(), name).relative_output());
         exact.insert(outputs.back());
         folded.insert(fold_case(outputs.back()));
     }
