@@ -3,7 +3,9 @@
 #include "core/failure.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -15,5 +17,9 @@ namespace tolvane {
 void write_whole_file(const std::string& path, const void* data, std::size_t size,
                       FailureKind kind = FailureKind::cannot_write_file,
                       const std::string& shown_as = {});
+
+// Up to n bytes of the open file `fd` from `offset`, fewer only at its end; a read the system
+// refuses throws cannot_read with its reason.
+std::vector<unsigned char> read_at(int fd, std::uint64_t offset, std::size_t n);
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 #include "source_file.h"
 
 #include "core/failure.h"
+#include "core/formats/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,22 +85,7 @@ SourceFile::~SourceFile() {
 Bytes SourceFile::read(uint64_t offset, size_t n) const {
     if (offset >= size_)
         return {};
-    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
-    std::vector<unsigned char> bytes(n);
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t r =
-            ::pread(fd_, bytes.data() + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw library_failure(FailureKind::cannot_read, std::strerror(errno));
-        if (r == 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    bytes.resize(got);
-    return bytes;
+    return read_at(fd_, offset, static_cast<size_t>(std::min<uint64_t>(n, size_ - offset)));
 }
 
 }  // namespace tolvane

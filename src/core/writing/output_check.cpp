@@ -4,6 +4,7 @@
 #include "core/formats/loading.h"
 #include "core/formats/opened_source.h"
 #include "core/formats/own_output.h"
+#include "core/formats/whole_file.h"
 #include "core/text_rules.h"
 
 #include <fcntl.h>
@@ -40,18 +41,13 @@ class WrittenFile : public OpenedSource {
     int descriptor() const override { return fd_; }
     uint64_t size() const override { return size_; }
     Bytes read(uint64_t offset, size_t n) const override {
-        Bytes bytes(n);
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, bytes.data() + got, n - got, off_t(offset + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += size_t(r);
+        // A read the system refuses leaves the decoder short, and the file fails as one that
+        // does not open, in the decoder's words.
+        try {
+            return read_at(fd_, offset, n);
+        } catch (const FailureError&) {
+            return {};
         }
-        bytes.resize(got);
-        return bytes;
     }
 
   private:
