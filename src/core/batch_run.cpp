@@ -6,12 +6,11 @@
 #include "core/run/vips_runtime.h"
 #include "core/text_rules.h"
 #include "core/writing/output_name.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_status.h"
+#include "platform/folders.h"
+#include "platform/utf8_paths.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -124,7 +123,7 @@ std::vector<fs::path> folders_to_make(const std::string& dst,
     for (const auto& entry : entries) {
         if (entry.unreadable)
             continue;
-        for (fs::path folder = fs::path(entry.name).parent_path(); !folder.empty();
+        for (fs::path folder = platform::path_from_utf8(entry.name).parent_path(); !folder.empty();
              folder = folder.parent_path()) {
             if (!relative.insert(folder).second)
                 break;
@@ -132,8 +131,10 @@ std::vector<fs::path> folders_to_make(const std::string& dst,
     }
     std::vector<fs::path> missing;
     for (const auto& folder : relative) {
-        struct stat st {};
-        if (::lstat((fs::path(dst) / folder).c_str(), &st) != 0 && errno == ENOENT)
+        std::error_code ec;
+        platform::status_of(platform::path_from_utf8(dst) / folder, platform::Links::not_followed,
+                            ec);
+        if (ec == std::errc::no_such_file_or_directory)
             missing.push_back(folder);
     }
     std::sort(missing.begin(), missing.end(), [](const fs::path& a, const fs::path& b) {
@@ -145,8 +146,9 @@ std::vector<fs::path> folders_to_make(const std::string& dst,
 // A folder the run made for a file that then failed, or that a stop left unused, goes again:
 // rmdir removes only what is empty.
 void remove_if_empty(const std::string& dst, const std::vector<fs::path>& made) {
+    std::error_code ec;
     for (const auto& folder : made)
-        ::rmdir((fs::path(dst) / folder).c_str());
+        platform::remove_empty_folder(platform::path_from_utf8(dst) / folder, ec);
 }
 
 }  // namespace

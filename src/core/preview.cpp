@@ -4,9 +4,10 @@
 #include "core/run/memory_estimate.h"
 #include "core/run/vips_runtime.h"
 #include "core/writing/output_writer.h"
+#include "platform/file_status.h"
+#include "platform/utf8_paths.h"
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -216,15 +217,19 @@ void key_part(std::ostringstream& key, const Parsed<T>& value, Write&& write) {
 // values the stages before the encoder use. Empty when the file cannot be looked at (the render
 // reports why).
 std::optional<std::string> cache_key(const FilePlan& plan, const FileGuards* limits) {
-    const fs::path path = fs::path(plan.folder) / plan.name;
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0)
+    const fs::path path =
+        platform::path_from_utf8(plan.folder) / platform::path_from_utf8(plan.name);
+    std::error_code ec;
+    const auto file = platform::status_of(path, platform::Links::followed, ec);
+    if (!file)
         return std::nullopt;
     std::ostringstream key;
     const char end = '\0';
-    key << path.string() << end << file.st_dev << ' ' << file.st_ino << ' ' << file.st_size << ' '
-        << file.st_mtim.tv_sec << '.' << file.st_mtim.tv_nsec << ' ' << file.st_ctim.tv_sec << '.'
-        << file.st_ctim.tv_nsec << end;
+    const platform::FileIdentity& id = file->identity;
+    key << platform::utf8_of(path) << end << id.volume << ' ' << id.file_high << ' ' << id.file_low
+        << ' ' << file->size << ' ' << file->times.modified.seconds << '.'
+        << file->times.modified.nanoseconds << ' ' << file->changed.seconds << '.'
+        << file->changed.nanoseconds << end;
     const ResizeSettings& resize = plan.resize;
     const auto number = [&key](int n) { key << n; };
     key << int(resize.mode) << end;

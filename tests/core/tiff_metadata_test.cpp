@@ -28,7 +28,7 @@ class MemorySource final : public OpenedSource {
   public:
     explicit MemorySource(std::string bytes, uint64_t declared = 0)
         : bytes_(std::move(bytes)), size_(std::max<uint64_t>(declared, bytes_.size())) {}
-    int descriptor() const override { return -1; }
+    const platform::FileHandle& handle() const override { return none_; }
     uint64_t size() const override { return size_; }
     Bytes read(uint64_t offset, size_t n) const override {
         if (offset >= size_)
@@ -45,6 +45,7 @@ class MemorySource final : public OpenedSource {
     std::string bytes_;
     uint64_t size_;
     mutable uint64_t bytes_read_ = 0;
+    platform::FileHandle none_;
 };
 
 struct Field {

@@ -17,8 +17,9 @@ vips::VOption* load_options() {
 }
 
 vips::VSource source_of(const OpenedSource& file) {
-    ::lseek(file.descriptor(), 0, SEEK_SET);
-    return vips::VSource::new_from_descriptor(file.descriptor());
+    const int descriptor = static_cast<int>(file.handle().native());
+    ::lseek(descriptor, 0, SEEK_SET);
+    return vips::VSource::new_from_descriptor(descriptor);
 }
 
 VipsBlob* read_whole_file(const OpenedSource& file) {

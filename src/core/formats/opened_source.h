@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/formats.h"
-
-#include <time.h>
+#include "platform/file_handle.h"
+#include "platform/file_times.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +10,15 @@
 namespace tolvane {
 
 // A file's access and modification times, to the nanosecond.
-struct FileTimes {
-    timespec accessed{};
-    timespec modified{};
-};
+using FileTimes = platform::FileTimes;
 
 // A source file as the formats see it once it is open: its size, bounded reads of its bytes, and
-// the descriptor a decoder reads its pixels from. Opening it is the reading stage's business.
+// the open file a decoder reads its pixels from. Opening it is the reading stage's business.
 class OpenedSource {
   public:
     virtual ~OpenedSource() = default;
-    virtual int descriptor() const = 0;
+    // Not open for a source that is no file of the system (one held in memory).
+    virtual const platform::FileHandle& handle() const = 0;
     virtual uint64_t size() const = 0;
     // Up to n bytes from offset; fewer at the end of the file.
     virtual Bytes read(uint64_t offset, size_t n) const = 0;

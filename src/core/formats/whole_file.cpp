@@ -1,5 +1,7 @@
 #include "whole_file.h"
 
+#include "platform/file_reading.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,21 +38,13 @@ void write_whole_file(const std::string& path, const void* data, std::size_t siz
         throw failure(errno);
 }
 
-std::vector<unsigned char> read_at(int fd, std::uint64_t offset, std::size_t n) {
+std::vector<unsigned char> read_at(const platform::FileHandle& file, std::uint64_t offset,
+                                   std::size_t n) {
     std::vector<unsigned char> bytes(n);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r =
-            ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw library_failure(FailureKind::cannot_read, std::strerror(errno));
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    bytes.resize(got);
+    std::error_code ec;
+    bytes.resize(platform::read_at(file, offset, bytes.data(), n, ec));
+    if (ec)
+        throw library_failure(FailureKind::cannot_read, ec.message());
     return bytes;
 }
 

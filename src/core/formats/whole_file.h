@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "platform/file_handle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,9 @@ void write_whole_file(const std::string& path, const void* data, std::size_t siz
                       FailureKind kind = FailureKind::cannot_write_file,
                       const std::string& shown_as = {});
 
-// Up to n bytes of the open file `fd` from `offset`, fewer only at its end; a read the system
-// refuses throws cannot_read with its reason.
-std::vector<unsigned char> read_at(int fd, std::uint64_t offset, std::size_t n);
+// Up to n bytes of the open file from `offset`, fewer only at its end; a read the system refuses
+// throws cannot_read with its reason.
+std::vector<unsigned char> read_at(const platform::FileHandle& file, std::uint64_t offset,
+                                   std::size_t n);
 
 }  // namespace tolvane

@@ -2,14 +2,12 @@
 
 #include "core/failure.h"
 #include "core/formats/whole_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_errors.h"
+#include "platform/file_reading.h"
+#include "platform/folders.h"
+#include "platform/utf8_paths.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,75 +15,64 @@ namespace tolvane {
 
 namespace {
 
-constexpr int FILE_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+namespace fs = std::filesystem;
+
+platform::OpenedFile opened_or_thrown(platform::OpenedFile file, const std::error_code& ec) {
+    if (ec == platform::FileErrc::not_a_regular_file)
+        throw FailureError(FailureKind::not_a_regular_file);
+    if (ec)
+        throw library_failure(FailureKind::cannot_open, ec.message());
+    return file;
+}
 
 // The folder `relative` leads to from `folder`, entered one folder at a time from the open parent,
 // never through a link: no path length limit applies, and a folder swapped for a link after the
 // listing leads nowhere.
-int open_folder_within(const std::string& folder, const std::filesystem::path& relative) {
-    int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        throw library_failure(FailureKind::cannot_open, std::strerror(errno));
+platform::FileHandle open_folder_within(const std::string& folder, const fs::path& relative) {
+    std::error_code ec;
+    platform::FileHandle dir = platform::open_folder(platform::path_from_utf8(folder),
+                                                     platform::FolderUse::pass_through, ec);
+    if (ec)
+        throw library_failure(FailureKind::cannot_open, ec.message());
     for (const auto& part : relative) {
-        const int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        ::close(dir);
-        if (next < 0 && (error == ELOOP || error == ENOTDIR))
+        dir = platform::enter_folder(dir, platform::utf8_of(part),
+                                     platform::FolderUse::pass_through, ec);
+        if (ec == platform::FileErrc::not_a_folder_here)
             throw FailureError(FailureKind::way_became_link);
-        if (next < 0)
-            throw library_failure(FailureKind::cannot_open, std::strerror(error));
-        dir = next;
+        if (ec)
+            throw library_failure(FailureKind::cannot_open, ec.message());
     }
     return dir;
 }
 
-int open_within(const std::string& folder, const std::string& name) {
-    const std::filesystem::path path(name);
-    const int dir = open_folder_within(folder, path.parent_path());
+platform::OpenedFile open_within(const std::string& folder, const std::string& name) {
+    const fs::path path = platform::path_from_utf8(name);
+    const platform::FileHandle dir = open_folder_within(folder, path.parent_path());
     // The file itself may be a link to a file, as the listing allows.
-    const int fd = ::openat(dir, path.filename().c_str(), FILE_FLAGS);
-    const int error = errno;
-    ::close(dir);
-    errno = error;
-    return fd;
+    std::error_code ec;
+    platform::OpenedFile file =
+        platform::open_for_reading_in(dir, platform::utf8_of(path.filename()), ec);
+    return opened_or_thrown(std::move(file), ec);
+}
+
+platform::OpenedFile open_at(const std::string& path) {
+    std::error_code ec;
+    platform::OpenedFile file = platform::open_for_reading(platform::path_from_utf8(path), ec);
+    return opened_or_thrown(std::move(file), ec);
 }
 
 }  // namespace
 
-SourceFile::SourceFile(const std::string& path) : fd_(::open(path.c_str(), FILE_FLAGS)) {
-    init();
-}
+SourceFile::SourceFile(const std::string& path) : SourceFile(open_at(path)) {}
 
 SourceFile::SourceFile(const std::string& folder, const std::string& name)
-    : fd_(open_within(folder, name)) {
-    init();
-}
-
-void SourceFile::init() {
-    if (fd_ < 0)
-        throw library_failure(FailureKind::cannot_open, std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw library_failure(FailureKind::cannot_open, std::strerror(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        throw FailureError(FailureKind::not_a_regular_file);
-    }
-    size_ = static_cast<uint64_t>(st.st_size);
-    times_ = {st.st_atim, st.st_mtim};
-}
-
-SourceFile::~SourceFile() {
-    ::close(fd_);
-}
+    : SourceFile(open_within(folder, name)) {}
 
 Bytes SourceFile::read(uint64_t offset, size_t n) const {
-    if (offset >= size_)
+    if (offset >= file_.size)
         return {};
-    return read_at(fd_, offset, static_cast<size_t>(std::min<uint64_t>(n, size_ - offset)));
+    return read_at(file_.handle, offset,
+                   static_cast<size_t>(std::min<uint64_t>(n, file_.size - offset)));
 }
 
 }  // namespace tolvane

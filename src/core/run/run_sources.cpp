@@ -3,14 +3,11 @@
 #include "core/failure.h"
 #include "core/text_rules.h"
 #include "core/writing/output_name.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/case_folding.h"
+#include "platform/utf8_paths.h"
 
 #include <atomic>
-#include <cerrno>
-#include <random>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -18,12 +15,33 @@ namespace tolvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+using platform::FileIdentity;
+using platform::identity_of;
+using platform::path_from_utf8;
+
+// A relative name as the run's names are written: UTF-8, '/' between folders.
+std::string generic_name(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Whether both paths lead to one file, through links; false when either leads nowhere.
+bool same_file(const fs::path& a, const fs::path& b) {
+    const std::optional<FileIdentity> first = identity_of(a);
+    return first && first == identity_of(b);
+}
+
+std::atomic<bool> g_simulated_folding{false};
+
+}  // namespace
+
 RunSources::RunSources(const fs::path& folder, const std::vector<std::string>& names)
     : folder_(folder), names_(names.begin(), names.end()) {
     for (const auto& name : names) {
-        struct stat st {};
-        if (::stat((folder / name).c_str(), &st) == 0)
-            files_.emplace(std::make_pair(st.st_dev, st.st_ino), name);
+        if (const auto id = identity_of(folder / path_from_utf8(name)))
+            files_.emplace(*id, name);
     }
 }
 
@@ -34,77 +52,32 @@ void RunSources::check_output(const fs::path& output, const std::string& own) co
 }
 
 std::string RunSources::other_source_at(const fs::path& output, const std::string& own) const {
-    struct stat st {};
-    if (::stat(output.c_str(), &st) != 0)
+    const std::optional<FileIdentity> there = identity_of(output);
+    if (!there)
         return {};  // nothing there to replace
     std::string other;
     // The same file under another name (a link, a folder reached by two paths, a file system
     // that ignores case), as it was listed...
     // A source that replaced itself freed its identity for reuse: only a source still holding it
     // counts.
-    const auto at = files_.find({st.st_dev, st.st_ino});
-    struct stat listed {};
+    const auto at = files_.find(*there);
     if (at != files_.end() && at->second != own &&
-        ::stat((folder_ / at->second).c_str(), &listed) == 0 && listed.st_dev == st.st_dev &&
-        listed.st_ino == st.st_ino) {
+        identity_of(folder_ / path_from_utf8(at->second)) == there) {
         other = at->second;
     }
     // ...or by name in the source's own folder, since a source that already replaced itself is no
     // longer the file that was listed.
-    std::error_code ec;
-    const fs::path own_folder = fs::path(own).parent_path();
-    const std::string name = (own_folder / output.filename()).generic_string();
+    const fs::path own_folder = path_from_utf8(own).parent_path();
+    const std::string name = generic_name(own_folder / output.filename());
     if (other.empty() && name != own && names_.count(name) != 0 &&
-        fs::equivalent(output.parent_path(), folder_ / own_folder, ec)) {
+        same_file(output.parent_path(), folder_ / own_folder)) {
         other = name;
     }
     return other;
 }
 
-namespace {
-
-std::atomic<bool> g_simulated_folding{false};
-
-std::string upper_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
-}
-
-}  // namespace
-
 bool folds_case(const fs::path& folder) {
-    if (g_simulated_folding)
-        return true;
-    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    std::mt19937_64 random(std::random_device{}());
-    std::uniform_int_distribution<int> letter('a', 'z');
-    bool folds = false;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string probe = ".tolvane-case-";
-        for (int i = 0; i < 12; ++i)
-            probe += char(letter(random));
-        const std::string upper = upper_ascii(probe);
-        // Found by its upper-case name once made, and not before. Not by comparing identities:
-        // FUSE FAT gives one file a new inode number under each spelling.
-        struct stat st {};
-        if (::fstatat(dir, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-            continue;
-        if (::mkdirat(dir, probe.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        folds = ::fstatat(dir, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        ::unlinkat(dir, probe.c_str(), AT_REMOVEDIR);
-        break;
-    }
-    ::close(dir);
-    return folds;
+    return g_simulated_folding || platform::folder_folds_case(folder);
 }
 
 void _simulate_case_folding(bool on) {
@@ -119,7 +92,7 @@ RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
     std::set<std::string> exact, folded;
     for (const auto& name : names) {
         // Formed by the plan itself, so that a claim is always the name the file's plan checks.
-        outputs.push_back(plan_file(snapshot, "", dst.string(), name).relative_output());
+        outputs.push_back(plan_file(snapshot, "", platform::utf8_of(dst), name).relative_output());
         exact.insert(outputs.back());
         folded.insert(fold_case(outputs.back()));
     }
@@ -143,7 +116,7 @@ void RunOutputs::check_output(const FilePlan& plan) const {
     if (!usable_suffix(plan.suffix))
         throw FailureError(FailureKind::unusable_suffix, {{"text", plan.suffix}});
     const std::string output = plan.relative_output();
-    if (!sources_.other_source_at(dst_ / output, own).empty())
+    if (!sources_.other_source_at(dst_ / path_from_utf8(output), own).empty())
         return;
     const auto holder = holders_.find(key_of(output));
     if (holder != holders_.end() && holder->second != own)
@@ -152,7 +125,7 @@ void RunOutputs::check_output(const FilePlan& plan) const {
 }
 
 void RunOutputs::check_output(const JobSettings& settings, const std::string& own) const {
-    check_output(plan_file(settings.parsed(), {}, dst_.string(), own));
+    check_output(plan_file(settings.parsed(), {}, platform::utf8_of(dst_), own));
 }
 
 }  // namespace tolvane

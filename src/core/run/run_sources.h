@@ -2,8 +2,7 @@
 
 #include "core/job_settings.h"
 #include "core/run/file_plan.h"
-
-#include <sys/types.h>
+#include "platform/file_status.h"
 
 #include <filesystem>
 #include <map>
@@ -31,13 +30,13 @@ class RunSources {
   private:
     std::filesystem::path folder_;
     std::set<std::string> names_;
-    std::map<std::pair<dev_t, ino_t>, std::string> files_;  // by identity, for other spellings
+    std::map<platform::FileIdentity, std::string> files_;  // by identity, for other spellings
 };
 
-// Whether names that differ only in letter case reach one file in `folder`, as on FAT and exFAT or
-// in a folder with ext4's casefold: learnt by making a folder of a lower-case name there and
-// looking for it under the upper-case one, then removing it. False when it cannot be made (a
-// folder the run could not write into anyway).
+// Whether names that differ only in letter case reach one file in `folder`, as on Windows, on FAT
+// and exFAT or in a folder with ext4's casefold: learnt by making a folder of a lower-case name
+// there and looking for it under the upper-case one, then removing it. False when it cannot be
+// made (a folder the run could not write into anyway).
 bool folds_case(const std::filesystem::path& folder);
 
 // For tests: folds_case answers true for every folder while on, as for a stick formatted FAT.

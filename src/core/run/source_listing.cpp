@@ -1,13 +1,12 @@
 #include "source_listing.h"
 
 #include "core/formats.h"
+#include "platform/file_errors.h"
+#include "platform/file_status.h"
+#include "platform/folder_listing.h"
+#include "platform/folders.h"
+#include "platform/utf8_paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <set>
 #include <utility>
@@ -22,57 +21,18 @@ bool has_image_extension(const std::string& name) {
 
 namespace {
 
-using Identity = std::pair<dev_t, ino_t>;
-
-std::optional<Identity> identity_of(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
-}
+using platform::FileIdentity;
+using platform::FileKind;
+using platform::FolderUse;
 
 // A subfolder is opened without following links: one put in its place since it was listed fails.
 constexpr std::string_view REPLACED_BY_A_LINK = "replaced by a link since it was listed";
 
-// An open folder, shared by the subfolders still to be entered from it.
-struct OpenFolder {
-    int fd;
-    explicit OpenFolder(int descriptor) : fd(descriptor) {}
-    ~OpenFolder() { ::close(fd); }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-};
-
 struct Pending {
-    std::shared_ptr<OpenFolder> parent;  // null for the source folder itself
-    std::string name;                    // in the parent
-    std::string relative;                // from the source folder, '/' between folders
+    std::shared_ptr<const platform::FileHandle> parent;  // null for the source folder itself
+    std::string name;                                    // in the parent
+    std::string relative;  // from the source folder, '/' between folders
 };
-
-// The folder's entries, read from its own descriptor; false with errno set when it cannot be read.
-bool read_names(int folder, std::vector<std::string>& names) {
-    const int copy = ::dup(folder);
-    if (copy < 0)
-        return false;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(copy);
-        errno = error;
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    errno = error;
-    return error == 0;
-}
 
 }  // namespace
 
@@ -80,76 +40,82 @@ std::vector<ListedSource> list_sources(const fs::path& folder, bool recursive, c
                                        std::error_code& ec) {
     ec.clear();
     std::vector<ListedSource> listed;
-    const std::optional<Identity> skipped = identity_of(skip);
-    std::set<Identity> entered;
+    const std::optional<FileIdentity> skipped = platform::identity_of(skip);
+    std::set<FileIdentity> entered;
     // Depth first, by hand rather than by recursion, so that no tree is too deep for the stack.
     // Each folder is opened from its open parent and never through a link, so neither a path
     // length limit nor a folder swapped for a link after it was seen changes what is walked. A
     // parent stays open while subfolders of it wait.
-    std::vector<Pending> pending{{nullptr, folder.string(), ""}};
+    std::vector<Pending> pending{{nullptr, "", ""}};
     while (!pending.empty()) {
         Pending at = std::move(pending.back());
         pending.pop_back();
         const bool top = at.parent == nullptr;
-        const auto fail = [&](int error) {
+        const auto fail = [&](const std::error_code& error) {
             if (top)
-                ec = std::error_code(error, std::generic_category());
-            else if (error == ELOOP || error == ENOTDIR)
+                ec = error;
+            else if (error == platform::FileErrc::not_a_folder_here)
                 listed.push_back({at.relative, std::string(REPLACED_BY_A_LINK), true});
             else
-                listed.push_back({at.relative, std::generic_category().message(error)});
+                listed.push_back({at.relative, error.message()});
         };
+        std::error_code error;
         // The source folder itself may be reached through a link: the user named it.
-        const int fd = top ? ::open(at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : ::openat(at.parent->fd, at.name.c_str(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            // Opened without following links: one put in the folder's place since it was seen.
-            fail(errno);
+        const auto open = std::make_shared<const platform::FileHandle>(
+            top ? platform::open_folder(folder, FolderUse::listing, error)
+                : platform::enter_folder(*at.parent, at.name, FolderUse::listing, error));
+        if (!open->is_open()) {
+            fail(error);
             if (top)
                 return {};
             continue;
         }
-        const auto open = std::make_shared<OpenFolder>(fd);
         at.parent.reset();
-        struct stat own {};
-        if (::fstat(fd, &own) != 0) {
-            fail(errno);
+        const auto own = platform::status_of(*open, error);
+        if (!own) {
+            fail(error);
             if (top)
                 return {};
             continue;
         }
-        entered.insert({own.st_dev, own.st_ino});
+        entered.insert(own->identity);
         // A folder that can be read but not searched (r--) lists names whose files cannot be
         // opened: it fails as a whole rather than leaving its images out unsaid.
-        std::vector<std::string> names;
-        if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0 || !read_names(fd, names)) {
-            fail(errno);
+        const std::vector<platform::FolderEntry> entries = platform::list_folder(*open, error);
+        if (error) {
+            fail(error);
             if (top)
                 return {};
             continue;
         }
         std::vector<Pending> subfolders;
-        for (const std::string& name : names) {
-            struct stat st {};
-            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since it was listed
-            if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+        for (const platform::FolderEntry& entry : entries) {
+            const std::string& name = entry.name;
+            const std::string relative = at.relative.empty() ? name : at.relative + "/" + name;
+            if (entry.kind != FileKind::folder) {
+                if (!has_image_extension(name))
+                    continue;
+                if (entry.kind == FileKind::regular) {
+                    listed.push_back({relative, std::nullopt, false, entry.size});
+                    continue;
+                }
                 // A link counts when it leads to a regular file; a link to a folder is no way in.
-                struct stat target {};
-                if (has_image_extension(name) && ::fstatat(fd, name.c_str(), &target, 0) == 0 &&
-                    S_ISREG(target.st_mode))
-                    listed.push_back({at.relative.empty() ? name : at.relative + "/" + name,
-                                      std::nullopt, false, uint64_t(target.st_size)});
+                const auto target =
+                    entry.kind == FileKind::link
+                        ? platform::status_in(*open, name, platform::Links::followed, error)
+                        : std::nullopt;
+                if (target && target->kind == FileKind::regular)
+                    listed.push_back({relative, std::nullopt, false, target->size});
                 continue;
             }
             if (!recursive || name.front() == '.')
                 continue;
-            const Identity id{st.st_dev, st.st_ino};
-            if (id == skipped || !entered.insert(id).second)
+            const auto id = platform::status_in(*open, name, platform::Links::not_followed, error);
+            if (!id)
+                continue;  // gone since it was listed
+            if (id->identity == skipped || !entered.insert(id->identity).second)
                 continue;
-            subfolders.push_back(
-                {open, name, at.relative.empty() ? name : at.relative + "/" + name});
+            subfolders.push_back({open, name, relative});
         }
         // Reversed onto the stack, so that they come off in the folder's order.
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),

@@ -6,15 +6,10 @@
 #include "core/formats/own_output.h"
 #include "core/formats/whole_file.h"
 #include "core/text_rules.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_reading.h"
+#include "platform/utf8_paths.h"
 
 #include <vips/vips8>
-
-#include <cerrno>
-#include <cstring>
 
 namespace tolvane {
 namespace {
@@ -22,37 +17,28 @@ namespace {
 // The file written, opened again by its name for reading, as the decoders take a source.
 class WrittenFile : public OpenedSource {
   public:
-    WrittenFile(const std::string& file, const std::filesystem::path& path)
-        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
-            const int error = errno;
-            if (fd_ >= 0)
-                ::close(fd_);
+    WrittenFile(const std::string& file, const std::filesystem::path& path) {
+        std::error_code ec;
+        file_ = platform::open_for_reading(platform::path_from_utf8(file), ec);
+        if (ec)
             throw FailureError(FailureKind::output_does_not_open,
-                               {{"e", path.string() + ": " + std::strerror(error)}});
-        }
-        size_ = uint64_t(info.st_size);
+                               {{"e", path.string() + ": " + ec.message()}});
     }
-    ~WrittenFile() override { ::close(fd_); }
-    WrittenFile(const WrittenFile&) = delete;
-    WrittenFile& operator=(const WrittenFile&) = delete;
 
-    int descriptor() const override { return fd_; }
-    uint64_t size() const override { return size_; }
+    const platform::FileHandle& handle() const override { return file_.handle; }
+    uint64_t size() const override { return file_.size; }
     Bytes read(uint64_t offset, size_t n) const override {
         // A read the system refuses leaves the decoder short, and the file fails as one that
         // does not open, in the decoder's words.
         try {
-            return read_at(fd_, offset, n);
+            return read_at(file_.handle, offset, n);
         } catch (const FailureError&) {
             return {};
         }
     }
 
   private:
-    int fd_;
-    uint64_t size_ = 0;
+    platform::OpenedFile file_;
 };
 
 // libvips' message on one line, naming the output rather than the temporary file it opened.

@@ -2,13 +2,10 @@
 
 #include "core/failure.h"
 #include "core/text_rules.h"
+#include "platform/file_errors.h"
+#include "platform/folders.h"
+#include "platform/utf8_paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -17,8 +14,6 @@ namespace tolvane {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 FailureError cannot_make(const fs::path& relative, const std::string& why) {
     return FailureError(FailureKind::cannot_create_folder,
@@ -29,33 +24,24 @@ FailureError cannot_make(const fs::path& relative, const std::string& why) {
 
 OutputFolder::OutputFolder(const fs::path& destination, const fs::path& relative)
     : real_(relative.empty() ? destination : destination / relative) {
+    using platform::FolderUse;
+    std::error_code ec;
     // The destination itself may be reached through a link: the user named it.
-    fd_ = ::open(destination.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw cannot_make(relative, std::strerror(errno));
+    folder_ = platform::open_folder(destination, FolderUse::pass_through, ec);
+    if (ec)
+        throw cannot_make(relative, ec.message());
     for (const auto& part : relative) {
-        if (::mkdirat(fd_, part.c_str(), 0777) != 0 && errno != EEXIST) {
-            const int error = errno;
-            ::close(fd_);
-            throw cannot_make(relative, std::strerror(error));
-        }
-        const int next = ::openat(fd_, part.c_str(), FOLDER_FLAGS);
-        const int error = errno;
-        ::close(fd_);
-        fd_ = next;
-        if (next < 0 && (error == ELOOP || error == ENOTDIR))
+        const std::string name = platform::utf8_of(part);
+        if (!platform::make_folder_in(folder_, name, ec) && ec != std::errc::file_exists)
+            throw cannot_make(relative, ec.message());
+        folder_ = platform::enter_folder(folder_, name, FolderUse::pass_through, ec);
+        if (ec == platform::FileErrc::not_a_folder_here)
             throw FailureError(FailureKind::output_folder_link,
                                {{"folder", relative.generic_string()}});
-        if (next < 0)
-            throw cannot_make(relative, std::strerror(error));
+        if (ec)
+            throw cannot_make(relative, ec.message());
     }
-    const fs::path by_descriptor = "/proc/self/fd/" + std::to_string(fd_);
-    struct stat st {};
-    path_ = ::stat(by_descriptor.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? by_descriptor : real_;
-}
-
-OutputFolder::~OutputFolder() {
-    ::close(fd_);
+    path_ = platform::path_to_open_folder(folder_).value_or(real_);
 }
 
 std::string OutputFolder::naming_folder(std::string message) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_handle.h"
+
 #include <filesystem>
 #include <string>
 
@@ -13,19 +15,19 @@ class OutputFolder {
   public:
     // Throws std::runtime_error naming the folder by `relative` when it cannot be made or entered.
     OutputFolder(const std::filesystem::path& destination, const std::filesystem::path& relative);
-    ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    // A name that leads to the open folder itself whatever happens to the path meanwhile (under
-    // /proc), or the folder's path where /proc is not mounted.
+    // A name that leads to the open folder itself (platform::path_to_open_folder: on Linux, one
+    // under /proc whatever happens to the path meanwhile), or the folder's path where the system
+    // gives none.
     const std::filesystem::path& path() const { return path_; }
 
     // The text of a message with `path()` put back as the folder's real path.
     std::string naming_folder(std::string message) const;
 
   private:
-    int fd_ = -1;
+    platform::FileHandle folder_;
     std::filesystem::path real_;
     std::filesystem::path path_;
 };

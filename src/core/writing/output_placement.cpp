@@ -246,8 +246,11 @@ Placement place_output(const fs::path& path, bool replace,
     // system cannot hold them, the output is written without them rather than not at all.
     if (set_mode(temp.descriptor(), mode) != 0 && !not_held_here(errno))
         throw write_error(path, errno);
-    const timespec dates[2] = {times ? times->accessed : timespec{},
-                               times ? times->modified : timespec{}};
+    const auto at = [](const platform::FileTime& t) {
+        return timespec{static_cast<time_t>(t.seconds), static_cast<long>(t.nanoseconds)};
+    };
+    const timespec dates[2] = {times ? at(times->accessed) : timespec{},
+                               times ? at(times->modified) : timespec{}};
     if (times && set_times(temp.descriptor(), dates) != 0 && !not_held_here(errno))
         throw system_error(FailureKind::cannot_set_dates, "path", path, errno);
     // Replacing a file: the new content must be on disk before the old one goes.
