@@ -1,14 +1,100 @@
 #include "loading.h"
 
 #include "core/failure.h"
-
-#include <unistd.h>
+#include "platform/file_reading.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace tolvane {
+
+// What a source of ours reads: a handle of its own on the open file, and where the decoder is in
+// it. libvips calls it from one thread at a time.
+struct SourceReading {
+    platform::FileHandle file;
+    uint64_t position = 0;
+};
+
+// A libvips source whose reads and seeks are methods of a subclass, reading at an offset through
+// the platform: libvips is given no descriptor, which another C runtime (Windows') would not know,
+// and no file to map, which another program could cut short under a decoder.
+struct TolvaneFileSource {
+    VipsSource parent_instance;
+    SourceReading* reading;
+};
+
+struct TolvaneFileSourceClass {
+    VipsSourceClass parent_class;
+};
+
+G_DEFINE_TYPE(TolvaneFileSource, tolvane_file_source, VIPS_TYPE_SOURCE)
+
+namespace {
+
+SourceReading& reading_of(VipsSource* source) {
+    return *reinterpret_cast<TolvaneFileSource*>(source)->reading;
+}
+
+gint64 file_source_read(VipsSource* source, void* data, size_t length) {
+    SourceReading& reading = reading_of(source);
+    std::error_code ec;
+    const size_t got = platform::read_at(reading.file, reading.position, data, length, ec);
+    reading.position += got;
+    if (ec && got == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return gint64(got);
+}
+
+gint64 file_source_seek(VipsSource* source, gint64 offset, int whence) {
+    SourceReading& reading = reading_of(source);
+    gint64 base = 0;
+    if (whence == SEEK_CUR) {
+        base = gint64(reading.position);
+    } else if (whence == SEEK_END) {
+        std::error_code ec;
+        const auto size = platform::size_now(reading.file, ec);
+        if (!size) {
+            errno = EIO;
+            return -1;
+        }
+        base = gint64(*size);
+    } else if (whence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (offset < -base) {
+        errno = EINVAL;
+        return -1;
+    }
+    reading.position = uint64_t(base + offset);
+    return gint64(reading.position);
+}
+
+void file_source_finalize(GObject* object) {
+    delete reinterpret_cast<TolvaneFileSource*>(object)->reading;
+    G_OBJECT_CLASS(tolvane_file_source_parent_class)->finalize(object);
+}
+
+}  // namespace
+
+void tolvane_file_source_class_init(TolvaneFileSourceClass* type) {
+    G_OBJECT_CLASS(type)->finalize = file_source_finalize;
+    VIPS_OBJECT_CLASS(type)->nickname = "tolvane_file_source";
+    VIPS_OBJECT_CLASS(type)->description = "a source image's open file";
+    VipsSourceClass* source = VIPS_SOURCE_CLASS(type);
+    source->read = file_source_read;
+    source->seek = file_source_seek;
+}
+
+void tolvane_file_source_init(TolvaneFileSource* source) {
+    source->reading = new SourceReading;
+}
 
 vips::VOption* load_options() {
     return vips::VImage::option()
@@ -17,9 +103,18 @@ vips::VOption* load_options() {
 }
 
 vips::VSource source_of(const OpenedSource& file) {
-    const int descriptor = static_cast<int>(file.handle().native());
-    ::lseek(descriptor, 0, SEEK_SET);
-    return vips::VSource::new_from_descriptor(descriptor);
+    std::error_code ec;
+    platform::FileHandle own = platform::duplicate(file.handle(), ec);
+    if (!own.is_open())
+        throw library_failure(FailureKind::cannot_read, ec.message());
+    auto* source =
+        static_cast<TolvaneFileSource*>(g_object_new(tolvane_file_source_get_type(), nullptr));
+    source->reading->file = std::move(own);
+    if (vips_object_build(VIPS_OBJECT(source)) != 0) {
+        g_object_unref(source);
+        throw vips::VError();
+    }
+    return vips::VSource(VIPS_SOURCE(source));
 }
 
 VipsBlob* read_whole_file(const OpenedSource& file) {

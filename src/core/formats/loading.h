@@ -11,10 +11,11 @@ namespace tolvane {
 // One sequential pass, failing on a file cut short instead of filling it with grey.
 vips::VOption* load_options();
 
-// The file's descriptor as a libvips source. The library reads from its own duplicate of the
-// descriptor, which shares the position; every opening (a second one reduces while decoding)
-// starts again from the top. Only for decoders that read their source: libvips maps the file of
-// a descriptor source for those that want the whole file at once.
+// The open file as a libvips source of ours, reading through its own handle on the file at
+// offsets of its own: it outlives `file` for as long as the image needs it, and every opening (a
+// second one reduces while decoding) starts from the top. Only for decoders that read their
+// source: one that wants the whole file at once would have libvips read all of it into memory
+// unbounded (read_whole_file is counted in the decoder's memory instead).
 vips::VSource source_of(const OpenedSource& file);
 
 // The whole file read through our descriptor into one buffer, for decoders that want all of it at
