@@ -137,7 +137,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     _build_ui();
     _apply_language();
     const QScreen* screen = root->screen();
-    fit_to_screen(screen ? screen->availableGeometry().size() : QSize(START_WIDTH, START_HEIGHT));
+    fit_to_screen(screen ? screen->availableGeometry() : QRect(0, 0, START_WIDTH, START_HEIGHT));
+    new FrameWatch(root, [this](const QMargins& frame) { frame_known(frame); });
     follow_folder_rows();
     follow_job_changes();
     apply_recent_window_state();
@@ -506,21 +507,22 @@ void TolvaneApp::_build_ui() {
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
-    auto* bar_row = new QHBoxLayout;
-    bar_row->addWidget(progress, 1);
-    time_label = new QLabel(pinned_);
-    w["lb_time"] = time_label;
-    bar_row->addWidget(time_label);
-    progress_area->addLayout(bar_row);
+    // The bar spans the window; the times go at the right end of the status line under it.
+    progress_area->addWidget(progress);
     run_tick_ = new QTimer(this);
     run_tick_->setInterval(1000);
     connect(run_tick_, &QTimer::timeout, this, [this] { show_run_time(); });
+    auto* status_row = new QHBoxLayout;
     status = new QLabel(pinned_);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long file name is cut at the window's edge rather than widening the window.
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w["status"] = status;
-    progress_area->addWidget(status);
+    status_row->addWidget(status, 1);
+    time_label = new QLabel(pinned_);
+    w["lb_time"] = time_label;
+    status_row->addWidget(time_label);
+    progress_area->addLayout(status_row);
     pinned_layout->addLayout(progress_area);
 
     // The start button, centred, and beside it the stop button, usable during a run only.
@@ -609,15 +611,41 @@ void TolvaneApp::scroll_into_view(QWidget* control) {
     scroll_->ensureVisible(area.left(), area.center().y(), margin, area.height() / 2 + margin);
 }
 
-void TolvaneApp::fit_to_screen(const QSize& available) {
-    available_ = available;
+void TolvaneApp::fit_to_screen(const QRect& available, const QMargins& frame) {
+    room_ = {available, frame};
     apply_minimum_size();
-    root->resize(QSize(START_WIDTH, START_HEIGHT).boundedTo(available_));
+    const QSize size = QSize(START_WIDTH, START_HEIGHT).boundedTo(room_.client());
+    root->resize(size);
+    if (framed_)
+        root->move(room_.frame_position(root->frameGeometry().topLeft(), size));
 }
 
 void TolvaneApp::apply_minimum_size() {
-    root->setMinimumSize(
-        QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height())).boundedTo(available_));
+    // Never the whole area: the title bar and borders need their share, or even a maximised
+    // window would push the start button off the screen.
+    root->setMinimumSize(QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height()))
+                             .boundedTo(room_.client()));
+}
+
+void TolvaneApp::frame_known(const QMargins& frame) {
+    const QRect available = room_.available;
+    if (!framed_) {
+        // The first size was chosen before the frame was known: it is chosen again, with it.
+        framed_ = true;
+        const QSize chosen = root->size();
+        room_ = {available, frame};
+        apply_minimum_size();
+        const QSize size = chosen.boundedTo(room_.client()).expandedTo(root->minimumSize());
+        if (!root->isMaximized() && !root->isFullScreen()) {
+            root->resize(size);
+            root->move(room_.frame_position(root->frameGeometry().topLeft(), size));
+        }
+        return;
+    }
+    // A later change (another theme of the window manager) changes only what the window may
+    // shrink to; its size is the user's.
+    room_ = {available, frame};
+    apply_minimum_size();
 }
 
 int TolvaneApp::unscrolled_height() const {
@@ -678,7 +706,7 @@ void TolvaneApp::_apply_language() {
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
-    // As wide as the longest time it can show, so that the bar beside it keeps its length.
+    // As wide as the longest time it can show, so that the status beside it keeps its length.
     time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
                                   run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
