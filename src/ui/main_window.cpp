@@ -6,6 +6,7 @@
 #include "texts/summary.h"
 #include "texts/texts.h"
 #include "ui/desktop_identity.h"
+#include "ui/escape_key.h"
 #include "ui/folder_field.h"
 #include "ui/images_found_line.h"
 #include "ui/mnemonics.h"
@@ -14,10 +15,12 @@
 #include "ui/run_time_text.h"
 #include "ui/window_texts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -547,8 +550,13 @@ void TolvaneApp::_build_ui() {
     });
     connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
     connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
-    connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
-            [this] { stop_flow(); });
+    // Escape stops a run, once no popup is left for it to close.
+    new EscapeKey(root, [this] {
+        if (!running_)
+            return false;
+        stop_flow();
+        return true;
+    });
     connect(new QShortcut(Qt::Key_F3, root), &QShortcut::activated, this,
             [this] { guarded("preview", [&] { toggle_preview(); }); });
 
@@ -824,6 +832,11 @@ void TolvaneApp::start_flow() {
                 tq("err_dst", {{"e", escape_controls(start.dst + ": " + start.message)}}));
             break;
         case StartCheck::started:
+            // A completion list left open would cover the line under the field all run long.
+            for (QLineEdit* field : {src_edit_, dst_edit_}) {
+                if (field->completer())
+                    field->completer()->popup()->hide();
+            }
             remember_run_folders(src_dir(), dst_dir());
             running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
