@@ -144,6 +144,10 @@ const TextTable TR = {
          {"err_dst", "Impossible de créer le dossier de destination :\n{e}"},
          {"suffix_unusable",
           "Un suffixe ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. »."},
+         {"max_size_unusable",
+          "Pas une taille : un nombre supérieur à 0, comme 300 ou 1,5, en {kb} ou en {mb}, "
+          "jusqu'à {largest}."},
+         {"max_size_refused", "La taille maximale « {text} » ne peut pas servir.\n{why}"},
          {"open_folder", "Ouvrir le dossier"},
          {"copy_errors", "Copier les erreurs"},
          {"language", "Langue"},
@@ -500,6 +504,10 @@ const TextTable TR = {
           "the new file is written, the old one is kept as:\n{path}"},
          {"err_dst", "The output folder cannot be created:\n{e}"},
          {"suffix_unusable", "A suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\"."},
+         {"max_size_unusable",
+          "Not a size: type a number above 0, such as 300 or 1.5, in {kb} or {mb}, up to "
+          "{largest}."},
+         {"max_size_refused", "The maximum file size \"{text}\" cannot be used.\n{why}"},
          {"open_folder", "Open folder"},
          {"copy_errors", "Copy the errors"},
          {"language", "Language"},

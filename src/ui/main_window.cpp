@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 
+#include "texts/size_texts.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 #include "ui/desktop_identity.h"
@@ -53,6 +54,8 @@ constexpr int START_WIDTH = 720;
 constexpr int START_HEIGHT = 800;
 constexpr int MINIMUM_WIDTH = 680;
 constexpr int MINIMUM_HEIGHT = 720;
+// More than any output can take: the largest image a run accepts, at 8 bytes a pixel.
+constexpr uint64_t LARGEST_USEFUL_FILE_SIZE = 8'000'000'000;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -489,6 +492,13 @@ void TolvaneApp::_build_ui() {
         settings.set_metadata(metadata->itemData(index).toString().toStdString());
     });
     more_layout->addLayout(add_max_size_row(more_box), cell / 2 + 1, 0, 1, 2);
+    // Under the size, shown while its text is not a size the run can use.
+    auto* max_size_warning = new QLabel(more_box);
+    max_size_warning->setWordWrap(true);
+    max_size_warning->setStyleSheet("color: #b3261e;");
+    max_size_warning->hide();
+    w["lb_max_size_warning"] = max_size_warning;
+    more_layout->addWidget(max_size_warning, cell / 2 + 2, 0, 1, 3);
     more_layout->setColumnStretch(2, 1);
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
@@ -602,6 +612,7 @@ QHBoxLayout* TolvaneApp::add_max_size_row(QWidget* parent) {
                                                       unit->currentData().toString())
                                                          .toStdString()
                                                    : std::string());
+        show_max_size_warning();
     };
     store();
     connect(on, &QCheckBox::toggled, this, store);
@@ -747,6 +758,7 @@ void TolvaneApp::_apply_language() {
     w.at("lang_cb")->setAccessibleName(tq("language"));
     apply_tooltips();
     show_suffix_warning();
+    show_max_size_warning();
     if (preview_)
         preview_->apply_language();
     _refresh_preset_combo();
@@ -818,6 +830,21 @@ void TolvaneApp::start_flow() {
         dialogs_.error(root, tq("err"), tq("suffix_unusable"));
         return;
     }
+    if (!max_size_usable()) {
+        // Before anything is created: the field is shown, with the keyboard in it.
+        auto* more = control<QToolButton>("b_more");
+        if (!more->isChecked())
+            more->click();
+        auto* field = control<NumberField>("max_size");
+        dialogs_.error(
+            root, tq("err"),
+            tq("max_size_refused",
+               {{"text", field->text_value().toStdString() + " " +
+                             control<QComboBox>("cb_max_size_unit")->currentText().toStdString()},
+                {"why", max_size_unusable_text().toStdString()}}));
+        field->setFocus();
+        return;
+    }
     const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
     switch (start.check) {
         case StartCheck::bad_source:
@@ -868,6 +895,37 @@ void TolvaneApp::show_suffix_warning() {
     auto* field = control<QLineEdit>("e_suffix");
     field->setToolTip(tq(usable ? "tip_suffix" : "suffix_unusable"));
     field->setAccessibleDescription(usable ? QString() : tq("suffix_unusable"));
+}
+
+bool TolvaneApp::max_size_usable() const {
+    if (!settings.has_max_file_size())
+        return true;
+    try {
+        return settings.max_file_size() <= LARGEST_USEFUL_FILE_SIZE;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString TolvaneApp::max_size_unusable_text() const {
+    return tq("max_size_unusable", {{"kb", tq("max_size_kb").toStdString()},
+                                    {"mb", tq("max_size_mb").toStdString()},
+                                    {"largest", size_text(LARGEST_USEFUL_FILE_SIZE)}});
+}
+
+// A largest file size that is not one: a red frame round the field and a line under it say so at
+// once, as do its description to a screen reader, and a start is refused until it changes.
+void TolvaneApp::show_max_size_warning() {
+    if (!w.count("lb_max_size_warning"))
+        return;  // the row is still being built
+    const bool usable = max_size_usable();
+    auto* warning = control<QLabel>("lb_max_size_warning");
+    warning->setText(max_size_unusable_text());
+    warning->setVisible(!usable);
+    auto* field = control<NumberField>("max_size");
+    field->setStyleSheet(usable ? QString()
+                                : QString("QAbstractSpinBox { border: 2px solid #b3261e; }"));
+    field->setAccessibleDescription(usable ? QString() : max_size_unusable_text());
 }
 
 void TolvaneApp::stop_flow() {

@@ -156,6 +156,9 @@ class TolvaneApp : public QObject {
     void frame_known(const QMargins& frame);
     void apply_tooltips();
     void show_suffix_warning();
+    bool max_size_usable() const;
+    QString max_size_unusable_text() const;
+    void show_max_size_warning();
     void show_drop_highlight(bool shown);
     // preview_link.cpp: the preview follows every control that changes what a file becomes.
     void follow_job_changes();
