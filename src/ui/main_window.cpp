@@ -870,6 +870,7 @@ void TolvaneApp::start_flow() {
             control<QPushButton>("btn_stop")->setEnabled(true);
             progress->setMaximum(start.count);
             progress->setValue(0);
+            progress->setPalette(progress->style()->standardPalette());
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
@@ -957,7 +958,9 @@ void TolvaneApp::_done(const RunReport& report) {
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
     run_tick_->stop();
+    const std::chrono::milliseconds took(run_clock_.isValid() ? run_clock_.elapsed() : 0);
     run_clock_.invalidate();
+    show_failure_share(report);
     time_label->clear();
     tell_preview_run(false);
     QString line = report.stopped ? q(stopped_text(report))
@@ -966,17 +969,34 @@ void TolvaneApp::_done(const RunReport& report) {
     if (!report.failures.empty())
         line += " " + q(failures_text(report.failures.size()));
     status->setText(line);
-    show_summary(report);
+    show_summary(report, took);
 }
 
-void TolvaneApp::show_summary(const RunReport& report) {
+void TolvaneApp::show_failure_share(const RunReport& report) {
+    // The bar's colour tells how the files went: its own while none failed, amber when some did,
+    // red when every one did.
+    QPalette palette = progress->style()->standardPalette();
+    const int failed = static_cast<int>(report.failures.size());
+    if (failed > 0) {
+        const bool all = report.ok == 0 && report.skipped == 0;
+        palette.setColor(QPalette::Highlight, QColor(all ? "#c62828" : "#e0a100"));
+    }
+    progress->setPalette(palette);
+}
+
+void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds took) {
     SummaryContent content;
-    content.title = tq("done");
+    content.title = tq(report.stopped ? "stopped_title" : "done");
+    content.time_taken =
+        tq("done_time",
+           {{"time", clock_text(std::chrono::ceil<std::chrono::seconds>(took)).toStdString()}});
     // The error lines stand in their own area below the message, each once.
     content.message = q(run_summary(report, 0));
     for (const std::string& line : error_lines(report.failures))
         content.error_lines << q(line);
-    content.open_folder_label = tq("open_folder");
+    // A folder that holds nothing of this run is not worth opening.
+    if (report.ok > 0)
+        content.open_folder_label = tq("open_folder");
     content.copy_label = tq("copy_errors");
     content.warning = !report.failures.empty();
     if (dialogs_.summary(root, content) == SummaryChoice::open_folder)

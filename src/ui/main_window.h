@@ -139,7 +139,8 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
-    void show_summary(const RunReport& report);
+    void show_summary(const RunReport& report, std::chrono::milliseconds took);
+    void show_failure_share(const RunReport& report);
     void show_run_time();
     // "More options": the largest file size, its number and its unit.
     QHBoxLayout* add_max_size_row(QWidget* parent);
