@@ -38,17 +38,16 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
     auto* message = new QLabel(content.message, this);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setWordWrap(true);
-    auto* text = new QVBoxLayout;
-    text->addWidget(message);
+    top->addWidget(message, 1);
+    layout->addLayout(top);
+
+    // After everything the counts and the errors say, beside the buttons.
+    auto* bottom = new QHBoxLayout;
     if (!content.time_taken.isEmpty()) {
         time_taken_ = new QLabel(content.time_taken, this);
         time_taken_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->addWidget(time_taken_);
+        bottom->addWidget(time_taken_);
     }
-    text->addStretch();
-    top->addLayout(text, 1);
-    layout->addLayout(top);
-
     auto* buttons = new QDialogButtonBox(this);
     if (!content.error_lines.isEmpty()) {
         error_area_ = new QPlainTextEdit(this);
@@ -86,7 +85,8 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
     ok->setDefault(true);
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    bottom->addWidget(buttons, 1);
+    layout->addLayout(bottom);
 }
 
 }  // namespace tolvane
