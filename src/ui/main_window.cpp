@@ -483,6 +483,8 @@ void TolvaneApp::_build_ui() {
     for (const char* value : {"strip", "keep", "keep-no-location"})
         metadata->addItem(QString(), QString::fromUtf8(value));
     metadata->setCurrentIndex(metadata->findData(q(settings.metadata())));
+    // As wide as its longest entry in the language shown, not in the first one shown.
+    metadata->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     metadata_label->setBuddy(metadata);
     w["cb_metadata"] = metadata;
     metadata_row->addWidget(metadata);
@@ -520,6 +522,7 @@ void TolvaneApp::_build_ui() {
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
+    accessible_names_.emplace_back(progress, "acc_progress");
     // The bar spans the window; the times go at the right end of the status line under it.
     progress_area->addWidget(progress);
     run_tick_ = new QTimer(this);
