@@ -1,12 +1,9 @@
 #include "texts.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/locale_name.h"
 
 namespace tolvane {
 
@@ -724,27 +721,6 @@ const std::map<std::string, std::string, std::less<>>& current_table() {
     return TR.at(lang_code);
 }
 
-std::string locale_name() {
-#ifdef _WIN32
-    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0)
-        return {};
-    // Locale names are plain ASCII ("fr-FR"), so a narrowing copy loses nothing.
-    std::string narrow;
-    for (const wchar_t* c = name; *c != L'\0'; ++c) {
-        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
-    }
-    return narrow;
-#else
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return {};
-#endif
-}
-
 }  // namespace
 
 void set_lang(std::string_view lang) {
@@ -810,7 +786,7 @@ std::string lang_from_locale(std::string_view locale_name) {
 }
 
 std::string detect_lang() {
-    return lang_from_locale(locale_name());
+    return lang_from_locale(platform::user_locale_name());
 }
 
 }  // namespace tolvane
