@@ -9,9 +9,9 @@
 #include "texts/summary.h"
 #include "texts/texts.h"
 
+#include "platform/command_line.h"
+#include "platform/console_output.h"
 #include "platform/console_stop.h"
-
-#include <signal.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -35,9 +35,12 @@ class StopOnConsole {
     StopOnConsole(const ConsoleStops& stops, std::function<void()> stop)
         : watch_(stops, [stop = std::move(stop)] {
               stop();
-              // Through stdio: std::cerr would first flush std::cout, which may be a pipe that is
-              // full for now.
-              std::fprintf(stderr, "tolvane-batch: %s\n", t("stopping").c_str());
+              // Into the error stream's buffer itself: std::cerr would first flush std::cout,
+              // which may be a pipe that is full for now.
+              const std::string line = "tolvane-batch: " + t("stopping") + "\n";
+              std::streambuf& error = *std::cerr.rdbuf();
+              error.sputn(line.data(), static_cast<std::streamsize>(line.size()));
+              error.pubsync();
           }) {}
 
     // The request's exit status, or 0 when there was none.
@@ -199,11 +202,12 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
 int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves the console's stops to the watch.
     const ConsoleStops stops;
-    // Progress into a pipe whose reader has gone (`| head -1`) is of no further use, but the run
-    // is: those writes just fail, and the run goes on to its end.
-    ::signal(SIGPIPE, SIG_IGN);
+    // The texts read on the console in every language. Progress into a pipe whose reader has gone
+    // (`| head -1`) is of no further use, but the run is: those writes just fail, and the run goes
+    // on to its end.
+    const platform::ConsoleOutput output;
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc), stops);
+        return run(platform::command_arguments(argc, argv), stops);
     } catch (const std::exception& e) {
         std::cerr << "tolvane-batch: " << escape_controls(e.what()) << "\n";
         return 2;
