@@ -113,7 +113,7 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     JobSettings settings;
     BatchOptions options;
     try {
-        options = parse_batch_options(args, settings);
+        options = parse_batch_options(args, settings, platform::operand_names);
     } catch (const std::exception& e) {
         // The message may quote an argument, which is the user's text.
         std::cerr << "tolvane-batch: "

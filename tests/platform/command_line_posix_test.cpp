@@ -1,4 +1,5 @@
-// The command line on POSIX systems: the arguments are the bytes the program was given.
+// The command line on POSIX systems: the arguments are the bytes the program was given, and
+// patterns are the shell's business.
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ TEST(CommandArguments, AreTheBytesTheProgramWasGiven) {
     for (std::string line; std::getline(lines, line);)
         received.push_back(line);
     EXPECT_EQ(received, given);
+}
+
+// The shell expanded what it would before the program started: what is left is a name, even
+// when it has a pattern's letters and files it would match lie in the current folder.
+TEST(OperandNames, AreTheOperandAsItIs) {
+    const TempDir tmp;
+    for (const char* name : {"a.jpg", "b.JPG", "Été 2026"})
+        testing::write_file(tmp / name, "x");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    for (const char* operand : {"*.jpg", "?.jpg", "*", "É*", "a.jpg", "[ab].jpg"})
+        EXPECT_EQ(operand_names(operand), std::vector<std::string>{operand}) << operand;
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -8,4 +8,8 @@ std::vector<std::string> command_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+std::vector<std::string> operand_names(const std::string& operand) {
+    return {operand};
+}
+
 }  // namespace tolvane::platform
