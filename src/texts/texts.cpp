@@ -1,12 +1,9 @@
 #include "texts.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/locale_name.h"
 
 namespace tolvane {
 
@@ -263,6 +260,7 @@ const TextTable TR = {
           "       être convertie\n"
           "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
           "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "  129  conversion arrêtée par SIGHUP (terminal fermé)\n"
           "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
           "  143  conversion arrêtée par SIGTERM\n"
           "\n"
@@ -615,6 +613,7 @@ const TextTable TR = {
           "  1    a file failed; with --estimate, no image of the sample could be converted\n"
           "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
           "       cannot be created, or another error that stops the command\n"
+          "  129  the run was stopped by SIGHUP (the terminal closed)\n"
           "  130  the run was stopped by SIGINT (Control+C)\n"
           "  143  the run was stopped by SIGTERM\n"
           "\n"
@@ -738,27 +737,6 @@ const std::map<std::string, std::string, std::less<>>& current_table() {
     return TR.at(lang_code);
 }
 
-std::string locale_name() {
-#ifdef _WIN32
-    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0)
-        return {};
-    // Locale names are plain ASCII ("fr-FR"), so a narrowing copy loses nothing.
-    std::string narrow;
-    for (const wchar_t* c = name; *c != L'\0'; ++c) {
-        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
-    }
-    return narrow;
-#else
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return {};
-#endif
-}
-
 }  // namespace
 
 void set_lang(std::string_view lang) {
@@ -824,7 +802,7 @@ std::string lang_from_locale(std::string_view locale_name) {
 }
 
 std::string detect_lang() {
-    return lang_from_locale(locale_name());
+    return lang_from_locale(platform::user_locale_name());
 }
 
 }  // namespace tolvane
