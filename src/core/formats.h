@@ -73,7 +73,7 @@ struct ImageFormat {
     // last pixel and would take a file cut after it as whole; null where the decoder notices.
     bool (*reaches_end)(const OpenedSource& file) = nullptr;
     const char* loader = nullptr;  // the libvips loader class that may decode it
-    // Opens the file for one sequential pass, reading from its descriptor. shrink (1, 2, 4 or 8)
+    // Opens the file for one sequential pass, reading from the open file. shrink (1, 2, 4 or 8)
     // is a reduction the decoder may apply while decoding, used only where shrinks_on_load holds.
     vips::VImage (*load)(const OpenedSource& file, int shrink) = nullptr;
     bool shrinks_on_load = false;

@@ -13,7 +13,7 @@ vips::VImage open_source(const SourceFile& file, const SourceInfo& info, const D
 
 vips::VImage open_source(const std::string& path, const SourceInfo& info, const DecodeWatch& watch,
                          int shrink) {
-    // The library keeps its own duplicate of the descriptor: the file may close here.
+    // The decoder reads through its own handle on the open file: the file may close here.
     return open_source(SourceFile(path), info, watch, shrink);
 }
 

@@ -10,7 +10,7 @@
 
 namespace tolvane {
 
-// Opens the image lazily for one sequential pass, from the file's descriptor, with the decoder of
+// Opens the image lazily for one sequential pass, from the open file, with the decoder of
 // its format; the pixels are decoded while the result is written. A truncated or damaged file
 // fails then. shrink (1, 2, 4 or 8) lets a decoder that can reduce the image while decoding do so.
 // A colour-keyed image comes without the alpha band the decoder makes of its key. The decoder's
