@@ -10,10 +10,17 @@ cd "$(dirname "$0")/../.."
 
 scripts/windows/deps.sh
 build=build/windows
+# pkg-config's answers stay in CMake's cache: a build folder made against another dependency
+# cache, or against this one before it was made again, is configured anew.
+made_against="$windows_deps $(cat "$windows_deps/stamp")"
+if [ "$(cat "$build/dependencies" 2>/dev/null)" != "$made_against" ]; then
+    rm -f "$build/CMakeCache.txt"
+fi
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows-toolchain.cmake" \
     -DTOLVANE_WINDOWS_DEPS="$windows_deps" -DTOLVANE_WINEPREFIX="$PWD/$build/wine-prefix" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON -DTOLVANE_WINDOW=OFF >/dev/null
+echo "$made_against" >"$build/dependencies"
 targets=()
 for target in "$@"; do
     targets+=(--target "$target")
