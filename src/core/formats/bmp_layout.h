@@ -18,13 +18,19 @@ struct Channel {
     int shift = 0;
     int bits = 0;
 
-    // The channel's value scaled to 0..255, rounded.
+    // The channel's value as 8 bits: its top 8 bits, or its bits repeated down to the last one
+    // when it has fewer (5 bits abcde: abcdeabc), so that the brightest value of any width is 255.
     unsigned char of(uint32_t pixel) const {
         if (bits == 0)
             return 0;
-        const uint64_t top = (uint64_t(1) << bits) - 1;
-        const uint64_t value = (pixel & mask) >> shift;
-        return static_cast<unsigned char>((value * 255 + top / 2) / top);
+        const uint32_t value = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return static_cast<unsigned char>(value >> (bits - 8));
+        uint32_t repeated = 0;
+        int filled = 0;
+        for (; filled < 8; filled += bits)
+            repeated = repeated << bits | value;
+        return static_cast<unsigned char>(repeated >> (filled - 8));
     }
 };
 
