@@ -116,7 +116,8 @@ int tolvane_foreign_load_bmp_header(VipsForeignLoad* load) {
             tolvane::bmp::parse(read(0, tolvane::bmp::HEADER_BYTES), uint64_t(bmp->file_size)));
         const Layout& l = *bmp->layout;
         // libvips' own bound on any image.
-        if (l.width > VIPS_MAX_COORD || l.height > VIPS_MAX_COORD) {
+        const auto largest = static_cast<uint64_t>(VIPS_MAX_COORD);
+        if (l.width > largest || l.height > largest) {
             vips_error(DOMAIN, "image of %llu x %llu pixels is too large",
                        static_cast<unsigned long long>(l.width),
                        static_cast<unsigned long long>(l.height));
