@@ -116,7 +116,7 @@ TEST(SourceTraits, ReadFromTheHeader) {
     const std::vector<std::string> index_rows = {std::string("\0\1", 2), std::string("\0\1", 2)};
     const PngChunk palette{"PLTE", std::string("\xFF\0\0\0\xFF\0", 6)};
     const std::vector<std::string> bit_rows = {"\xAA", "\x55"};
-    gradient(8, 8).gifsave((dir / "ramp.gif").c_str());
+    gradient(8, 8).gifsave((dir / "ramp.gif").string().c_str());
     write_file(dir / "key_rgb.png", png_file(2, 2, 2, rgb_rows, {{"tRNS", std::string(6, '\0')}}));
     write_file(dir / "key_grey.png",
                png_file(2, 2, 0, grey_rows, {{"tRNS", std::string(2, '\0')}}));
