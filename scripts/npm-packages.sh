@@ -11,7 +11,7 @@ npm_libvips_release=1.3.3
 
 # The integrity pinned for NAME@VERSION.
 npm_pinned_integrity() {
-    awk -v spec="$1" '$1 == spec { print $2; found = 1 } END { exit !found }' "$npm_pins_file"
+    awk -v wanted="$1" '$1 == wanted { print $2; found = 1 } END { exit !found }' "$npm_pins_file"
 }
 
 # A file's sha512 in npm's integrity notation; node is there wherever npm is.
@@ -26,18 +26,18 @@ npm_integrity_of() {
 # package runs.
 npm_fetch() (
     set -euo pipefail
-    local spec=$1 dest=$2 pin tarball got
-    pin=$(npm_pinned_integrity "$spec") || {
-        echo "No pinned hash for $spec in $npm_pins_file" >&2
+    local package=$1 dest=$2 pin tarball got
+    pin=$(npm_pinned_integrity "$package") || {
+        echo "No pinned hash for $package in $npm_pins_file" >&2
         return 1
     }
     local download
     download=$(mktemp -d)
     trap 'rm -rf "$download"' EXIT
-    tarball=$(npm pack --silent --pack-destination "$download" "$spec" | tail -n 1)
+    tarball=$(npm pack --silent --pack-destination "$download" "$package" | tail -n 1)
     got=$(npm_integrity_of "$download/$tarball")
     if [ "$got" != "$pin" ]; then
-        echo "$spec: the tarball's hash is $got, not the pinned $pin" >&2
+        echo "$package: the tarball's hash is $got, not the pinned $pin" >&2
         return 1
     fi
     mkdir -p "$dest"
