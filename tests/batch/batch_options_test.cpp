@@ -1,7 +1,9 @@
 #include "batch/batch_options.h"
+#include "core/run/vips_runtime.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <map>
 #include <stdexcept>
@@ -204,6 +206,22 @@ TEST(BatchOptions, RefusesBadUsage) {
         parse_batch_options({"--suffix", suffix, "a"}, t);
         EXPECT_EQ(t.suffix(), suffix);
     }
+}
+
+// The command takes and lists JPEG XL only where libvips writes it.
+TEST(BatchOptions, JpegXlOnlyWhereLibvipsWritesIt) {
+    ensure_vips_started();
+    if (vips_type_find("VipsOperation", "jxlsave_target") == 0)
+        GTEST_SKIP() << "this libvips has no JPEG XL encoder to take away";
+    JobSettings s;
+    parse_batch_options({"--format", "jxl", "a"}, s);
+    EXPECT_EQ(s.out_format(), "jxl");
+    EXPECT_NE(batch_usage().find("|jxl|"), std::string::npos);
+    vips_operation_block_set("VipsForeignSaveJxl", TRUE);
+    JobSettings t;
+    EXPECT_THROW(parse_batch_options({"--format", "jxl", "a"}, t), std::invalid_argument);
+    EXPECT_EQ(batch_usage().find("jxl"), std::string::npos);
+    vips_operation_block_set("VipsForeignSaveJxl", FALSE);
 }
 
 TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {

@@ -63,7 +63,12 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     std::vector<std::string_view> labels;
     for (const ImageFormat* format : output_choices())
         labels.push_back(format->label);
-    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG", "AVIF", "JPEG XL"}));
+    // JPEG XL where libvips writes it, as Debian's does.
+    ensure_vips_started();
+    std::vector<std::string_view> expected = {"JPG", "WebP", "PNG", "AVIF"};
+    if (vips_type_find("VipsOperation", "jxlsave_target") != 0)
+        expected.push_back("JPEG XL");
+    EXPECT_EQ(labels, expected);
     EXPECT_EQ(accepted_extensions(), (std::vector<std::string_view>{".png", ".jpg", ".jpeg", ".bmp",
                                                                     ".webp", ".tiff", ".gif"}));
     const struct {
@@ -83,6 +88,24 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     }
     EXPECT_EQ(format_for_extension(".tif"), nullptr);
     EXPECT_EQ(format_titles(), "PNG, JPEG, BMP, WebP, TIFF or GIF");
+}
+
+// A saver libvips lacks, or blocks, is no output choice; the others stay in their order.
+TEST(FormatTable, JpegXlIsAChoiceOnlyWhereLibvipsWritesIt) {
+    ensure_vips_started();
+    if (vips_type_find("VipsOperation", "jxlsave_target") == 0)
+        GTEST_SKIP() << "this libvips has no JPEG XL encoder to take away";
+    const auto names = [] {
+        std::vector<std::string_view> found;
+        for (const ImageFormat* format : output_choices())
+            found.push_back(format->name);
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string_view>{"jpg", "webp", "png", "avif", "jxl"}));
+    vips_operation_block_set("VipsForeignSaveJxl", TRUE);
+    EXPECT_EQ(names(), (std::vector<std::string_view>{"jpg", "webp", "png", "avif"}));
+    vips_operation_block_set("VipsForeignSaveJxl", FALSE);
+    EXPECT_EQ(names().back(), "jxl");
 }
 
 TEST(SourceTraits, ReadFromTheHeader) {

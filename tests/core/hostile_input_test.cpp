@@ -5,6 +5,7 @@
 #include "core/reading/identification.h"
 #include "core/writing/output_placement.h"
 
+#include "bmp_files.h"
 #include "fixtures.h"
 #include "hostile_samples.h"
 
@@ -107,6 +108,12 @@ TEST(HostileInput, HugeDeclarationsAreRefusedFromTheHeaderAndTheRunGoesOn) {
          4096 + 64000, "unsupported number of channels (1000)"},
         {"short.bmp", bmp_head(1000, 1000, 3000054) + std::string(100, '\0'), 0,
          "truncated BMP: the header declares 3000054 bytes, the file holds 154"},
+        // Run-length codes end where they say: the header alone tells the size, and the decoder
+        // holds one byte of palette index a pixel.
+        {"runs.bmp", bmp_file({31600, 31600, 8, 1, 40, "", bmp_palette(256), 0, bmp_codes({0, 1})}),
+         0, "needs", 31600.0 * 31600 / GB},
+        {"giga.bmp", bmp_file({40000, 40000, 4, 2, 40, "", bmp_palette(16), 0, bmp_codes({0, 1})}),
+         0, "image of 40000×40000 pixels; the limit is 1000 megapixels"},
     };
     for (const auto& c : cases) {
         write_file(src / c.name, c.bytes);

@@ -240,7 +240,7 @@ TEST_F(Conversion, KeepWritesEachFileInItsOwnFormat) {
         const char* loader;
     } cases[] = {
         {"anim.GIF", "anim_web.gif", "gifload"},     {"scan.tiff", "scan_web.tiff", "tiffload"},
-        {"w.webp", "w_web.webp", "webpload"},        {"bm.bmp", "bm_web.bmp", "magickload"},
+        {"w.webp", "w_web.webp", "webpload"},        {"bm.bmp", "bm_web.bmp", "bmpload"},
         {"photo.JPEG", "photo_web.jpg", "jpegload"},
     };
     for (const auto& c : cases) {
