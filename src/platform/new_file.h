@@ -66,4 +66,8 @@ bool name_taken(const std::filesystem::path& path);
 // Windows' own placement is the same on every file system, and ignores it.
 void _simulate_file_system_without_links(bool on);
 
+// For tests: the same for a file system that has links and the no-replace rename but no unnamed
+// files (NFS, some FUSE), so that every file is hidden while written.
+void _simulate_file_system_without_unnamed_files(bool on);
+
 }  // namespace tolvane::platform

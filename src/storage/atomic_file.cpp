@@ -2,6 +2,7 @@
 
 #include "platform/error_text.h"
 #include "platform/file_io.h"
+#include "platform/leftover_files.h"
 #include "platform/new_file.h"
 #include "platform/utf8_paths.h"
 
@@ -31,6 +32,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     // The file is written as the outputs are, whole before it takes the target's name. A new
     // file keeps the owner-only permissions it is made with: it holds one user's own settings.
     const std::filesystem::path in = folder.empty() ? std::filesystem::path(".") : folder;
+    platform::remove_leftovers_once(in);
     platform::NewFile temp(in);
     if (temp.error() != 0)
         fail("cannot create a temporary file beside", target, platform::error_text(temp.error()));

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "platform/error_text.h"
 #include "platform/file_io.h"
+#include "platform/leftover_files.h"
 #include "platform/new_file.h"
 
 #include <string>
@@ -35,6 +36,8 @@ Placement place_output(const fs::path& path, bool replace,
                        const std::function<void(const std::string& file)>& write,
                        const FileTimes* times) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    // What an earlier run killed while writing here left behind.
+    platform::remove_leftovers_once(folder);
     platform::NewFile temp(folder);
     if (temp.error() != 0)
         throw system_error(FailureKind::cannot_create_file, "folder", folder, temp.error());

@@ -25,9 +25,10 @@ unsigned process_umask();
 // leaves nothing behind, and a file replaced stays whole until then.
 //
 // The file is written unnamed where the file system allows (a killed process leaves nothing);
-// elsewhere as a hidden file beside the output, removed when the write fails. Where the file
-// system can neither link nor rename without replacing (FAT, exFAT), the final name is reserved
-// by an exclusive create and the file renamed over it: a kill can leave that empty file behind.
+// elsewhere as a hidden file beside the output, removed when the write fails, and the next time
+// a file is placed in that folder when the process was killed. Where the file system can neither
+// link nor rename without replacing (FAT, exFAT), the final name is reserved by an exclusive
+// create and the file renamed over it: a kill can leave that empty file behind.
 // Without `replace`, an existing name is never replaced, even one that appeared during the write. A
 // replaced file's permission bits carry over to its replacement; a new file, or one replacing a
 // link, gets those of the process's mask (on systems with permission bits). Failures throw

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tolvane::platform {
@@ -53,14 +52,41 @@ void remove_leftovers(const std::filesystem::path& folder) {
     ::closedir(listing);
 }
 
-void remove_leftovers_once(const std::filesystem::path& folder) {
-    static std::mutex mutex;
-    static std::set<std::pair<dev_t, ino_t>> done;
+namespace {
+
+// Which folder this is, whatever its name: the file system's handle for it, which also tells a
+// folder from an earlier one that had the same inode number; its device and inode number where
+// the file system gives no handle.
+std::string identity_of(const std::filesystem::path& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
+        return {};
+    std::string identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    union {
+        file_handle handle;
+        char room[sizeof(file_handle) + MAX_HANDLE_SZ];
+    } found{};
+    found.handle.handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (::name_to_handle_at(AT_FDCWD, folder.c_str(), &found.handle, &mount, AT_SYMLINK_FOLLOW) ==
+        0) {
+        identity += ":" + std::to_string(found.handle.handle_type) + ":";
+        identity.append(reinterpret_cast<const char*>(found.handle.f_handle),
+                        found.handle.handle_bytes);
+    }
+    return identity;
+}
+
+}  // namespace
+
+void remove_leftovers_once(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    const std::string identity = identity_of(folder);
+    if (identity.empty())
         return;
     const std::lock_guard lock(mutex);
-    if (done.insert({st.st_dev, st.st_ino}).second)
+    if (done.insert(identity).second)
         remove_leftovers(folder);
 }
 

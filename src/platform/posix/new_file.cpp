@@ -17,11 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<bool> g_no_links{false};
+std::atomic<bool> g_no_unnamed{false};
 
 // The calls a file system without hard links or the no-replace rename refuses, refused the same
 // way when a test asks for it.
 int open_unnamed(const char* folder) {
-    if (g_no_links) {
+    if (g_no_links || g_no_unnamed) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -211,6 +212,10 @@ bool name_taken(const fs::path& path) {
 
 void _simulate_file_system_without_links(bool on) {
     g_no_links = on;
+}
+
+void _simulate_file_system_without_unnamed_files(bool on) {
+    g_no_unnamed = on;
 }
 
 }  // namespace tolvane::platform
