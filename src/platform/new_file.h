@@ -21,9 +21,10 @@ struct PlaceOutcome {
 // A file written in full before it gets its name (an output, a settings file), so that a reader
 // never sees half of it and a file it replaces stays whole until then. It is made in the folder
 // of its final name: unnamed where the system can, so that a killed process leaves nothing;
-// elsewhere hidden under a name remove_leftovers knows (platform/leftover_files.h), held open so
-// that no other process takes it for a leftover while it is written. Unless placed, it is removed
-// when this object goes.
+// elsewhere hidden under a name remove_leftovers knows (platform/leftover_files.h), held so that
+// no other process takes it for a leftover while it is written. Windows has no unnamed files:
+// there every new file is hidden, and a killed process leaves it for the next run to remove.
+// Unless placed, it is removed when this object goes.
 class NewFile {
   public:
     // Made in `folder`; when the system refuses, no file is made and error() says why.
@@ -37,7 +38,8 @@ class NewFile {
     // The file's handle, which gives it its dates and bits and flushes it.
     FileHandle::Native handle() const { return file_.native(); }
     // A name (UTF-8) by which the file opens again while it is written: one of the open file under
-    // /proc for an unnamed file, its hidden path otherwise. Never a name to show anyone.
+    // /proc for an unnamed file, its hidden path otherwise (on Windows with the \\?\ prefix
+    // where it is longer than 260 characters). Never a name to show anyone.
     const std::string& name() const { return name_; }
 
     // Gives the complete file the name `path`, which is in the folder it was made in. Without
@@ -46,7 +48,8 @@ class NewFile {
     // points to) is replaced at once. On a file system that can neither link nor rename without
     // replacing (FAT, exFAT through FUSE), the name is first reserved by an empty file made only
     // where nothing has it, and the file renamed over that: a kill in between leaves the empty
-    // file.
+    // file. On Windows the no-replace rename holds on every file system; the file shows (loses its
+    // hidden attribute) as it gets its name.
     PlaceOutcome place(const std::filesystem::path& path, bool replace);
 
   private:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -67,11 +68,11 @@ TEST(LeftoverFiles, AKilledRunsAreRemovedAndThoseOfARunInProgressKept) {
 
     // A file another run is writing there: hidden where the file system cannot do otherwise.
     _simulate_file_system_without_links(true);
-    NewFile in_progress(dir.path());
+    auto in_progress = std::make_unique<NewFile>(dir.path());
     _simulate_file_system_without_links(false);
-    ASSERT_EQ(in_progress.error(), 0);
-    const fs::path writing = path_from_utf8(in_progress.name());
-    ASSERT_TRUE(is_leftover_name(utf8_of(writing.filename()))) << in_progress.name();
+    ASSERT_EQ(in_progress->error(), 0);
+    const fs::path writing = path_from_utf8(in_progress->name());
+    ASSERT_TRUE(is_leftover_name(utf8_of(writing.filename()))) << in_progress->name();
 
     remove_leftovers(dir.path());
     std::set<std::string> kept = {
@@ -90,7 +91,8 @@ TEST(LeftoverFiles, AKilledRunsAreRemovedAndThoseOfARunInProgressKept) {
     ASSERT_EQ(opened.error, 0);
     ASSERT_EQ(write_some(opened.file.native(), "ours", 4).bytes, 4);
     ASSERT_EQ(close_file(opened.file), 0);
-    EXPECT_EQ(in_progress.place(dir / "out.jpg", false).placed, Placed::placed);
+    EXPECT_EQ(in_progress->place(dir / "out.jpg", false).placed, Placed::placed);
+    in_progress.reset();
     EXPECT_EQ(read_file(dir / "out.jpg"), "ours");
 }
 

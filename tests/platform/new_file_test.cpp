@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "file_inspection.h"
 #include "test_support.h"
@@ -137,25 +138,38 @@ TEST(NewFile, AFolderThatCannotHoldItIsRefusedWithTheSystemsReason) {
     EXPECT_EQ(listing(dir.path()), "plain\n");
 }
 
+// The file written through its name and read back whole.
+std::string content_of(const fs::path& path) {
+    OpenedFile opened = open_to_read(path);
+    if (opened.error != 0)
+        return "cannot open: " + error_text(opened.error);
+    std::string content(std::size_t(size_of(opened.file.native()).bytes), '\0');
+    const int error = read_exactly(opened.file.native(), content.data(), content.size());
+    return error == 0 ? content : "cannot read: " + error_text(error);
+}
+
 // Names as people write them, and folders deeper than Windows' old limit of 260 characters.
 TEST(NewFile, NamesWithAccentsAndSpacesAndPathsBeyond260Characters) {
     const TempDir dir;
+    std::vector<fs::path> made;
     fs::path deep = dir.path();
     for (const char letter : {'a', 'b', 'c', 'd', 'e'}) {
         deep /= std::string(60, letter);
-        fs::create_directory(testing::beyond_260(deep));
+        testing::make_folder(deep);
+        made.push_back(deep);
     }
     ASSERT_GT(utf8_of(deep).size(), 300u);
     const std::string accented = "\xc3\x89t\xc3\xa9 2026";  // "Été 2026"
     const std::string photo =
         "Photo d\xe2\x80\x99\xc3\xa9t\xc3\xa9 n\xc2\xb0 1.jpg";  // "Photo d’été n° 1.jpg"
-    const fs::path folders[] = {dir / accented, deep / accented};
+    const fs::path folders[] = {dir.path() / path_from_utf8(accented),
+                                deep / path_from_utf8(accented)};
     for (const Lacking what : LACKS) {
         const Simulated simulated(what);
         for (const fs::path& folder : folders) {
             SCOPED_TRACE(::testing::Message()
                          << utf8_of(folder).size() << " characters, " << lacking(what));
-            fs::create_directory(testing::beyond_260(folder));
+            testing::make_folder(folder);
             const fs::path out = folder / path_from_utf8(photo);
             const struct {
                 bool replace;
@@ -170,18 +184,15 @@ TEST(NewFile, NamesWithAccentsAndSpacesAndPathsBeyond260Characters) {
                 write_through_name(file, pass.content);
                 EXPECT_EQ(file.place(out, pass.replace).placed, pass.placed) << pass.content;
             }
-            EXPECT_EQ(read_file(testing::beyond_260(out)), "second");
-            std::string names;
-            for (const auto& entry : fs::directory_iterator(testing::beyond_260(folder)))
-                names += utf8_of(entry.path().filename()) + "\n";
-            EXPECT_EQ(names, photo + "\n");
-            fs::remove(testing::beyond_260(out));
-            fs::remove(testing::beyond_260(folder));
+            EXPECT_EQ(content_of(out), "second");
+            EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo});
+            testing::remove_name(out);
+            testing::remove_name(folder);
         }
     }
-    // Removed from the deepest up, by the names Windows takes beyond 260 characters.
-    for (; deep != dir.path(); deep = deep.parent_path())
-        fs::remove(testing::beyond_260(deep));
+    // Removed from the deepest up, as the scratch folder's own removal may not reach so deep.
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        testing::remove_name(*it);
 }
 
 TEST(NewFile, ANameIsTakenByAnythingUnderItAndNotBeforeItIsMade) {
