@@ -43,9 +43,12 @@ gint64 target_read(VipsTarget* target, void* data, size_t length) {
     return owner ? owner->read(data, length) : -1;
 }
 
-off_t target_seek(VipsTarget* target, off_t offset, int whence) {
+// Of the offset type the class declares: off_t up to libvips 8.14, gint64 since, which differ
+// where off_t has 32 bits (Windows).
+template <typename Offset>
+Offset target_seek(VipsTarget* target, Offset offset, int whence) {
     OutputTarget* owner = owner_of(target);
-    return owner ? off_t(owner->seek(offset, whence)) : -1;
+    return owner ? Offset(owner->seek(gint64(offset), whence)) : -1;
 }
 
 std::mutex g_diverted_mutex;
