@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the Windows build of scripts/windows/build.sh under Wine: every test through ctest (each
+# program started by scripts/windows/wine-run.sh, the cross-build's emulator), then
+# tolvane-batch.exe on generated images in C:\users\me\Pictures\Été 2026, into JPEG, WebP, PNG
+# and AVIF, each output checked (scripts/windows/check-conversions.sh).
+#   scripts/windows/test.sh [--tests-only] [CTEST ARGUMENT...]
+# --tests-only leaves out tolvane-batch.exe; ctest's arguments (-R, -L, -E ...) choose the tests.
+# Needs ImageMagick and libvips' tools for the images and their checks; installs them when missing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# shellcheck source=scripts/windows/common.sh
+. scripts/windows/common.sh
+build=build/windows
+[ -f "$build/CTestTestfile.cmake" ] || {
+    echo "No Windows build in $build: run scripts/windows/build.sh first" >&2
+    exit 1
+}
+batch=yes
+if [ "${1:-}" = --tests-only ]; then
+    batch=no
+    shift
+fi
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=1
+
+if [ "$batch" = yes ]; then
+    install_missing imagemagick libvips-tools
+    program=$build/tolvane-batch.exe
+    wine=(scripts/windows/wine-run.sh --deps "$windows_deps" --prefix "$PWD/$build/wine-prefix")
+    if [ ! -f "$program" ]; then
+        echo "FAILED: $program was not built" >&2
+        status=1
+    elif ! "${wine[@]}" "$program" --version; then
+        echo "FAILED: $program does not start under Wine" >&2
+        status=1
+    else
+        # A user's own pictures folder, as Windows names it; the prefix exists from the first
+        # start above.
+        pictures=$build/wine-prefix/drive_c/users/me/Pictures
+        scripts/windows/check-conversions.sh "$pictures" 'C:\users\me\Pictures' \
+            "${wine[@]}" "$program" || status=1
+    fi
+fi
+exit "$status"

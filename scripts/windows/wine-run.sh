@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine, as the cross-build's CMAKE_CROSSCOMPILING_EMULATOR
+# (so ctest and the discovery of the tests start every .exe through it) or by hand:
+#   scripts/windows/wine-run.sh [--deps DIR] [--prefix DIR] PROGRAM.exe [ARGUMENT...]
+# The DLLs of the dependency cache are found through WINEPATH; the Wine prefix is private (by
+# default build/windows/wine-prefix), made on first use with the test-only stand-in for
+# bcryptprimitives.dll in its system32; Wine's own messages are off. The program's exit status is
+# this script's.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=scripts/windows/common.sh
+. "$here/common.sh"
+deps=$windows_deps
+prefix=${TOLVANE_WINEPREFIX:-$here/../../build/windows/wine-prefix}
+while [ $# -gt 0 ]; do
+    case $1 in
+    --deps) deps=$2 && shift 2 ;;
+    --prefix) prefix=$2 && shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -gt 0 ] || {
+    echo "usage: $0 [--deps DIR] [--prefix DIR] PROGRAM.exe [ARGUMENT...]" >&2
+    exit 2
+}
+stand_in="$deps/wine/bcryptprimitives.dll"
+[ -f "$stand_in" ] || {
+    echo "$stand_in is missing: run scripts/windows/deps.sh" >&2
+    exit 2
+}
+mkdir -p "$(dirname "$prefix")"
+prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
+
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# No installer of Wine's Mono or Gecko is offered: nothing here needs .NET or a browser.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads Unix file names and arguments in the locale's character set: without UTF-8 a folder
+# named with accents would not reach the program as it is.
+if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
+    if [ -n "${LC_ALL:-}" ]; then
+        export LC_ALL=C.UTF-8
+    else
+        export LC_CTYPE=C.UTF-8
+    fi
+fi
+# Windows folders are Z: and the Unix path (a new prefix maps Z: to /), separated by ';'.
+windows_path() {
+    local path=${1//\//\\}
+    echo "Z:$path"
+}
+WINEPATH=$(windows_path "$deps/bin")
+export WINEPATH
+
+# The first start of a prefix takes seconds and must not run twice at once (ctest -j starts many
+# programs together): one makes it under a lock, the others wait. The mark holds the stand-in's
+# hash, so that a rebuilt cache puts its own into an existing prefix.
+stand_in_hash=$(sha256sum <"$stand_in" | cut -d ' ' -f 1)
+if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
+    exec 8>"$prefix.lock"
+    flock 8
+    if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
+        if [ ! -f "$prefix/.tolvane-made" ]; then
+            rm -rf "$prefix" # what a killed first start left
+            wineboot --init >/dev/null 2>&1
+            wineserver --wait
+            touch "$prefix/.tolvane-made"
+        fi
+        cp "$stand_in" "$prefix/drive_c/windows/system32/bcryptprimitives.dll"
+        echo "$stand_in_hash" >"$prefix/.tolvane-ready"
+    fi
+    exec 8>&-
+fi
+exec wine "$@"
