@@ -1,139 +1,22 @@
 #include "atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/error_text.h"
+#include "platform/file_io.h"
+#include "platform/leftover_files.h"
+#include "platform/new_file.h"
+#include "platform/utf8_paths.h"
+
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-
-#include <random>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <vector>
-#endif
 
 namespace tolvane {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path,
-                       std::error_code error) {
-    // u8string: on Windows string() would go through the ANSI code page and may throw.
-    const std::u8string name = path.u8string();
-    throw std::runtime_error(what + " " + std::string(name.begin(), name.end()) + ": " +
-                             error.message());
+                       const std::string& why) {
+    throw std::runtime_error(what + " " + platform::utf8_of(path) + ": " + why);
 }
-
-std::error_code last_errno() {
-    return {errno, std::generic_category()};
-}
-
-#ifdef _WIN32
-
-// Opens a new file beside `target` under a name no other file has yet.
-int open_temp_file(const std::filesystem::path& target, std::filesystem::path& temp) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target;
-        temp += L"." + std::to_wstring(random()) + L".tmp";
-        const int fd =
-            _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-int write_some(int fd, const char* data, size_t size) {
-    const unsigned chunk = size > 0x40000000 ? 0x40000000u : static_cast<unsigned>(size);
-    return _write(fd, data, chunk);
-}
-
-int flush_to_disk(int fd) {
-    return _commit(fd);
-}
-int close_file(int fd) {
-    return _close(fd);
-}
-
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return {};
-    }
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
-
-#else
-
-int open_temp_file(const std::filesystem::path& target, std::filesystem::path& temp) {
-    std::string pattern = target.string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // The file keeps mkstemp's owner-only permissions: it holds one user's own settings.
-    const int fd = mkstemp(name.data());
-    if (fd >= 0)
-        temp = name.data();
-    return fd;
-}
-
-ssize_t write_some(int fd, const char* data, size_t size) {
-    ssize_t written;
-    do {
-        written = write(fd, data, size);
-    } while (written < 0 && errno == EINTR);
-    return written;
-}
-
-int flush_to_disk(int fd) {
-    return fsync(fd);
-}
-int close_file(int fd) {
-    return close(fd);
-}
-
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return {};
-    return last_errno();
-}
-
-#endif
-
-// Removes the temporary file unless the rename has taken it over.
-class TempFile {
-  public:
-    TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0)
-            close_file(fd_);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
-        }
-    }
-
-    int fd() const { return fd_; }
-    const std::filesystem::path& path() const { return path_; }
-    int close() {
-        const int result = close_file(fd_);
-        fd_ = -1;
-        return result;
-    }
-    void release() { path_.clear(); }
-
-  private:
-    int fd_;
-    std::filesystem::path path_;
-};
 
 }  // namespace
 
@@ -143,34 +26,32 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec)
-            fail("cannot create the folder", folder, ec);
+            fail("cannot create the folder", folder, ec.message());
     }
 
-    std::filesystem::path temp_path;
-    const int fd = open_temp_file(target, temp_path);
-    if (fd < 0)
-        fail("cannot create a temporary file beside", target, last_errno());
-    TempFile temp(fd, temp_path);
+    // The file is written as the outputs are, whole before it takes the target's name. A new
+    // file keeps the owner-only permissions it is made with: it holds one user's own settings.
+    const std::filesystem::path in = folder.empty() ? std::filesystem::path(".") : folder;
+    platform::remove_leftovers_once(in);
+    platform::NewFile temp(in);
+    if (temp.error() != 0)
+        fail("cannot create a temporary file beside", target, platform::error_text(temp.error()));
 
     const char* data = content.data();
     size_t left = content.size();
     while (left > 0) {
-        const auto written = write_some(temp.fd(), data, left);
-        if (written <= 0) {
-            fail("cannot write", temp.path(),
-                 written < 0 ? last_errno() : std::make_error_code(std::errc::io_error));
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
+        const platform::Moved written = platform::write_some(temp.handle(), data, left);
+        if (written.error != 0)
+            fail("cannot write", target, platform::error_text(written.error));
+        data += written.bytes;
+        left -= static_cast<size_t>(written.bytes);
     }
-    if (flush_to_disk(temp.fd()) != 0)
-        fail("cannot write", temp.path(), last_errno());
-    if (temp.close() != 0)
-        fail("cannot write", temp.path(), last_errno());
-    if (const std::error_code error = replace_file(temp.path(), target)) {
-        fail("cannot replace", target, error);
-    }
-    temp.release();
+    if (const int error = platform::flush_to_disk(temp.handle()); error != 0)
+        fail("cannot write", target, platform::error_text(error));
+    // A link in the target's place is replaced, never written through.
+    const platform::PlaceOutcome placed = temp.place(target, true);
+    if (placed.placed != platform::Placed::placed)
+        fail("cannot replace", target, platform::error_text(placed.error));
 }
 
 }  // namespace tolvane

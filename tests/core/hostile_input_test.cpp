@@ -379,6 +379,27 @@ TEST(OutputPlacement, FileSystemsWithoutLinksPlaceWithAndWithoutReplacing) {
     EXPECT_EQ(load(dst / "a.jpg").width(), 20);
 }
 
+// A run killed while it wrote leaves at most its hidden file, where the file system has no unnamed
+// files; the next run that writes into that folder removes it, and nothing of anyone else's.
+TEST(OutputPlacement, TheNextRunRemovesWhatAKilledOneLeftAndNothingElse) {
+    TempDir src, dst;
+    gradient(40, 30).pngsave((src / "a.png").c_str());
+    fs::create_directory(src / "june");
+    gradient(40, 30).pngsave((src / "june" / "b.png").c_str());
+    for (const fs::path& folder : {dst.path(), dst / "june"}) {
+        fs::create_directories(folder);
+        write_file(folder / ".tolvane-Kill3d", "half of an image");
+        write_file(folder / ".tolvane-notes.txt", "theirs");
+        write_file(folder / ".hidden", "theirs");
+    }
+    JobSettings settings;
+    settings.set_recursive(true);
+    FolderRun run(settings);
+    EXPECT_EQ(run.over(src.path(), dst.path()).ok, 2);
+    EXPECT_EQ(listing(dst.path()), ".hidden\n.tolvane-notes.txt\na.jpg\njune\n");
+    EXPECT_EQ(listing(dst / "june"), ".hidden\n.tolvane-notes.txt\nb.jpg\n");
+}
+
 TEST(OutputPlacement, AFailedWriteLeavesNothingAndNamesNoTemporaryFile) {
     TempDir dir;
     std::string used;

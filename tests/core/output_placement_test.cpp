@@ -19,17 +19,15 @@ namespace {
 
 using namespace tolvane::testing;
 
-// What the replaced calls answer: -1 with this error.
+// What the replaced calls answer: this error.
 int g_refusal = 0;
 
-int refuse_mode(int, mode_t) {
-    errno = g_refusal;
-    return -1;
+int refuse_mode(std::intptr_t, unsigned) {
+    return g_refusal;
 }
 
-int refuse_times(int, const timespec[2]) {
-    errno = g_refusal;
-    return -1;
+int refuse_times(std::intptr_t, const platform::FileDates&) {
+    return g_refusal;
 }
 
 struct AttributeCallsReplaced {

@@ -36,6 +36,16 @@ TEST(WriteFileAtomically, ReplacesALongerFileWhole) {
     EXPECT_EQ(listing(tmp.path()), "out.json\n");
 }
 
+// What a write killed midway left in the settings folder goes with the next write there.
+TEST(WriteFileAtomically, RemovesWhatAKilledWriteLeftAndNothingElse) {
+    const TempDir tmp;
+    write_file(tmp.path() / ".tolvane-Kill3d", "{\"half\": ");
+    write_file(tmp.path() / "presets.json", "theirs");
+    write_file_atomically(tmp.path() / "config.json", "ours");
+    EXPECT_EQ(listing(tmp.path()), "config.json\npresets.json\n");
+    EXPECT_EQ(read_file(tmp.path() / "presets.json"), "theirs");
+}
+
 TEST(WriteFileAtomically, ReportsFailuresAndLeavesNothingBehind) {
     const TempDir tmp;
     write_file(tmp.path() / "plain", "kept");

@@ -3,12 +3,10 @@
 #include "core/failure.h"
 #include "core/formats/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/error_text.h"
+#include "platform/file_io.h"
+#include "platform/utf8_paths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -16,37 +14,19 @@ namespace tolvane {
 namespace {
 
 FailureError cannot_reread(int error) {
-    return library_failure(FailureKind::cannot_reread_written, std::strerror(error));
+    return library_failure(FailureKind::cannot_reread_written, platform::error_text(error));
 }
 
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 Bytes read_whole(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
-        throw cannot_reread(errno);
-    Bytes bytes(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw cannot_reread(errno);
-        if (n == 0)
-            throw cannot_reread(EIO);
-        done += size_t(n);
-    }
+    platform::OpenedByName file = platform::open_to_read(platform::path_from_utf8(path));
+    if (file.error != 0)
+        throw cannot_reread(file.error);
+    const platform::Moved size = platform::size_of(file.file.native());
+    if (size.error != 0)
+        throw cannot_reread(size.error);
+    Bytes bytes(static_cast<size_t>(size.bytes));
+    if (const int error = platform::read_exactly(file.file.native(), bytes.data(), bytes.size()))
+        throw cannot_reread(error);
     return bytes;
 }
 

@@ -1,41 +1,33 @@
 #include "whole_file.h"
 
+#include "platform/error_text.h"
+#include "platform/file_io.h"
 #include "platform/file_reading.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/utf8_paths.h"
 
 namespace tolvane {
 
 void write_whole_file(const std::string& path, const void* data, std::size_t size, FailureKind kind,
                       const std::string& shown_as) {
     const auto failure = [&](int error) {
-        return FailureError(
-            kind, {{"path", shown_as.empty() ? path : shown_as}, {"e", std::strerror(error)}});
+        return FailureError(kind, {{"path", shown_as.empty() ? path : shown_as},
+                                   {"e", platform::error_text(error)}});
     };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw failure(errno);
+    platform::OpenedByName file = platform::open_to_write(platform::path_from_utf8(path));
+    if (file.error != 0)
+        throw failure(file.error);
     const char* at = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw failure(error);
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
+        const platform::Moved written = platform::write_some(file.file.native(), at, left);
+        if (written.error != 0)
+            throw failure(written.error);
+        at += written.bytes;
+        left -= static_cast<std::size_t>(written.bytes);
     }
     // The close of a written file can report the write's failure (on network file systems).
-    if (::close(fd) != 0)
-        throw failure(errno);
+    if (const int error = platform::close_file(file.file); error != 0)
+        throw failure(error);
 }
 
 std::vector<unsigned char> read_at(const platform::FileHandle& file, std::uint64_t offset,

@@ -4,7 +4,6 @@
 #include "core/formats.h"
 #include "core/writing/output_placement.h"
 
-#include <sys/stat.h>
 #include <vips/vips.h>
 
 #if defined(__GLIBC__)

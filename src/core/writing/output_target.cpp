@@ -1,11 +1,11 @@
 #include "output_target.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/error_text.h"
+#include "platform/file_io.h"
+#include "platform/utf8_paths.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <new>
 
@@ -43,9 +43,12 @@ gint64 target_read(VipsTarget* target, void* data, size_t length) {
     return owner ? owner->read(data, length) : -1;
 }
 
-off_t target_seek(VipsTarget* target, off_t offset, int whence) {
+// Of the offset type the class declares: off_t up to libvips 8.14, gint64 since, which differ
+// where off_t has 32 bits (Windows).
+template <typename Offset>
+Offset target_seek(VipsTarget* target, Offset offset, int whence) {
     OutputTarget* owner = owner_of(target);
-    return owner ? off_t(owner->seek(offset, whence)) : -1;
+    return owner ? Offset(owner->seek(gint64(offset), whence)) : -1;
 }
 
 std::mutex g_diverted_mutex;
@@ -77,11 +80,12 @@ void _divert_output_writes(const std::string& device) {
 }
 
 // Read and written: TIFF's encoder reads back what it wrote, and seeks.
-int OutputTarget::opened(const std::string& file) const {
-    const int fd = ::open(opened_name(file).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        throw write_failure(errno);
-    return fd;
+platform::FileHandle OutputTarget::opened(const std::string& file) const {
+    platform::OpenedByName opened =
+        platform::open_to_rewrite(platform::path_from_utf8(opened_name(file)));
+    if (opened.error != 0)
+        throw write_failure(opened.error);
+    return std::move(opened.file);
 }
 
 vips::VTarget OutputTarget::recording_target() {
@@ -90,32 +94,30 @@ vips::VTarget OutputTarget::recording_target() {
     target->owner.store(this, std::memory_order_release);
     if (vips_object_build(VIPS_OBJECT(target)) != 0) {
         g_object_unref(target);
-        ::close(fd_);
+        file_handle_.close();
         throw vips::VError();
     }
     return vips::VTarget(VIPS_TARGET(target));
 }
 
 OutputTarget::OutputTarget(const std::string& file, std::string shown)
-    : shown_(std::move(shown)), fd_(opened(file)), file_{recording_target(), file} {}
+    : shown_(std::move(shown)), file_handle_(opened(file)), file_{recording_target(), file} {}
 
 OutputTarget::~OutputTarget() {
     // The target may outlive this object inside libvips' own references: it must call us no more.
     reinterpret_cast<RecordingTarget*>(file_.target.get_target())
         ->owner.store(nullptr, std::memory_order_release);
     settled();
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 FailureError OutputTarget::write_failure(int error) const {
-    return library_failure(FailureKind::cannot_write, shown_ + ": " + std::strerror(error));
+    return library_failure(FailureKind::cannot_write, shown_ + ": " + platform::error_text(error));
 }
 
-gint64 OutputTarget::record(gint64 result) {
+gint64 OutputTarget::record(gint64 result, int error) {
     if (result < 0) {
         int expected = 0;
-        failed_.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+        failed_.compare_exchange_strong(expected, error);
     }
     // Each call released, for whoever closes the file after the encoder returns (see settled).
     calls_.fetch_add(1, std::memory_order_acq_rel);
@@ -126,27 +128,24 @@ void OutputTarget::settled() const {
     calls_.load(std::memory_order_acquire);
 }
 
+// Nothing written at all is what a full device answers too, which the platform tells as such:
+// libvips takes 0 as a failure.
 gint64 OutputTarget::write(const void* data, size_t length) {
-    ssize_t written;
-    do {
-        written = ::write(fd_, data, length);
-    } while (written < 0 && errno == EINTR);
-    // Nothing written at all is what a full device answers too: libvips takes 0 as a failure.
-    if (written == 0 && length > 0)
-        errno = ENOSPC;
-    return record(written > 0 || length == 0 ? gint64(written) : -1);
+    const platform::Moved written = platform::write_some(file_handle_.native(), data, length);
+    return record(written.bytes, written.error);
 }
 
 gint64 OutputTarget::read(void* data, size_t length) {
-    ssize_t got;
-    do {
-        got = ::read(fd_, data, length);
-    } while (got < 0 && errno == EINTR);
-    return record(got);
+    const platform::Moved got = platform::read_some(file_handle_.native(), data, length);
+    return record(got.bytes, got.error);
 }
 
 gint64 OutputTarget::seek(gint64 offset, int whence) {
-    return record(::lseek(fd_, off_t(offset), whence));
+    const platform::SeekFrom from = whence == SEEK_SET   ? platform::SeekFrom::start
+                                    : whence == SEEK_END ? platform::SeekFrom::end
+                                                         : platform::SeekFrom::position;
+    const platform::Moved at = platform::seek(file_handle_.native(), offset, from);
+    return record(at.bytes, at.error);
 }
 
 void OutputTarget::write_all(const Bytes& bytes) {
@@ -163,10 +162,8 @@ void OutputTarget::write_all(const Bytes& bytes) {
 
 void OutputTarget::finish() {
     settled();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        record(-1);
+    if (const int error = platform::close_file(file_handle_); error != 0)
+        record(-1, error);
     if (failed_ != 0)
         throw write_failure(failed_);
 }

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/formats.h"
 #include "core/formats/output_file.h"
+#include "platform/file_handle.h"
 
 #include <atomic>
 #include <string>
@@ -25,7 +26,8 @@ class OutputTarget {
     // What the encoder writes through.
     const OutputFile& file() const { return file_; }
 
-    // The system's reason for the first write, read or seek that failed; 0 while none has.
+    // The system's code for the first write, read or seek that failed (platform/error_text.h); 0
+    // while none has.
     int failed() const { return failed_; }
 
     // The failure of the write: "cannot write: {shown}: {the system's reason}".
@@ -38,22 +40,22 @@ class OutputTarget {
     // write_failure when it does, or when a write failed that the encoder did not report.
     void finish();
 
-    // The target's calls, from whichever of libvips' threads writes: the file's descriptor
-    // used as write(2), read(2) and lseek(2) use it, each failure's reason kept.
+    // The target's calls, from whichever of libvips' threads writes, as write(2), read(2) and
+    // lseek(2) (`whence` SEEK_SET, SEEK_CUR or SEEK_END) answer, each failure's reason kept.
     gint64 write(const void* data, size_t length);
     gint64 read(void* data, size_t length);
     gint64 seek(gint64 offset, int whence);
 
   private:
-    gint64 record(gint64 result);
+    gint64 record(gint64 result, int error);
     // Orders what follows after every call the target made, which came from libvips' threads
     // through locks of GLib's that the thread checker cannot see.
     void settled() const;
-    int opened(const std::string& file) const;
+    platform::FileHandle opened(const std::string& file) const;
     vips::VTarget recording_target();
 
     std::string shown_;
-    int fd_ = -1;
+    platform::FileHandle file_handle_;
     std::atomic<int> failed_{0};
     mutable std::atomic<uint64_t> calls_{0};
     OutputFile file_;

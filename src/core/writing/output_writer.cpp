@@ -7,12 +7,7 @@
 #include "core/writing/output_target.h"
 #include "core/writing/quality_search.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 

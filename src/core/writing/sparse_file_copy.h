@@ -2,6 +2,7 @@
 
 #include "core/formats/opened_source.h"
 #include "core/writing/metadata_copy.h"
+#include "platform/sparse_memory.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,16 +19,12 @@ class SparseFileCopy {
     // zeros, whatever the blocks hold there.
     SparseFileCopy(const OpenedSource& file, const std::vector<FileBlock>& blocks,
                    const std::vector<FileBlock>& cleared = {});
-    ~SparseFileCopy();
-    SparseFileCopy(const SparseFileCopy&) = delete;
-    SparseFileCopy& operator=(const SparseFileCopy&) = delete;
 
-    const uint8_t* data() const { return data_; }
-    uint64_t size() const { return size_; }
+    const uint8_t* data() const { return memory_.data(); }
+    uint64_t size() const { return memory_.size(); }
 
   private:
-    uint8_t* data_ = nullptr;
-    uint64_t size_ = 0;
+    platform::SparseMemory memory_;
 };
 
 }  // namespace tolvane
