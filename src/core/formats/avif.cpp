@@ -1,5 +1,6 @@
 // AVIF: written only.
 
+#include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/output_file.h"
 #include "core/formats/own_output.h"
@@ -20,10 +21,13 @@ using vips::VImage;
 // times more.
 constexpr int AVIF_EFFORT = 0;
 
-// libvips 8.14 writes an EXIF block of its own making into every AVIF, present field or not, and
-// Exiv2 0.27 cannot take it out again; an empty block it cannot parse makes it write none, while
-// "strip" would drop the colour profile as well.
+// libvips writes an EXIF block of its own making into every AVIF, present field or not, and
+// Exiv2 0.27 cannot take it out again. Where the encoder cannot be told to write the colour
+// profile alone (libvips 8.14), an empty block it cannot parse makes it write none, while "strip"
+// would drop the colour profile as well; later versions refuse that empty block.
 VImage without_exif_block(const VImage& image) {
+    if (encoders_keep_profile_alone())
+        return image;
     VImage bare = image.copy();
     static const char empty[] = "";
     bare.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(empty), 0);
@@ -41,11 +45,12 @@ vips::VOption* avif_options(int quality) {
 }
 
 void save_avif(const VImage& image, const OutputFile& file, int quality) {
-    without_exif_block(image).heifsave_target(file.target, avif_options(quality));
+    without_exif_block(image).heifsave_target(file.target, profile_alone(avif_options(quality)));
 }
 
 Bytes save_avif_to_memory(const VImage& image, int quality) {
-    return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
+    return take_blob(
+        without_exif_block(image).heifsave_buffer(profile_alone(avif_options(quality))));
 }
 
 // The loader of AVIF files, buffers and sources alike, which opens nothing but our own outputs.
