@@ -2,7 +2,11 @@
 
 #include "core/failure.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -16,9 +20,67 @@ vips::VOption* load_options() {
         ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
 }
 
+namespace {
+
+// The source's own duplicate of the descriptor, read at a position of its own.
+struct DescriptorReading {
+    int descriptor;
+    gint64 position = 0;
+};
+
+gint64 read_descriptor(VipsSourceCustom*, void* buffer, gint64 length, gpointer data) {
+    auto* reading = static_cast<DescriptorReading*>(data);
+    ssize_t got;
+    do {
+        got = ::pread(reading->descriptor, buffer, static_cast<size_t>(length), reading->position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return -1;
+    reading->position += got;
+    return got;
+}
+
+gint64 seek_descriptor(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
+    auto* reading = static_cast<DescriptorReading*>(data);
+    gint64 from = 0;
+    if (whence == SEEK_CUR) {
+        from = reading->position;
+    } else if (whence == SEEK_END) {
+        struct stat status {};
+        if (::fstat(reading->descriptor, &status) != 0)
+            return -1;
+        from = status.st_size;
+    } else if (whence != SEEK_SET) {
+        return -1;
+    }
+    if (offset < -from)
+        return -1;
+    reading->position = from + offset;
+    return reading->position;
+}
+
+void forget_reading(gpointer data, GClosure*) {
+    auto* reading = static_cast<DescriptorReading*>(data);
+    ::close(reading->descriptor);
+    delete reading;
+}
+
+}  // namespace
+
+// A source of our own rather than one over the descriptor: libvips maps the file of a descriptor
+// source for the decoders that take it whole, and the JPEG decoder of later versions (8.18 here,
+// not 8.14) takes it so too; a mapped file cut short by another process kills the process with
+// SIGBUS.
 vips::VSource source_of(const OpenedSource& file) {
-    ::lseek(file.descriptor(), 0, SEEK_SET);
-    return vips::VSource::new_from_descriptor(file.descriptor());
+    const int copy = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        throw FailureError(FailureKind::cannot_read, {{"e", std::strerror(errno)}});
+    VipsSourceCustom* custom = vips_source_custom_new();
+    auto* reading = new DescriptorReading{copy};
+    g_signal_connect_data(custom, "read", G_CALLBACK(read_descriptor), reading, forget_reading,
+                          GConnectFlags(0));
+    g_signal_connect(custom, "seek", G_CALLBACK(seek_descriptor), reading);
+    return vips::VSource(VIPS_SOURCE(custom));
 }
 
 VipsBlob* read_whole_file(const OpenedSource& file) {

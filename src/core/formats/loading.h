@@ -11,10 +11,9 @@ namespace tolvane {
 // One sequential pass, failing on a file cut short instead of filling it with grey.
 vips::VOption* load_options();
 
-// The file's descriptor as a libvips source. The library reads from its own duplicate of the
-// descriptor, which shares the position; every opening (a second one reduces while decoding)
-// starts again from the top. Only for decoders that read their source: libvips maps the file of
-// a descriptor source for those that want the whole file at once.
+// The file as a libvips source that reads through its own duplicate of the descriptor, at a
+// position of its own: every opening (a second one reduces while decoding) starts from the top.
+// Never mapped: a decoder that wants the whole file at once gets it read into memory.
 vips::VSource source_of(const OpenedSource& file);
 
 // The whole file read through our descriptor into one buffer, for decoders that want all of it at
