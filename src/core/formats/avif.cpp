@@ -84,7 +84,7 @@ bool opens_declaring(Bytes file, size_t ispe, uint32_t side) {
 // once: a tiny AVIF, its declared size changed, opened at the sizes of a binary search. Square
 // sizes, since a newer libheif also limits the pixel count. Where the measure cannot be made, the
 // encoder's limit stands, and the check of every file written still stops what does not open.
-int measured_avif_side() {
+int measured_read_side() {
     Bytes file;
     try {
         file = save_avif_to_memory(
@@ -111,8 +111,34 @@ int measured_avif_side() {
     return int(opens);
 }
 
+// Whether the encoder takes a picture `side` pixels wide, and one as tall.
+bool encodes_side(int side) {
+    try {
+        for (const VImage& line : {VImage::black(side, 2), VImage::black(2, side)})
+            save_avif_to_memory(line.bandjoin_const({0, 0}).cast(VIPS_FORMAT_UCHAR), 50);
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// The largest side up to `side` that the encoder takes. libvips 8.18 refuses more than 16,384
+// pixels a side before encoding, where its libheif reads larger; 8.14 encodes up to AV1's limit.
+// The encodings tried are two pixels thin, and refusals cost nothing.
+int measured_write_side(int side) {
+    if (encodes_side(side))
+        return side;
+    int takes = 8, refuses = side;
+    while (refuses - takes > 1) {
+        const int tried = takes + (refuses - takes) / 2;
+        (encodes_side(tried) ? takes : refuses) = tried;
+    }
+    vips_error_clear();
+    return takes;
+}
+
 int avif_largest_side() {
-    static const int side = measured_avif_side();
+    static const int side = measured_write_side(measured_read_side());
     return side;
 }
 
