@@ -32,7 +32,9 @@ if(TOLVANE_WINDOW)
                         "GLib, and the npm libvips brings a GLib of its own, which must not meet it")
 endif()
 
-file(REAL_PATH "${TOLVANE_VIPS_PREFIX}" _npm_prefix EXPAND_TILDE)
+# The prefix as a real path, for the checks of tests/CMakeLists.txt too.
+file(REAL_PATH "${TOLVANE_VIPS_PREFIX}" TOLVANE_NPM_VIPS_PREFIX EXPAND_TILDE)
+set(_npm_prefix "${TOLVANE_NPM_VIPS_PREFIX}")
 if(NOT EXISTS "${_npm_prefix}/lib/pkgconfig/vips-cpp.pc")
     message(FATAL_ERROR "TOLVANE_VIPS=npm: no lib/pkgconfig/vips-cpp.pc under ${_npm_prefix}; "
                         "fetch the npm libvips into that prefix first, or give another with "
