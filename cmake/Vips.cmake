@@ -12,13 +12,29 @@
 set(TOLVANE_VIPS "system" CACHE STRING "Which libvips: system (the platform's package) or npm")
 set_property(CACHE TOLVANE_VIPS PROPERTY STRINGS system npm)
 
-if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(_tolvane_cache "$ENV{XDG_CACHE_HOME}")
+# By default where the fetch puts it: TOLVANE_LIBVIPS_NPM, or the user's cache folder.
+if(NOT "$ENV{TOLVANE_LIBVIPS_NPM}" STREQUAL "")
+    set(_npm_default "$ENV{TOLVANE_LIBVIPS_NPM}")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(_npm_default "$ENV{XDG_CACHE_HOME}/tolvane/libvips-npm-linux")
 else()
-    set(_tolvane_cache "$ENV{HOME}/.cache")
+    set(_npm_default "$ENV{HOME}/.cache/tolvane/libvips-npm-linux")
 endif()
-set(TOLVANE_VIPS_PREFIX "${_tolvane_cache}/tolvane/libvips-npm-linux"
+set(TOLVANE_VIPS_PREFIX "${_npm_default}"
     CACHE PATH "Where the npm libvips was unpacked (with TOLVANE_VIPS=npm)")
+
+# pkg-config's answers and the libraries found from them stay in the cache: where the build folder
+# was configured for another libvips, they are asked for again.
+set(_vips_choice "${TOLVANE_VIPS}:${TOLVANE_VIPS_PREFIX}")
+if(NOT "${TOLVANE_VIPS_CHOSEN}" STREQUAL "${_vips_choice}")
+    get_cmake_property(_cached CACHE_VARIABLES)
+    foreach(_variable IN LISTS _cached)
+        if(_variable MATCHES "^(__pkg_config_checked_|pkgcfg_lib_)(VIPS|GLIB|_NPM_GLIB)(_|$)")
+            unset(${_variable} CACHE)
+        endif()
+    endforeach()
+endif()
+set(TOLVANE_VIPS_CHOSEN "${_vips_choice}" CACHE INTERNAL "The libvips the cache was made for")
 
 if(TOLVANE_VIPS STREQUAL "system")
     pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp>=8.14)
