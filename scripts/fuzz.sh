@@ -15,7 +15,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz --target fuzzers
 
 mkdir -p build/fuzz/logs
-for name in settings_file presets_file job_number; do
+for name in settings_file presets_file job_number bmp_file; do
     mkdir -p "build/fuzz/corpus/$name" "build/fuzz/findings/$name"
     log="build/fuzz/logs/$name.log"
     echo "== $name: $seconds s"

@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n fonts-dejavu-core
     libgtest-dev libimage-exiftool-perl
     fusefat dosfstools  # a FAT destination through FUSE, for the tests
+    imagemagick  # the BMP variants it writes, which the tests decode against its own reader
 )
 packages+=("$@")
 

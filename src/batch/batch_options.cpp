@@ -118,9 +118,18 @@ std::string batch_version() {
     return std::string("tolvane-batch ") + TOLVANE_VERSION;
 }
 
-BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings) {
+BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings,
+                                 const OperandNames& operand_names) {
     BatchOptions result;
     std::vector<std::string> positional;
+    const auto add_operand = [&](const std::string& operand) {
+        if (!operand_names) {
+            positional.push_back(operand);
+            return;
+        }
+        for (std::string& name : operand_names(operand))
+            positional.push_back(std::move(name));
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::string value;
@@ -138,8 +147,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             return args[++i];
         };
         if (arg == "--" && !has_value) {
-            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1,
-                              args.end());
+            std::for_each(args.begin() + static_cast<long>(i) + 1, args.end(), add_operand);
             break;
         }
         if (arg == "--help" || arg == "-h") {
@@ -226,7 +234,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {
-            positional.push_back(arg);
+            add_operand(arg);
         }
     }
     if (result.help || result.version)

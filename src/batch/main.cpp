@@ -9,10 +9,10 @@
 #include "texts/summary.h"
 #include "texts/texts.h"
 
-#include <pthread.h>
-#include <signal.h>
+#include "platform/command_line.h"
+#include "platform/console_output.h"
+#include "platform/console_stop.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,65 +20,37 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 namespace {
 
 using namespace tolvane;
+using platform::ConsoleStop;
+using platform::ConsoleStops;
 
-// SIGINT and SIGTERM stop the run as the window's Stop button does: the files in progress are
-// abandoned, leaving nothing behind, and the summary of what was done is printed. The signals are
-// blocked in every thread, from the start of main on, and taken by one watcher thread during the
-// run, so nothing is interrupted at an awkward point. A SIGINT the command was started with
-// ignored (a background job of a non-interactive shell) stays ignored.
-class BlockedSignals {
+// A stop from the console (Control+C, SIGINT, SIGTERM, SIGHUP, the console closed) stops the run
+// as the window's Stop button does: the files in progress are abandoned, leaving nothing behind,
+// and the summary of what was done is printed. The exit status is 128 + the signal's number.
+class StopOnConsole {
   public:
-    BlockedSignals() {
-        sigemptyset(&set_);
-        struct sigaction current {};
-        if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
-            sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        sigaddset(&set_, SIGUSR1);  // from ourselves: the run is over
-        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    }
-    const sigset_t& set() const { return set_; }
-
-  private:
-    sigset_t set_;
-};
-
-class StopOnSignals {
-  public:
-    StopOnSignals(const BlockedSignals& signals, std::function<void()> stop)
-        : watcher_([this, &signals, stop = std::move(stop)] {
-              while (!over_) {
-                  int signal = 0;
-                  if (sigwait(&signals.set(), &signal) != 0 || signal == SIGUSR1)
-                      continue;
-                  if (received_.exchange(signal) == 0) {
-                      stop();
-                      // Through stdio: std::cerr would first flush std::cout, which may be a
-                      // pipe that is full for now.
-                      std::fprintf(stderr, "tolvane-batch: %s\n", t("stopping").c_str());
-                  }
-              }
+    StopOnConsole(const ConsoleStops& stops, std::function<void()> stop)
+        : watch_(stops, [stop = std::move(stop)] {
+              stop();
+              // Into the error stream's buffer itself: std::cerr would first flush std::cout,
+              // which may be a pipe that is full for now.
+              const std::string line = "tolvane-batch: " + t("stopping") + "\n";
+              std::streambuf& error = *std::cerr.rdbuf();
+              error.sputn(line.data(), static_cast<std::streamsize>(line.size()));
+              error.pubsync();
           }) {}
-    ~StopOnSignals() {
-        over_ = true;
-        pthread_kill(watcher_.native_handle(), SIGUSR1);
-        watcher_.join();
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
 
-    // The signal that stopped the run, or 0.
-    int received() const { return received_; }
+    // The request's exit status, or 0 when there was none.
+    int status() const {
+        const ConsoleStop received = watch_.received();
+        return received == ConsoleStop::none ? 0 : 128 + static_cast<int>(received);
+    }
 
   private:
-    std::atomic<bool> over_{false};
-    std::atomic<int> received_{0};
-    std::thread watcher_;  // last, so it starts once the flags exist
+    platform::StopOnConsole watch_;
 };
 
 // "Please select a valid source folder.", with the system's reason when there is one.
@@ -88,8 +60,7 @@ std::string source_problem(const std::string& message) {
 
 // The run's estimate, from files rendered into memory: nothing is written, not even the
 // destination folder.
-int estimate(const BatchOptions& options, const JobSettings& settings,
-             const BlockedSignals& signals) {
+int estimate(const BatchOptions& options, const JobSettings& settings, const ConsoleStops& stops) {
     set_threads_per_image(options.threads);
     MemoryBudget budget(options.memory_limit > 0 ? options.memory_limit : default_memory_limit());
     FileGuards limits;
@@ -98,21 +69,21 @@ int estimate(const BatchOptions& options, const JobSettings& settings,
         limits.max_pixels = options.max_pixels;
     StopSignal stop;
     RunEstimate estimate;
-    int received = 0;
+    int stopped = 0;
     {
-        const StopOnSignals watch(signals, [&stop, &budget] {
+        const StopOnConsole watch(stops, [&stop, &budget] {
             stop.raise();
             budget.wake_all();
         });
         estimate = estimate_run(settings, options.src, options.dst, &stop, &limits);
-        received = watch.received();
+        stopped = watch.status();
     }
     if (!estimate.source_ok) {
         std::cerr << "tolvane-batch: " << source_problem(estimate.message) << "\n";
         return 2;
     }
-    if (received != 0)
-        return 128 + received;
+    if (stopped != 0)
+        return stopped;
     if (estimate.files == 0) {
         std::cerr << "tolvane-batch: " << t("no_images") << "\n";
         return 2;
@@ -137,12 +108,12 @@ int estimate(const BatchOptions& options, const JobSettings& settings,
     return 0;
 }
 
-int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
+int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     set_lang(detect_lang());
     JobSettings settings;
     BatchOptions options;
     try {
-        options = parse_batch_options(args, settings);
+        options = parse_batch_options(args, settings, platform::operand_names);
     } catch (const std::exception& e) {
         // The message may quote an argument, which is the user's text.
         std::cerr << "tolvane-batch: "
@@ -158,7 +129,7 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
         return 0;
     }
     if (options.estimate)
-        return estimate(options, settings, signals);
+        return estimate(options, settings, stops);
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -218,24 +189,25 @@ int run(const std::vector<std::string>& args, const BlockedSignals& signals) {
         case StartCheck::busy:
             return 2;
     }
-    const StopOnSignals watch(signals, [&batch] { batch.stop(); });
+    const StopOnConsole watch(stops, [&batch] { batch.stop(); });
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
-    if (watch.received() != 0)
-        return 128 + watch.received();
+    if (watch.status() != 0)
+        return watch.status();
     return failures > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread starts, so that every thread inherits the blocked signals.
-    const BlockedSignals signals;
-    // Progress into a pipe whose reader has gone (`| head -1`) is of no further use, but the run
-    // is: those writes just fail, and the run goes on to its end.
-    ::signal(SIGPIPE, SIG_IGN);
+    // Before any thread starts, so that every thread leaves the console's stops to the watch.
+    const ConsoleStops stops;
+    // The texts read on the console in every language. Progress into a pipe whose reader has gone
+    // (`| head -1`) is of no further use, but the run is: those writes just fail, and the run goes
+    // on to its end.
+    const platform::ConsoleOutput output;
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc), signals);
+        return run(platform::command_arguments(argc, argv), stops);
     } catch (const std::exception& e) {
         std::cerr << "tolvane-batch: " << escape_controls(e.what()) << "\n";
         return 2;

@@ -28,6 +28,8 @@ enum class FailureKind {
     over_memory_budget,
     unsupported_channels,
     truncated_bmp,
+    unsupported_bmp_header,
+    unsupported_bmp_pixels,
     no_memory_to_read,
     cannot_decode,
     cannot_resize,

@@ -19,7 +19,7 @@ const std::vector<ImageFormat>& image_formats() {
 std::vector<const ImageFormat*> output_choices() {
     std::vector<const ImageFormat*> choices;
     for (const ImageFormat& format : image_formats()) {
-        if (format.choice > 0)
+        if (format.choice > 0 && (!format.encoder_available || format.encoder_available()))
             choices.push_back(&format);
     }
     std::sort(choices.begin(), choices.end(),

@@ -98,6 +98,10 @@ struct ImageFormat {
     // every image (10,000,000 pixels a side) is the only one. Asked of the library where it can
     // tell, so the first call may take a few milliseconds.
     int (*largest_side)() = nullptr;
+    // Whether this platform's libvips writes the format (its saver exists and is not blocked);
+    // null where every libvips the program builds with does. A format it cannot write is no
+    // output choice, in the window or for the command.
+    bool (*encoder_available)() = nullptr;
     // For a format written only: the libvips loader class (its file and buffer loaders below it)
     // that opens the program's own outputs, for display and for the check of each file written,
     // and nothing else: let through only while such an output is opened (formats/own_output.h).
@@ -113,7 +117,8 @@ struct ImageFormat {
 // .tiff .gif), then the formats only written (AVIF, JPEG XL).
 const std::vector<ImageFormat>& image_formats();
 
-// The formats offered as output choices, in their order (JPG, WebP, PNG, AVIF, JPEG XL).
+// The formats offered as output choices, in their order (JPG, WebP, PNG, AVIF, JPEG XL), those
+// this platform's libvips writes.
 std::vector<const ImageFormat*> output_choices();
 
 // The accepted source extensions, in table order (output-only formats have none).

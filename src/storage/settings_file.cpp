@@ -1,92 +1,14 @@
 #include "settings_file.h"
 
-#include <cstdlib>
 #include <optional>
-#include <vector>
 
 #include "atomic_file.h"
+#include "platform/environment.h"
+#include "platform/user_folders.h"
 #include "settings_read.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
 
 namespace tolvane {
 namespace {
-
-// A variable that is set and not empty, as a path in the platform's own encoding.
-std::optional<std::filesystem::path> env_path(const char* name) {
-#ifdef _WIN32
-    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-    const wchar_t* value = _wgetenv(wide_name.c_str());
-    if (value == nullptr || *value == L'\0')
-        return std::nullopt;
-#else
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0')
-        return std::nullopt;
-#endif
-    return std::filesystem::path(value);
-}
-
-std::filesystem::path home_dir() {
-#ifdef _WIN32
-    if (auto profile = env_path("USERPROFILE"))
-        return *profile;
-    const auto drive = env_path("HOMEDRIVE");
-    const auto path = env_path("HOMEPATH");
-    if (drive && path)
-        return *drive / *path;
-#else
-    if (auto home = env_path("HOME"))
-        return *home;
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-#endif
-    // No home at all: the settings land beside the working folder rather than nowhere.
-    return {};
-}
-
-std::optional<std::filesystem::path> executable_path() {
-#if defined(_WIN32)
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return std::nullopt;
-        if (length < buffer.size())
-            return std::filesystem::path(buffer.data());
-        buffer.resize(buffer.size() * 2);
-    }
-#elif defined(__APPLE__)
-    uint32_t size = 0;
-    _NSGetExecutablePath(nullptr, &size);
-    std::vector<char> buffer(size + 1);
-    if (_NSGetExecutablePath(buffer.data(), &size) != 0)
-        return std::nullopt;
-    std::error_code ec;
-    auto path = std::filesystem::weakly_canonical(buffer.data(), ec);
-    if (ec)
-        return std::nullopt;
-    return path;
-#elif defined(__linux__)
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return std::nullopt;
-    return path;
-#else
-    return std::nullopt;
-#endif
-}
 
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -113,13 +35,12 @@ std::optional<std::string> stored_text(const Settings& cfg, const std::string& k
 }  // namespace
 
 std::filesystem::path _config_dir() {
-    if (auto appdata = env_path("APPDATA"))
+    if (auto appdata = platform::environment_path("APPDATA"))
         return *appdata / "Tolvane";
-#ifdef __APPLE__
-    return home_dir() / "Library" / "Application Support" / "Tolvane";
-#else
-    return home_dir() / ".tolvane";
-#endif
+    if (auto support = platform::application_support_folder())
+        return *support / "Tolvane";
+    // No home at all: the settings land beside the working folder rather than nowhere.
+    return platform::home_folder() / ".tolvane";
 }
 
 std::filesystem::path CONFIG_PATH() {
@@ -167,7 +88,7 @@ void save_config(const Settings& cfg) {
 
 std::filesystem::path resource_path(const std::filesystem::path& rel) {
     std::filesystem::path folder;
-    if (const auto program = executable_path()) {
+    if (const auto program = platform::program_file()) {
         folder = program->parent_path();
     } else {
         std::error_code ec;

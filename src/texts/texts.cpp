@@ -1,12 +1,9 @@
 #include "texts.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/locale_name.h"
 
 namespace tolvane {
 
@@ -71,6 +68,9 @@ const TextTable TR = {
          {"info", "Info"},
          {"no_images", "Aucune image trouvée dans le dossier source."},
          {"done", "Terminé"},
+         {"stopped_title", "Arrêté"},
+         {"acc_progress", "Progression"},
+         {"done_time", "Durée : {time}"},
          {"done_status", "Terminé : {ok} traitée(s), {sk} ignorée(s)."},
          {"done_failed", "{n} échec(s)."},
          {"done_msg", "{ok} image(s) traitée(s)."},
@@ -95,6 +95,10 @@ const TextTable TR = {
          {"failure_unsupported_channels", "nombre de canaux non pris en charge ({channels})"},
          {"failure_truncated_bmp",
           "BMP tronqué : l'en-tête annonce {declared} octets, le fichier en contient {size}"},
+         {"failure_unsupported_bmp_header",
+          "BMP non pris en charge : un en-tête d'informations de {size} octets"},
+         {"failure_unsupported_bmp_pixels",
+          "BMP non pris en charge : {bits} bits par pixel avec la compression {compression}"},
          {"failure_no_memory_to_read", "mémoire insuffisante pour lire le fichier"},
          {"failure_cannot_decode", "décodage impossible : {e}"},
          {"failure_cannot_resize", "redimensionnement impossible : {e}"},
@@ -144,6 +148,10 @@ const TextTable TR = {
          {"err_dst", "Impossible de créer le dossier de destination :\n{e}"},
          {"suffix_unusable",
           "Un suffixe ne peut contenir ni « / » ni « \\ », ni être « . » ou « .. »."},
+         {"max_size_unusable",
+          "Pas une taille : un nombre supérieur à 0, comme 300 ou 1,5, en {kb} ou en {mb}, "
+          "jusqu'à {largest}."},
+         {"max_size_refused", "La taille maximale « {text} » ne peut pas servir.\n{why}"},
          {"open_folder", "Ouvrir le dossier"},
          {"copy_errors", "Copier les erreurs"},
          {"language", "Langue"},
@@ -256,6 +264,7 @@ const TextTable TR = {
           "       être convertie\n"
           "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
           "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "  129  conversion arrêtée par SIGHUP (terminal fermé)\n"
           "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
           "  143  conversion arrêtée par SIGTERM\n"
           "\n"
@@ -432,6 +441,9 @@ const TextTable TR = {
          {"info", "Info"},
          {"no_images", "No images found in the source folder."},
          {"done", "Done"},
+         {"stopped_title", "Stopped"},
+         {"acc_progress", "Progress"},
+         {"done_time", "Time taken: {time}"},
          {"done_status", "Done: {ok} processed, {sk} skipped."},
          {"done_failed", "{n} failed."},
          {"done_msg", "{ok} image(s) processed."},
@@ -454,6 +466,9 @@ const TextTable TR = {
          {"failure_unsupported_channels", "unsupported number of channels ({channels})"},
          {"failure_truncated_bmp",
           "truncated BMP: the header declares {declared} bytes, the file holds {size}"},
+         {"failure_unsupported_bmp_header", "unsupported BMP: an info header of {size} bytes"},
+         {"failure_unsupported_bmp_pixels",
+          "unsupported BMP: {bits} bits per pixel with compression {compression}"},
          {"failure_no_memory_to_read", "not enough memory to read the file"},
          {"failure_cannot_decode", "cannot decode: {e}"},
          {"failure_cannot_resize", "cannot resize: {e}"},
@@ -500,6 +515,10 @@ const TextTable TR = {
           "the new file is written, the old one is kept as:\n{path}"},
          {"err_dst", "The output folder cannot be created:\n{e}"},
          {"suffix_unusable", "A suffix cannot hold \"/\" or \"\\\", nor be \".\" or \"..\"."},
+         {"max_size_unusable",
+          "Not a size: type a number above 0, such as 300 or 1.5, in {kb} or {mb}, up to "
+          "{largest}."},
+         {"max_size_refused", "The maximum file size \"{text}\" cannot be used.\n{why}"},
          {"open_folder", "Open folder"},
          {"copy_errors", "Copy the errors"},
          {"language", "Language"},
@@ -601,6 +620,7 @@ const TextTable TR = {
           "  1    a file failed; with --estimate, no image of the sample could be converted\n"
           "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
           "       cannot be created, or another error that stops the command\n"
+          "  129  the run was stopped by SIGHUP (the terminal closed)\n"
           "  130  the run was stopped by SIGINT (Control+C)\n"
           "  143  the run was stopped by SIGTERM\n"
           "\n"
@@ -724,27 +744,6 @@ const std::map<std::string, std::string, std::less<>>& current_table() {
     return TR.at(lang_code);
 }
 
-std::string locale_name() {
-#ifdef _WIN32
-    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0)
-        return {};
-    // Locale names are plain ASCII ("fr-FR"), so a narrowing copy loses nothing.
-    std::string narrow;
-    for (const wchar_t* c = name; *c != L'\0'; ++c) {
-        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
-    }
-    return narrow;
-#else
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return {};
-#endif
-}
-
 }  // namespace
 
 void set_lang(std::string_view lang) {
@@ -810,7 +809,7 @@ std::string lang_from_locale(std::string_view locale_name) {
 }
 
 std::string detect_lang() {
-    return lang_from_locale(locale_name());
+    return lang_from_locale(platform::user_locale_name());
 }
 
 }  // namespace tolvane

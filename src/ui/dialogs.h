@@ -15,11 +15,12 @@ enum class SummaryChoice { close, open_folder };
 // What the box at the end of a run shows.
 struct SummaryContent {
     QString title;
-    QString message;          // the counts, the destination, and the heading of the errors
-    QStringList error_lines;  // every failed file's line, in the order of the listing
-    QString open_folder_label;
-    QString copy_label;    // the button that puts the error lines on the clipboard
-    bool warning = false;  // some files failed
+    QString message;            // the counts, the destination, and the heading of the errors
+    QStringList error_lines;    // every failed file's line, in the order of the listing
+    QString open_folder_label;  // no such button when empty: nothing was written
+    QString copy_label;         // the button that puts the error lines on the clipboard
+    bool warning = false;       // some files failed
+    QString time_taken = {};    // a line under the message
 };
 
 // Every modal dialog the window opens goes through here, so tests can script the answers.

@@ -10,10 +10,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
@@ -86,10 +84,9 @@ void TolvaneApp::apply_recent_window_state() {
         static_cast<QToolButton*>(w.at("b_more"))->setChecked(true);
     if (!recent_.window)
         return;
-    QSize size(recent_.window->width, recent_.window->height);
-    if (const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    root->resize(size.expandedTo(root->minimumSize()));
+    // The screen may be smaller than when it was remembered; its frame stays on the screen.
+    const QSize size(recent_.window->width, recent_.window->height);
+    root->resize(size.boundedTo(room_.client()).expandedTo(root->minimumSize()));
 }
 
 void TolvaneApp::remember_run_folders(const QString& src, const QString& dst) {

@@ -3,9 +3,11 @@
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 
+#include "texts/size_texts.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 #include "ui/desktop_identity.h"
+#include "ui/escape_key.h"
 #include "ui/folder_field.h"
 #include "ui/images_found_line.h"
 #include "ui/mnemonics.h"
@@ -14,10 +16,12 @@
 #include "ui/run_time_text.h"
 #include "ui/window_texts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -50,6 +54,8 @@ constexpr int START_WIDTH = 720;
 constexpr int START_HEIGHT = 800;
 constexpr int MINIMUM_WIDTH = 680;
 constexpr int MINIMUM_HEIGHT = 720;
+// More than any output can take: the largest image a run accepts, at 8 bytes a pixel.
+constexpr uint64_t LARGEST_USEFUL_FILE_SIZE = 8'000'000'000;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -137,7 +143,8 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
     _build_ui();
     _apply_language();
     const QScreen* screen = root->screen();
-    fit_to_screen(screen ? screen->availableGeometry().size() : QSize(START_WIDTH, START_HEIGHT));
+    fit_to_screen(screen ? screen->availableGeometry() : QRect(0, 0, START_WIDTH, START_HEIGHT));
+    new FrameWatch(root, [this](const QMargins& frame) { frame_known(frame); });
     follow_folder_rows();
     follow_job_changes();
     apply_recent_window_state();
@@ -476,6 +483,8 @@ void TolvaneApp::_build_ui() {
     for (const char* value : {"strip", "keep", "keep-no-location"})
         metadata->addItem(QString(), QString::fromUtf8(value));
     metadata->setCurrentIndex(metadata->findData(q(settings.metadata())));
+    // As wide as its longest entry in the language shown, not in the first one shown.
+    metadata->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     metadata_label->setBuddy(metadata);
     w["cb_metadata"] = metadata;
     metadata_row->addWidget(metadata);
@@ -485,6 +494,13 @@ void TolvaneApp::_build_ui() {
         settings.set_metadata(metadata->itemData(index).toString().toStdString());
     });
     more_layout->addLayout(add_max_size_row(more_box), cell / 2 + 1, 0, 1, 2);
+    // Under the size, shown while its text is not a size the run can use.
+    auto* max_size_warning = new QLabel(more_box);
+    max_size_warning->setWordWrap(true);
+    max_size_warning->setStyleSheet("color: #b3261e;");
+    max_size_warning->hide();
+    w["lb_max_size_warning"] = max_size_warning;
+    more_layout->addWidget(max_size_warning, cell / 2 + 2, 0, 1, 3);
     more_layout->setColumnStretch(2, 1);
     more_box->setVisible(false);
     naming_layout->addWidget(more_box);
@@ -506,21 +522,23 @@ void TolvaneApp::_build_ui() {
     progress->setRange(0, 1);
     progress->setValue(0);
     w["progress"] = progress;
-    auto* bar_row = new QHBoxLayout;
-    bar_row->addWidget(progress, 1);
-    time_label = new QLabel(pinned_);
-    w["lb_time"] = time_label;
-    bar_row->addWidget(time_label);
-    progress_area->addLayout(bar_row);
+    accessible_names_.emplace_back(progress, "acc_progress");
+    // The bar spans the window; the times go at the right end of the status line under it.
+    progress_area->addWidget(progress);
     run_tick_ = new QTimer(this);
     run_tick_->setInterval(1000);
     connect(run_tick_, &QTimer::timeout, this, [this] { show_run_time(); });
+    auto* status_row = new QHBoxLayout;
     status = new QLabel(pinned_);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long file name is cut at the window's edge rather than widening the window.
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     w["status"] = status;
-    progress_area->addWidget(status);
+    status_row->addWidget(status, 1);
+    time_label = new QLabel(pinned_);
+    w["lb_time"] = time_label;
+    status_row->addWidget(time_label);
+    progress_area->addLayout(status_row);
     pinned_layout->addLayout(progress_area);
 
     // The start button, centred, and beside it the stop button, usable during a run only.
@@ -545,8 +563,13 @@ void TolvaneApp::_build_ui() {
     });
     connect(btn, &QPushButton::clicked, this, [this] { guarded("start", [&] { start_flow(); }); });
     connect(btn_stop, &QPushButton::clicked, this, [this] { stop_flow(); });
-    connect(new QShortcut(Qt::Key_Escape, root), &QShortcut::activated, this,
-            [this] { stop_flow(); });
+    // Escape stops a run, once no popup is left for it to close.
+    new EscapeKey(root, [this] {
+        if (!running_)
+            return false;
+        stop_flow();
+        return true;
+    });
     connect(new QShortcut(Qt::Key_F3, root), &QShortcut::activated, this,
             [this] { guarded("preview", [&] { toggle_preview(); }); });
 
@@ -592,6 +615,7 @@ QHBoxLayout* TolvaneApp::add_max_size_row(QWidget* parent) {
                                                       unit->currentData().toString())
                                                          .toStdString()
                                                    : std::string());
+        show_max_size_warning();
     };
     store();
     connect(on, &QCheckBox::toggled, this, store);
@@ -609,15 +633,41 @@ void TolvaneApp::scroll_into_view(QWidget* control) {
     scroll_->ensureVisible(area.left(), area.center().y(), margin, area.height() / 2 + margin);
 }
 
-void TolvaneApp::fit_to_screen(const QSize& available) {
-    available_ = available;
+void TolvaneApp::fit_to_screen(const QRect& available, const QMargins& frame) {
+    room_ = {available, frame};
     apply_minimum_size();
-    root->resize(QSize(START_WIDTH, START_HEIGHT).boundedTo(available_));
+    const QSize size = QSize(START_WIDTH, START_HEIGHT).boundedTo(room_.client());
+    root->resize(size);
+    if (framed_)
+        root->move(room_.frame_position(root->frameGeometry().topLeft(), size));
 }
 
 void TolvaneApp::apply_minimum_size() {
-    root->setMinimumSize(
-        QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height())).boundedTo(available_));
+    // Never the whole area: the title bar and borders need their share, or even a maximised
+    // window would push the start button off the screen.
+    root->setMinimumSize(QSize(MINIMUM_WIDTH, std::max(MINIMUM_HEIGHT, unscrolled_height()))
+                             .boundedTo(room_.client()));
+}
+
+void TolvaneApp::frame_known(const QMargins& frame) {
+    const QRect available = room_.available;
+    if (!framed_) {
+        // The first size was chosen before the frame was known: it is chosen again, with it.
+        framed_ = true;
+        const QSize chosen = root->size();
+        room_ = {available, frame};
+        apply_minimum_size();
+        const QSize size = chosen.boundedTo(room_.client()).expandedTo(root->minimumSize());
+        if (!root->isMaximized() && !root->isFullScreen()) {
+            root->resize(size);
+            root->move(room_.frame_position(root->frameGeometry().topLeft(), size));
+        }
+        return;
+    }
+    // A later change (another theme of the window manager) changes only what the window may
+    // shrink to; its size is the user's.
+    room_ = {available, frame};
+    apply_minimum_size();
 }
 
 int TolvaneApp::unscrolled_height() const {
@@ -678,7 +728,7 @@ void TolvaneApp::_apply_language() {
     control<QPushButton>("btn_stop")->setText(literal(tq("stop")));
     status->setText(tq("ready") + (DND_AVAILABLE ? QString() : tq("dnd_hint")));
     control<QComboBox>("lang_cb")->setCurrentText(q(lang));
-    // As wide as the longest time it can show, so that the bar beside it keeps its length.
+    // As wide as the longest time it can show, so that the status beside it keeps its length.
     time_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     time_label->setFixedWidth(time_label->fontMetrics().horizontalAdvance(
                                   run_time_text(std::chrono::hours(10), std::chrono::hours(10))) +
@@ -711,6 +761,7 @@ void TolvaneApp::_apply_language() {
     w.at("lang_cb")->setAccessibleName(tq("language"));
     apply_tooltips();
     show_suffix_warning();
+    show_max_size_warning();
     if (preview_)
         preview_->apply_language();
     _refresh_preset_combo();
@@ -782,6 +833,21 @@ void TolvaneApp::start_flow() {
         dialogs_.error(root, tq("err"), tq("suffix_unusable"));
         return;
     }
+    if (!max_size_usable()) {
+        // Before anything is created: the field is shown, with the keyboard in it.
+        auto* more = control<QToolButton>("b_more");
+        if (!more->isChecked())
+            more->click();
+        auto* field = control<NumberField>("max_size");
+        dialogs_.error(
+            root, tq("err"),
+            tq("max_size_refused",
+               {{"text", field->text_value().toStdString() + " " +
+                             control<QComboBox>("cb_max_size_unit")->currentText().toStdString()},
+                {"why", max_size_unusable_text().toStdString()}}));
+        field->setFocus();
+        return;
+    }
     const StartResult start = run_._start(src_dir().toStdString(), dst_dir().toStdString());
     switch (start.check) {
         case StartCheck::bad_source:
@@ -796,12 +862,18 @@ void TolvaneApp::start_flow() {
                 tq("err_dst", {{"e", escape_controls(start.dst + ": " + start.message)}}));
             break;
         case StartCheck::started:
+            // A completion list left open would cover the line under the field all run long.
+            for (QLineEdit* field : {src_edit_, dst_edit_}) {
+                if (field->completer())
+                    field->completer()->popup()->hide();
+            }
             remember_run_folders(src_dir(), dst_dir());
             running_ = true;
             control<QPushButton>("btn")->setEnabled(false);
             control<QPushButton>("btn_stop")->setEnabled(true);
             progress->setMaximum(start.count);
             progress->setValue(0);
+            progress->setPalette(progress->style()->standardPalette());
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
@@ -827,6 +899,37 @@ void TolvaneApp::show_suffix_warning() {
     auto* field = control<QLineEdit>("e_suffix");
     field->setToolTip(tq(usable ? "tip_suffix" : "suffix_unusable"));
     field->setAccessibleDescription(usable ? QString() : tq("suffix_unusable"));
+}
+
+bool TolvaneApp::max_size_usable() const {
+    if (!settings.has_max_file_size())
+        return true;
+    try {
+        return settings.max_file_size() <= LARGEST_USEFUL_FILE_SIZE;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString TolvaneApp::max_size_unusable_text() const {
+    return tq("max_size_unusable", {{"kb", tq("max_size_kb").toStdString()},
+                                    {"mb", tq("max_size_mb").toStdString()},
+                                    {"largest", size_text(LARGEST_USEFUL_FILE_SIZE)}});
+}
+
+// A largest file size that is not one: a red frame round the field and a line under it say so at
+// once, as do its description to a screen reader, and a start is refused until it changes.
+void TolvaneApp::show_max_size_warning() {
+    if (!w.count("lb_max_size_warning"))
+        return;  // the row is still being built
+    const bool usable = max_size_usable();
+    auto* warning = control<QLabel>("lb_max_size_warning");
+    warning->setText(max_size_unusable_text());
+    warning->setVisible(!usable);
+    auto* field = control<NumberField>("max_size");
+    field->setStyleSheet(usable ? QString()
+                                : QString("QAbstractSpinBox { border: 2px solid #b3261e; }"));
+    field->setAccessibleDescription(usable ? QString() : max_size_unusable_text());
 }
 
 void TolvaneApp::stop_flow() {
@@ -858,7 +961,9 @@ void TolvaneApp::_done(const RunReport& report) {
     control<QPushButton>("btn")->setEnabled(true);
     control<QPushButton>("btn_stop")->setEnabled(false);
     run_tick_->stop();
+    const std::chrono::milliseconds took(run_clock_.isValid() ? run_clock_.elapsed() : 0);
     run_clock_.invalidate();
+    show_failure_share(report);
     time_label->clear();
     tell_preview_run(false);
     QString line = report.stopped ? q(stopped_text(report))
@@ -867,17 +972,34 @@ void TolvaneApp::_done(const RunReport& report) {
     if (!report.failures.empty())
         line += " " + q(failures_text(report.failures.size()));
     status->setText(line);
-    show_summary(report);
+    show_summary(report, took);
 }
 
-void TolvaneApp::show_summary(const RunReport& report) {
+void TolvaneApp::show_failure_share(const RunReport& report) {
+    // The bar's colour tells how the files went: its own while none failed, amber when some did,
+    // red when every one did.
+    QPalette palette = progress->style()->standardPalette();
+    const int failed = static_cast<int>(report.failures.size());
+    if (failed > 0) {
+        const bool all = report.ok == 0 && report.skipped == 0;
+        palette.setColor(QPalette::Highlight, QColor(all ? "#c62828" : "#e0a100"));
+    }
+    progress->setPalette(palette);
+}
+
+void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds took) {
     SummaryContent content;
-    content.title = tq("done");
+    content.title = tq(report.stopped ? "stopped_title" : "done");
+    content.time_taken =
+        tq("done_time",
+           {{"time", clock_text(std::chrono::ceil<std::chrono::seconds>(took)).toStdString()}});
     // The error lines stand in their own area below the message, each once.
     content.message = q(run_summary(report, 0));
     for (const std::string& line : error_lines(report.failures))
         content.error_lines << q(line);
-    content.open_folder_label = tq("open_folder");
+    // A folder that holds nothing of this run is not worth opening.
+    if (report.ok > 0)
+        content.open_folder_label = tq("open_folder");
     content.copy_label = tq("copy_errors");
     content.warning = !report.failures.empty();
     if (dialogs_.summary(root, content) == SummaryChoice::open_folder)

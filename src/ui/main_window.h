@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
 #include "ui/run_time_text.h"
+#include "ui/screen_fit.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -62,8 +63,11 @@ class TolvaneApp : public QObject {
     void _apply_language();
 
     // Sizes the window for a screen whose available area, in the window's own pixels, is
-    // `available`: the first and the minimum size where they fit, else as large as it allows.
-    void fit_to_screen(const QSize& available);
+    // `available`, and a window manager that adds `frame` around it: the first and the minimum
+    // size where they fit with their frame, else as large as the area allows. A window already
+    // framed moves so that its frame lies inside the area.
+    void fit_to_screen(const QRect& available, const QMargins& frame = {});
+    void fit_to_screen(const QSize& available) { fit_to_screen(QRect(QPoint(0, 0), available)); }
 
     // The start button and the start shortcuts.
     void start_flow();
@@ -135,7 +139,8 @@ class TolvaneApp : public QObject {
     T* control(const std::string& key) const;
     void show_swatch();
     void write_settings_file() const;
-    void show_summary(const RunReport& report);
+    void show_summary(const RunReport& report, std::chrono::milliseconds took);
+    void show_failure_share(const RunReport& report);
     void show_run_time();
     // "More options": the largest file size, its number and its unit.
     QHBoxLayout* add_max_size_row(QWidget* parent);
@@ -148,8 +153,13 @@ class TolvaneApp : public QObject {
     void remember_run_folders(const QString& src, const QString& dst);
     void save_recent_state();
     void apply_minimum_size();
+    // The window manager framed the window, or framed it anew.
+    void frame_known(const QMargins& frame);
     void apply_tooltips();
     void show_suffix_warning();
+    bool max_size_usable() const;
+    QString max_size_unusable_text() const;
+    void show_max_size_warning();
     void show_drop_highlight(bool shown);
     // preview_link.cpp: the preview follows every control that changes what a file becomes.
     void follow_job_changes();
@@ -162,7 +172,8 @@ class TolvaneApp : public QObject {
     Dialogs& dialogs_;
     QScrollArea* scroll_ = nullptr;  // the sections
     QWidget* pinned_ = nullptr;      // progress, status and the start and stop buttons
-    QSize available_;                // of the window's screen
+    ScreenRoom room_;                // of the window's screen, with the window's frame
+    bool framed_ = false;            // the frame the window manager drew is known
     QWidget* drop_highlight_ = nullptr;
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QLineEdit* src_edit_ = nullptr;

@@ -4,6 +4,7 @@
 #include "texts/images_found.h"
 #include "texts/summary.h"
 #include "ui/compare_view.h"
+#include "ui/escape_key.h"
 #include "ui/mnemonics.h"
 #include "ui/window_texts.h"
 
@@ -179,9 +180,11 @@ void PreviewWindow::build() {
     estimate_ = line("lb_estimate");
     status_ = line("lb_status");
 
-    // F3 closes it as it opened it, and Escape as any secondary window.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_Escape)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    // F3 closes it as it opened it, and Escape as any secondary window once its file list is
+    // closed.
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            &QWidget::close);
+    new EscapeKey(this, [this] { return close(); });
 }
 
 void PreviewWindow::apply_language() {

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -38,6 +41,13 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
     top->addWidget(message, 1);
     layout->addLayout(top);
 
+    // After everything the counts and the errors say, beside the buttons.
+    auto* bottom = new QHBoxLayout;
+    if (!content.time_taken.isEmpty()) {
+        time_taken_ = new QLabel(content.time_taken, this);
+        time_taken_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bottom->addWidget(time_taken_);
+    }
     auto* buttons = new QDialogButtonBox(this);
     if (!content.error_lines.isEmpty()) {
         error_area_ = new QPlainTextEdit(this);
@@ -48,24 +58,35 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
         error_area_->setMinimumHeight(error_area_->fontMetrics().lineSpacing() * ERROR_LINES_SHOWN +
                                       2 * int(error_area_->document()->documentMargin()) +
                                       frame.top() + frame.bottom());
-        error_area_->setMinimumWidth(error_area_->fontMetrics().averageCharWidth() * 60);
+        // An error line of 100 characters shows whole, where the screen has room for it.
+        const QMargins margins = error_area_->contentsMargins();
+        int width = error_area_->fontMetrics().horizontalAdvance(QString(100, QLatin1Char('x'))) +
+                    2 * int(error_area_->document()->documentMargin()) + margins.left() +
+                    margins.right() +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, error_area_);
+        if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+            width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        error_area_->setMinimumWidth(width);
         layout->addWidget(error_area_, 1);
         copy_button_ = buttons->addButton(content.copy_label, QDialogButtonBox::ActionRole);
         const QString all = content.error_lines.join('\n');
         connect(copy_button_, &QPushButton::clicked, this,
                 [all] { QGuiApplication::clipboard()->setText(all); });
     }
-    open_folder_button_ =
-        buttons->addButton(content.open_folder_label, QDialogButtonBox::ActionRole);
-    connect(open_folder_button_, &QPushButton::clicked, this, [this] {
-        open_folder_chosen_ = true;
-        accept();
-    });
+    if (!content.open_folder_label.isEmpty()) {
+        open_folder_button_ =
+            buttons->addButton(content.open_folder_label, QDialogButtonBox::ActionRole);
+        connect(open_folder_button_, &QPushButton::clicked, this, [this] {
+            open_folder_chosen_ = true;
+            accept();
+        });
+    }
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setDefault(true);
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    bottom->addWidget(buttons, 1);
+    layout->addLayout(bottom);
 }
 
 }  // namespace tolvane

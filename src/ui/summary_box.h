@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -21,13 +22,16 @@ class SummaryBox : public QDialog {
     // For tests: null without errors.
     QPlainTextEdit* error_area() const { return error_area_; }
     QPushButton* copy_button() const { return copy_button_; }
+    // Null when nothing was written.
     QPushButton* open_folder_button() const { return open_folder_button_; }
+    QLabel* time_taken() const { return time_taken_; }
 
   private:
     bool open_folder_chosen_ = false;
     QPlainTextEdit* error_area_ = nullptr;
     QPushButton* copy_button_ = nullptr;
     QPushButton* open_folder_button_ = nullptr;
+    QLabel* time_taken_ = nullptr;
 };
 
 }  // namespace tolvane

@@ -1,6 +1,6 @@
 // The batch command as a user meets it: its usage and errors in the user's language, and how it
-// ends when told to stop (SIGINT or SIGTERM stops the run as the window's Stop does, the summary
-// of what was done is printed, and the exit status says which signal it was).
+// ends when told to stop (SIGINT, SIGTERM or SIGHUP stops the run as the window's Stop does, the
+// summary of what was done is printed, and the exit status says which signal it was).
 #include "../core/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ class FolderWatch {
 // the run can go no further until the test reads, so the signal lands after the first file and
 // before the second whatever the machine's speed.
 TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
-    for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
         TempDir src, dst;
         for (int i = 0; i < 5; ++i)
             gradient(64, 48).pngsave((src / ("f" + std::to_string(i) + ".png")).c_str());
@@ -133,6 +134,7 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
             ::dup2(out.write, 1);
             ::dup2(err.write, 2);
             ::setenv("LC_ALL", "C", 1);
@@ -409,10 +411,10 @@ TEST(BatchCommand, TheHelpListsEveryExitStatus) {
         {empty.str()},
         {good.str(), (good / "file" / "out").string()},
     };
-    std::set<int> statuses = {130, 143};  // the signals, which the stop test sends
+    std::set<int> statuses = {129, 130, 143};  // the signals, which the stop test sends
     for (const auto& args : runs)
         statuses.insert(run_batch("C", args).status);
-    EXPECT_EQ(statuses, (std::set<int>{0, 1, 2, 130, 143}));
+    EXPECT_EQ(statuses, (std::set<int>{0, 1, 2, 129, 130, 143}));
     for (const char* locale : {"C", "fr_FR.UTF-8"}) {
         const std::string help = run_batch(locale, {"--help"}).out;
         for (const int status : statuses) {

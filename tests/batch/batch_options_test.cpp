@@ -1,8 +1,11 @@
 #include "batch/batch_options.h"
+#include "core/run/vips_runtime.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace tolvane {
@@ -79,6 +82,59 @@ TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {
     EXPECT_FALSE(off.has_max_file_size());
 }
 
+// Where the shell leaves patterns to the program, each folder operand is replaced by the names it
+// stands for before the operands are counted; an option's value never is, even one that looks
+// like a pattern or a folder.
+TEST(BatchOptions, OnlyTheFolderOperandsGoThroughTheirNames) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> asked;  // what went through operand_names, in order
+        const char* src;
+        const char* dst;
+    } cases[] = {
+        {{"--suffix", "*_x", "Pho*", "out"}, {"Pho*", "out"}, "Photos", "out"},
+        {{"--suffix=*_x", "--max", "8x6", "Pho*"}, {"Pho*"}, "Photos", ""},
+        {{"in", "--background", "#000000", "Res*"}, {"in", "Res*"}, "in", "Resized"},
+        {{"--", "-Pho*", "--suffix"}, {"-Pho*", "--suffix"}, "-Photos", "--suffix"},
+        {{"none*", "out"}, {"none*", "out"}, "none*", "out"},
+    };
+    const std::map<std::string, std::string> matches = {
+        {"Pho*", "Photos"}, {"Res*", "Resized"}, {"-Pho*", "-Photos"}, {"*_x", "wrong"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        const OperandNames names = [&](const std::string& operand) -> std::vector<std::string> {
+            asked.push_back(operand);
+            const auto found = matches.find(operand);
+            return {found == matches.end() ? operand : found->second};
+        };
+        JobSettings s;
+        const BatchOptions o = parse_batch_options(c.args, s, names);
+        EXPECT_EQ(asked, c.asked) << c.args.front();
+        EXPECT_EQ(o.src, c.src) << c.args.front();
+        EXPECT_EQ(o.dst, c.dst) << c.args.front();
+        EXPECT_EQ(s.suffix(), c.args.front().rfind("--suffix", 0) == 0 ? "*_x" : "")
+            << c.args.front();
+    }
+}
+
+TEST(BatchOptions, AnOperandStandingForSeveralNamesCountsAsThemAll) {
+    const OperandNames names = [](const std::string& operand) -> std::vector<std::string> {
+        if (operand == "*.jpg")
+            return {"a.jpg", "b.jpg", "c.jpg"};
+        if (operand == "One*")
+            return {"One folder"};
+        return {operand};
+    };
+    JobSettings s;
+    EXPECT_THROW(parse_batch_options({"*.jpg"}, s, names), std::invalid_argument);
+    EXPECT_THROW(parse_batch_options({"One*", "*.jpg"}, s, names), std::invalid_argument);
+    const BatchOptions o = parse_batch_options({"One*", "out"}, s, names);
+    EXPECT_EQ(o.src, "One folder");
+    EXPECT_EQ(o.dst, "out");
+    // Without names to go through, every operand stands for itself.
+    EXPECT_EQ(parse_batch_options({"*.jpg"}, s).src, "*.jpg");
+}
+
 TEST(BatchOptions, DefaultsAndHelp) {
     JobSettings s;
     const BatchOptions o = parse_batch_options({"photos"}, s);
@@ -150,6 +206,22 @@ TEST(BatchOptions, RefusesBadUsage) {
         parse_batch_options({"--suffix", suffix, "a"}, t);
         EXPECT_EQ(t.suffix(), suffix);
     }
+}
+
+// The command takes and lists JPEG XL only where libvips writes it.
+TEST(BatchOptions, JpegXlOnlyWhereLibvipsWritesIt) {
+    ensure_vips_started();
+    if (vips_type_find("VipsOperation", "jxlsave_target") == 0)
+        GTEST_SKIP() << "this libvips has no JPEG XL encoder to take away";
+    JobSettings s;
+    parse_batch_options({"--format", "jxl", "a"}, s);
+    EXPECT_EQ(s.out_format(), "jxl");
+    EXPECT_NE(batch_usage().find("|jxl|"), std::string::npos);
+    vips_operation_block_set("VipsForeignSaveJxl", TRUE);
+    JobSettings t;
+    EXPECT_THROW(parse_batch_options({"--format", "jxl", "a"}, t), std::invalid_argument);
+    EXPECT_EQ(batch_usage().find("jxl"), std::string::npos);
+    vips_operation_block_set("VipsForeignSaveJxl", FALSE);
 }
 
 TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {

@@ -47,14 +47,14 @@ TEST_F(Batch, NoImagesStillCreatesTheDestination) {
 }
 
 TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
-    gradient(20, 10).pngsave((dir / "A.PNG").c_str());
-    gradient(20, 10).jpegsave((dir / "b.Jpeg").c_str());
-    gradient(20, 10).pngsave((dir / "c.tif").c_str());  // not a chosen extension
+    gradient(20, 10).pngsave((dir / "A.PNG").string().c_str());
+    gradient(20, 10).jpegsave((dir / "b.Jpeg").string().c_str());
+    gradient(20, 10).pngsave((dir / "c.tif").string().c_str());  // not a chosen extension
     write_file(dir / "broken.jpg", "not an image at all");
     std::filesystem::create_symlink(dir / "A.PNG", dir / "link.png");
     std::filesystem::create_symlink(dir / "nowhere.png", dir / "dangling.png");
     std::filesystem::create_directories(dir / "out");
-    gradient(4, 4).jpegsave((dir / "out" / "link.jpg").c_str());  // makes link.png skip
+    gradient(4, 4).jpegsave((dir / "out" / "link.jpg").string().c_str());  // makes link.png skip
 
     BatchRun run(settings, recorder.events());
     const StartResult start = run._start(dir.str(), (dir / "out").string());
@@ -85,12 +85,12 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
 // The weights the window's time left is reckoned from: the bytes each file was listed with, and
 // the pixels of the files the run converted (none for a skip or for content it cannot read).
 TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared) {
-    gradient(40, 25).pngsave((dir / "wide.png").c_str());
-    gradient(30, 30).jpegsave((dir / "square.JPG").c_str());
-    gradient(8, 8).jpegsave((dir / "small.jpg").c_str());
+    gradient(40, 25).pngsave((dir / "wide.png").string().c_str());
+    gradient(30, 30).jpegsave((dir / "square.JPG").string().c_str());
+    gradient(8, 8).jpegsave((dir / "small.jpg").string().c_str());
     write_file(dir / "broken.jpg", "not an image at all");
     std::filesystem::create_directories(dir / "out");
-    gradient(4, 4).jpegsave((dir / "out" / "small.jpg").c_str());  // makes small.jpg skip
+    gradient(4, 4).jpegsave((dir / "out" / "small.jpg").string().c_str());  // makes small.jpg skip
     const auto size = [&](const char* name) {
         return uint64_t(std::filesystem::file_size(dir / name));
     };
@@ -117,7 +117,7 @@ TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared
 }
 
 TEST_F(Batch, ASecondStartDuringARunStartsNothing) {
-    gradient(20, 10).pngsave((dir / "a.png").c_str());
+    gradient(20, 10).pngsave((dir / "a.png").string().c_str());
     BatchRun run(settings, recorder.events());
     Gate gate;
     run.set_file_hook([&](const std::string&, const StopSignal&) { gate.hold(); });
@@ -133,7 +133,7 @@ TEST_F(Batch, ASecondStartDuringARunStartsNothing) {
 
 TEST_F(Batch, RelativeFoldersAndTheDefaultDestination) {
     std::filesystem::create_directory(dir / "photos");
-    gradient(20, 10).pngsave((dir / "photos" / "a.png").c_str());
+    gradient(20, 10).pngsave((dir / "photos" / "a.png").string().c_str());
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     BatchRun run(settings, recorder.events());
@@ -148,7 +148,7 @@ TEST_F(Batch, RelativeFoldersAndTheDefaultDestination) {
 
 TEST_F(Batch, EachFileKeepsTheSettingsItStartedWithAndLaterFilesTakeTheChange) {
     for (const char* name : {"a.png", "b.png", "c.png"})
-        gradient(40, 20).pngsave((dir / name).c_str());
+        gradient(40, 20).pngsave((dir / name).string().c_str());
     BatchRun run(settings, recorder.events());
     run.set_lanes(1);
     std::string first;
@@ -180,7 +180,7 @@ TEST_F(Batch, EachFileKeepsTheSettingsItStartedWithAndLaterFilesTakeTheChange) {
 TEST_F(Batch, WithSeveralLanesASettingChangeAppliesToFilesStartedAfterIt) {
     const int files = 8, lanes = 2;
     for (int i = 0; i < files; ++i)
-        gradient(300, 200).pngsave((dir / ("f" + std::to_string(i) + ".png")).c_str());
+        gradient(300, 200).pngsave((dir / ("f" + std::to_string(i) + ".png")).string().c_str());
     BatchRun run(settings, recorder.events());
     run.set_lanes(lanes);
     recorder.on_progress = [&](int i, const std::string&) {
@@ -212,11 +212,11 @@ TEST_F(Batch, LanesKeepTheCountsTheNumberingAndTheOrderOfErrors) {
         if (i % 7 == 3) {
             // Damaged in different ways, so that messages could be told apart if they mixed.
             const std::string png =
-                (gradient(64, 48).pngsave((dir / name).c_str()), read_file(dir / name));
+                (gradient(64, 48).pngsave((dir / name).string().c_str()), read_file(dir / name));
             write_file(dir / name, png.substr(0, i % 2 ? 8 : png.size() / 2));
             ++broken;
         } else {
-            gradient(64 + i, 48).pngsave((dir / name).c_str());
+            gradient(64 + i, 48).pngsave((dir / name).string().c_str());
         }
     }
     // The same folder through one lane, then three.
@@ -286,7 +286,7 @@ TEST_F(Batch, ErrorLinesFollowTheListingWhicheverLaneFailsFirst) {
 // and over; building or releasing two of them side by side once corrupted the heap.
 TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {
     const int files = 2000;
-    gradient(64, 48).jpegsave((dir / "f0.jpg").c_str());
+    gradient(64, 48).jpegsave((dir / "f0.jpg").string().c_str());
     const std::string jpeg = read_file(dir / "f0.jpg");
     for (int i = 1; i < files; ++i)
         write_file(dir / ("f" + std::to_string(i) + ".jpg"), jpeg);
@@ -305,7 +305,7 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
         {"a.png", 10},  {"b.png", 11}, {"a.gif", 12}, {"c.tiff", 13},
         {"b.webp", 14}, {"A.jpg", 15}, {"a.webp", 16}};
     for (const auto& [name, width] : sources) {
-        gradient(width, 8).write_to_file((dir / name).c_str());
+        gradient(width, 8).write_to_file((dir / name).string().c_str());
     }
     for (bool overwrite : {false, true}) {
         std::map<std::string, int> widths[2];
@@ -332,7 +332,7 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
 }
 
 TEST_F(Batch, ADestinationThatCannotBeCreatedEndsTheStartWithTheSystemsReason) {
-    gradient(20, 10).pngsave((dir / "a.png").c_str());
+    gradient(20, 10).pngsave((dir / "a.png").string().c_str());
     write_file(dir / "file", "x");
     BatchRun run(settings, recorder.events());
     const std::string dst = (dir / "file" / "out").string();
@@ -346,7 +346,7 @@ TEST_F(Batch, ADestinationThatCannotBeCreatedEndsTheStartWithTheSystemsReason) {
 // Every file after the first is held as it starts; the test stops the run there.
 TEST_F(Batch, StoppingMidRunKeepsTheFinishedFilesAndReportsOnce) {
     for (int i = 0; i < 6; ++i)
-        gradient(60, 40).pngsave((dir / ("p" + std::to_string(i) + ".png")).c_str());
+        gradient(60, 40).pngsave((dir / ("p" + std::to_string(i) + ".png")).string().c_str());
     settings.set_out_format("png");
     BatchRun run(settings, recorder.events());
     run.set_lanes(2);
@@ -386,7 +386,7 @@ TEST_F(Batch, StoppingMidRunKeepsTheFinishedFilesAndReportsOnce) {
 // The stop reaches into the file being converted: libvips abandons its pipeline, and the encoder's
 // partial output goes with it. Without that, the lane would finish this large file first.
 TEST_F(Batch, AStopAbandonsTheImageInProgressAndTheNextStartWorks) {
-    gradient(4000, 3000).pngsave((dir / "large.png").c_str());
+    gradient(4000, 3000).pngsave((dir / "large.png").string().c_str());
     settings.set_out_format("png");
     settings.set_mode("none");
     BatchRun run(settings, recorder.events());
@@ -413,7 +413,7 @@ TEST_F(Batch, AStopAbandonsTheImageInProgressAndTheNextStartWorks) {
 // Destroying the run stops it, and it still reports before it goes.
 TEST_F(Batch, DestroyingARunStopsItAndItReports) {
     for (int i = 0; i < 3; ++i)
-        gradient(20, 10).pngsave((dir / ("p" + std::to_string(i) + ".png")).c_str());
+        gradient(20, 10).pngsave((dir / ("p" + std::to_string(i) + ".png")).string().c_str());
     std::promise<void> holding;
     {
         BatchRun run(settings, recorder.events());

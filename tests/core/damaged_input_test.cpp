@@ -204,9 +204,9 @@ TEST(DamagedInput, ASourceCutShortFailsWithNothingWrittenWhateverTheThreads) {
 
 TEST(DamagedInput, LinksThatLeadNowhereAndFilesThatVanishAreHandled) {
     TempDir src;
-    gradient(30, 20).pngsave((src / "a.png").c_str());
-    gradient(30, 20).pngsave((src / "b.png").c_str());
-    gradient(30, 20).pngsave((src / "c.png").c_str());
+    gradient(30, 20).pngsave((src / "a.png").string().c_str());
+    gradient(30, 20).pngsave((src / "b.png").string().c_str());
+    gradient(30, 20).pngsave((src / "c.png").string().c_str());
     fs::create_symlink(src / "nowhere.png", src / "dangling.png");
     fs::create_symlink(src / "loop2.png", src / "loop1.png");
     fs::create_symlink(src / "loop1.png", src / "loop2.png");

@@ -66,7 +66,7 @@ inline vips::VImage load(const fs::path& path) {
         vips_operation_block_set(loader, FALSE);
     vips::VImage image;
     try {
-        image = vips::VImage::new_from_file(path.c_str()).copy_memory();
+        image = vips::VImage::new_from_file(path.string().c_str()).copy_memory();
     } catch (...) {
         for (const char* loader : written_only)
             vips_operation_block_set(loader, TRUE);

@@ -95,7 +95,7 @@ TEST_F(Fidelity, BilevelTiffsStayTwoLevelsWithOrWithoutTheirBitDepthTag) {
 }
 
 TEST_F(Fidelity, SizesOfZeroOrLessFailTheFileAndWriteNothing) {
-    gradient(40, 30).pngsave((src / "a.png").c_str());
+    gradient(40, 30).pngsave((src / "a.png").string().c_str());
     settings.set_out_format("png");
     const struct {
         const char* mode;
@@ -120,8 +120,8 @@ TEST_F(Fidelity, SizesOfZeroOrLessFailTheFileAndWriteNothing) {
 TEST_F(Fidelity, PngIsWrittenWithRowFilters) {
     // Smooth ramps, where predicting each pixel from its neighbours pays most.
     const VImage ramps = gradient(600, 400);
-    ramps.pngsave((src / "ramps.png").c_str());
-    ramps.pngsave((dst / "unfiltered.png").c_str(), VImage::option()->set("compression", 9));
+    ramps.pngsave((src / "ramps.png").string().c_str());
+    ramps.pngsave((dst / "unfiltered.png").string().c_str(), VImage::option()->set("compression", 9));
     settings.set_mode("none");
     settings.set_out_format("png");
     ASSERT_EQ(convert("ramps.png"), Outcome::ok);
@@ -133,8 +133,8 @@ TEST_F(Fidelity, PngIsWrittenWithRowFilters) {
 TEST_F(Fidelity, OutputsCarryTheColourProfileAndNoMetadataOfTheEncoders) {
     gradient(32, 16)
         .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
-        .pngsave((src / "tagged.png").c_str());
-    gradient(32, 16).pngsave((src / "plain.png").c_str());
+        .pngsave((src / "tagged.png").string().c_str());
+    gradient(32, 16).pngsave((src / "plain.png").string().c_str());
     settings.set_mode("percent");
     const struct {
         const char* source;

@@ -63,7 +63,12 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     std::vector<std::string_view> labels;
     for (const ImageFormat* format : output_choices())
         labels.push_back(format->label);
-    EXPECT_EQ(labels, (std::vector<std::string_view>{"JPG", "WebP", "PNG", "AVIF", "JPEG XL"}));
+    // JPEG XL where libvips writes it, as Debian's does.
+    ensure_vips_started();
+    std::vector<std::string_view> expected = {"JPG", "WebP", "PNG", "AVIF"};
+    if (vips_type_find("VipsOperation", "jxlsave_target") != 0)
+        expected.push_back("JPEG XL");
+    EXPECT_EQ(labels, expected);
     EXPECT_EQ(accepted_extensions(), (std::vector<std::string_view>{".png", ".jpg", ".jpeg", ".bmp",
                                                                     ".webp", ".tiff", ".gif"}));
     const struct {
@@ -85,6 +90,24 @@ TEST(FormatTable, ChoicesExtensionsAndOutputNames) {
     EXPECT_EQ(format_titles(), "PNG, JPEG, BMP, WebP, TIFF or GIF");
 }
 
+// A saver libvips lacks, or blocks, is no output choice; the others stay in their order.
+TEST(FormatTable, JpegXlIsAChoiceOnlyWhereLibvipsWritesIt) {
+    ensure_vips_started();
+    if (vips_type_find("VipsOperation", "jxlsave_target") == 0)
+        GTEST_SKIP() << "this libvips has no JPEG XL encoder to take away";
+    const auto names = [] {
+        std::vector<std::string_view> found;
+        for (const ImageFormat* format : output_choices())
+            found.push_back(format->name);
+        return found;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string_view>{"jpg", "webp", "png", "avif", "jxl"}));
+    vips_operation_block_set("VipsForeignSaveJxl", TRUE);
+    EXPECT_EQ(names(), (std::vector<std::string_view>{"jpg", "webp", "png", "avif"}));
+    vips_operation_block_set("VipsForeignSaveJxl", FALSE);
+    EXPECT_EQ(names().back(), "jxl");
+}
+
 TEST(SourceTraits, ReadFromTheHeader) {
     const TempDir dir;
     const std::string rgb_row = std::string("\xFF\0\0\0\xFF\0", 6);
@@ -93,7 +116,7 @@ TEST(SourceTraits, ReadFromTheHeader) {
     const std::vector<std::string> index_rows = {std::string("\0\1", 2), std::string("\0\1", 2)};
     const PngChunk palette{"PLTE", std::string("\xFF\0\0\0\xFF\0", 6)};
     const std::vector<std::string> bit_rows = {"\xAA", "\x55"};
-    gradient(8, 8).gifsave((dir / "ramp.gif").c_str());
+    gradient(8, 8).gifsave((dir / "ramp.gif").string().c_str());
     write_file(dir / "key_rgb.png", png_file(2, 2, 2, rgb_rows, {{"tRNS", std::string(6, '\0')}}));
     write_file(dir / "key_grey.png",
                png_file(2, 2, 0, grey_rows, {{"tRNS", std::string(2, '\0')}}));

@@ -5,6 +5,7 @@
 #include "core/reading/identification.h"
 #include "core/writing/output_placement.h"
 
+#include "bmp_files.h"
 #include "fixtures.h"
 #include "hostile_samples.h"
 
@@ -69,7 +70,7 @@ std::string progressive_jpeg_declaring(int width, int height) {
 
 TEST(HostileInput, HugeDeclarationsAreRefusedFromTheHeaderAndTheRunGoesOn) {
     TempDir src, dst;
-    gradient(64, 48).pngsave((src / "fine.png").c_str());
+    gradient(64, 48).pngsave((src / "fine.png").string().c_str());
     const struct {
         std::string name;
         std::string bytes;
@@ -107,6 +108,12 @@ TEST(HostileInput, HugeDeclarationsAreRefusedFromTheHeaderAndTheRunGoesOn) {
          4096 + 64000, "unsupported number of channels (1000)"},
         {"short.bmp", bmp_head(1000, 1000, 3000054) + std::string(100, '\0'), 0,
          "truncated BMP: the header declares 3000054 bytes, the file holds 154"},
+        // Run-length codes end where they say: the header alone tells the size, and the decoder
+        // holds one byte of palette index a pixel.
+        {"runs.bmp", bmp_file({31600, 31600, 8, 1, 40, "", bmp_palette(256), 0, bmp_codes({0, 1})}),
+         0, "needs", 31600.0 * 31600 / GB},
+        {"giga.bmp", bmp_file({40000, 40000, 4, 2, 40, "", bmp_palette(16), 0, bmp_codes({0, 1})}),
+         0, "image of 40000×40000 pixels; the limit is 1000 megapixels"},
     };
     for (const auto& c : cases) {
         write_file(src / c.name, c.bytes);
@@ -166,7 +173,7 @@ TEST(HostileInput, FilesThatFitAloneButNotTogetherAreAllConverted) {
     TempDir src, dst;
     const VImage img = gradient(1500, 1000);
     for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
-        img.pngsave((src / name).c_str(), VImage::option()->set("interlace", true));
+        img.pngsave((src / name).string().c_str(), VImage::option()->set("interlace", true));
     // Each needs its whole decoded image; the budget holds one and a half of them.
     const SourceFile file((src / "a.png").string());
     const SourceHeader header = read_source_header(file, *identify_source(file).format);
@@ -186,8 +193,8 @@ TEST(HostileInput, FilesThatFitAloneButNotTogetherAreAllConverted) {
 
 TEST(HostileInput, ASourceSwappedForAFifoFailsWithoutBlocking) {
     TempDir src, dst;
-    gradient(30, 20).pngsave((src / "a.png").c_str());
-    gradient(30, 20).pngsave((src / "b.png").c_str());
+    gradient(30, 20).pngsave((src / "a.png").string().c_str());
+    gradient(30, 20).pngsave((src / "b.png").string().c_str());
     JobSettings settings;
     FolderRun run(settings);
     run.batch.set_lanes(1);
@@ -241,14 +248,14 @@ TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
         SCOPED_TRACE(name);
         TempDir src, dst;
         const fs::path source = src / name;
-        pixels.write_to_file(source.c_str());
+        pixels.write_to_file(source.string().c_str());
         JobSettings settings;
         settings.set_mode("percent");
         settings.set_percent("50");
         settings.set_out_format("png");
         std::optional<Rendering> rendering;
         ASSERT_NO_THROW(rendering.emplace(settings, src.str(), name));
-        ASSERT_EQ(::truncate(source.c_str(), 0), 0);
+        ASSERT_EQ(::truncate(source.string().c_str(), 0), 0);
         try {
             EXPECT_EQ(write_rendering(*rendering, settings, dst.path().string(), name),
                       Outcome::ok);
@@ -261,10 +268,10 @@ TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
 
 TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
     TempDir src;
-    gradient(40, 30).pngsave((src / "a.png").c_str());
-    gradient(20, 10).pngsave((src / "a.PNG").c_str());
-    gradient(40, 30).jpegsave((src / "photo.jpg").c_str());
-    gradient(20, 10).jpegsave((src / "photo.jpeg").c_str());
+    gradient(40, 30).pngsave((src / "a.png").string().c_str());
+    gradient(20, 10).pngsave((src / "a.PNG").string().c_str());
+    gradient(40, 30).jpegsave((src / "photo.jpg").string().c_str());
+    gradient(20, 10).jpegsave((src / "photo.jpeg").string().c_str());
     JobSettings settings;
     settings.set_mode("none");
     settings.set_out_format("keep");
@@ -286,8 +293,8 @@ TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
 
 TEST(HostileInput, AReplacedOutputKeepsItsPermissionBits) {
     TempDir src, dst;
-    gradient(40, 30).pngsave((src / "private.png").c_str());
-    gradient(40, 30).pngsave((src / "new.png").c_str());
+    gradient(40, 30).pngsave((src / "private.png").string().c_str());
+    gradient(40, 30).pngsave((src / "new.png").string().c_str());
     write_file(dst / "private.jpg", "old");
     fs::permissions(dst / "private.jpg", fs::perms::owner_read | fs::perms::owner_write);
     JobSettings settings;
@@ -296,8 +303,8 @@ TEST(HostileInput, AReplacedOutputKeepsItsPermissionBits) {
     EXPECT_EQ(run.over(src.path(), dst.path()).ok, 2);
     struct stat replaced {
     }, created{};
-    ASSERT_EQ(::stat((dst / "private.jpg").c_str(), &replaced), 0);
-    ASSERT_EQ(::stat((dst / "new.jpg").c_str(), &created), 0);
+    ASSERT_EQ(::stat((dst / "private.jpg").string().c_str(), &replaced), 0);
+    ASSERT_EQ(::stat((dst / "new.jpg").string().c_str(), &created), 0);
     EXPECT_EQ(replaced.st_mode & 0777, 0600u);
     EXPECT_EQ(created.st_mode & 0777, 0666u & ~process_umask());
     EXPECT_GT(load(dst / "private.jpg").width(), 0);
@@ -358,8 +365,8 @@ TEST(OutputPlacement, FileSystemsWithoutLinksPlaceWithAndWithoutReplacing) {
 
     // A whole run, as onto an exFAT stick: written, then skipped, then replaced.
     TempDir src, dst;
-    gradient(40, 30).pngsave((src / "a.png").c_str());
-    gradient(40, 30).jpegsave((src / "b.jpg").c_str());
+    gradient(40, 30).pngsave((src / "a.png").string().c_str());
+    gradient(40, 30).jpegsave((src / "b.jpg").string().c_str());
     for (const bool overwrite : {false, false, true}) {
         JobSettings settings;
         settings.set_overwrite(overwrite);

@@ -31,8 +31,8 @@ VImage half_transparent(int width, int height) {
 }
 
 TEST_F(Conversion, ResizesByEachMode) {
-    gradient(101, 3).pngsave((src / "thin.png").c_str());
-    gradient(400, 300).pngsave((src / "wide.png").c_str());
+    gradient(101, 3).pngsave((src / "thin.png").string().c_str());
+    gradient(400, 300).pngsave((src / "wide.png").string().c_str());
     const struct {
         const char* mode;
         const char* source;
@@ -59,8 +59,8 @@ TEST_F(Conversion, ResizesByEachMode) {
 }
 
 TEST_F(Conversion, FitNeverEnlargesAndBigJpegsReachTheExactSize) {
-    gradient(100, 50).jpegsave((src / "small.jpg").c_str());
-    gradient(4001, 2999).jpegsave((src / "big.jpg").c_str());  // reduced while decoding
+    gradient(100, 50).jpegsave((src / "small.jpg").string().c_str());
+    gradient(4001, 2999).jpegsave((src / "big.jpg").string().c_str());  // reduced while decoding
     settings.set_mode("fit");
     settings.set_max_width("192");
     settings.set_max_height("108");
@@ -76,7 +76,7 @@ TEST_F(Conversion, FitNeverEnlargesAndBigJpegsReachTheExactSize) {
 }
 
 TEST_F(Conversion, PadCentresTheImageOnTheBackgroundColour) {
-    solid(200, 100, {0, 0, 255}).pngsave((src / "blue.png").c_str());
+    solid(200, 100, {0, 0, 255}).pngsave((src / "blue.png").string().c_str());
     settings.set_mode("pad");
     settings.set_out_format("png");
     settings.set_bg_color("#00ff00");
@@ -103,7 +103,7 @@ TEST_F(Conversion, PadRoundsHalvesToEvenAndOffsetsDown) {
 }
 
 TEST_F(Conversion, TransparencyIsFlattenedForJpegAndKeptOtherwise) {
-    half_transparent(40, 20).pngsave((src / "t.png").c_str());
+    half_transparent(40, 20).pngsave((src / "t.png").string().c_str());
     settings.set_mode("none");
     settings.set_bg_color("#0000FF");
     settings.set_out_format("jpg");
@@ -132,7 +132,7 @@ TEST_F(Conversion, WebpKeepsTheAlphaLevels) {
         .extract_band(0, VImage::option()->set("n", 3))
         .bandjoin(ramp)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-        .pngsave((src / "ramp.png").c_str());
+        .pngsave((src / "ramp.png").string().c_str());
     settings.set_mode("none");
     settings.set_out_format("webp");
     ASSERT_EQ(convert("ramp.png"), Outcome::ok);
@@ -144,12 +144,12 @@ TEST_F(Conversion, AnOpaqueAlphaIsResampledAsIfAbsent) {
     // Opaque everywhere: the colour comes out as from the same pixels without alpha, within one
     // level, and the alpha stays opaque.
     const VImage rgb = gradient(600, 400);
-    rgb.pngsave((src / "flat.png").c_str());
-    rgb.bandjoin_const({255}).pngsave((src / "opaque.png").c_str());
+    rgb.pngsave((src / "flat.png").string().c_str());
+    rgb.bandjoin_const({255}).pngsave((src / "opaque.png").string().c_str());
     // One pixel not quite opaque is real transparency.
     rgb.bandjoin_const({255})
         .insert(solid(1, 1, {0, 0, 0, 254}), 10, 10)
-        .pngsave((src / "almost.png").c_str());
+        .pngsave((src / "almost.png").string().c_str());
     settings.set_mode("fit");
     settings.set_max_width("150");
     settings.set_max_height("150");
@@ -173,7 +173,7 @@ TEST_F(Conversion, AnOpaqueAlphaIsResampledAsIfAbsent) {
     EXPECT_FALSE(opaque_alpha_of("almost.png", nullptr));
     EXPECT_FALSE(opaque_alpha_of("flat.png", nullptr));
     // The decoded image is held for the check only where the budget has room for it as well.
-    solid(2000, 2000, {90, 120, 30, 255}).pngsave((src / "large.png").c_str());
+    solid(2000, 2000, {90, 120, 30, 255}).pngsave((src / "large.png").string().c_str());
     MemoryBudget roomy(uint64_t(1) << 30);
     MemoryBudget tight(70u << 20);  // the file's estimate (about 66 MiB), not its 16 MB of pixels
     const FileGuards with_room{.memory = &roomy}, without_room{.memory = &tight};
@@ -185,7 +185,7 @@ TEST_F(Conversion, ResamplingAlphaBringsNoFringe) {
     // Transparent pixels are black: unpremultiplied filtering would darken the edge.
     solid(16, 16, {0, 0, 0, 0})
         .insert(solid(8, 16, {255, 255, 255, 255}), 8, 0)
-        .pngsave((src / "edge.png").c_str());
+        .pngsave((src / "edge.png").string().c_str());
     settings.set_percent("300");
     settings.set_out_format("png");
     ASSERT_EQ(convert("edge.png"), Outcome::ok);
@@ -199,11 +199,11 @@ TEST_F(Conversion, ResamplingAlphaBringsNoFringe) {
 }
 
 TEST_F(Conversion, PaletteAndBilevelSourcesAreResampledByNearestNeighbour) {
-    stripes(8, 8).gifsave((src / "stripes.gif").c_str());
+    stripes(8, 8).gifsave((src / "stripes.gif").string().c_str());
     const VImage grey = VImage::xyz(8, 8).extract_band(0).remainder_const({2}) * 255;
     grey.cast(VIPS_FORMAT_UCHAR)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))
-        .pngsave((src / "bits.png").c_str(), VImage::option()->set("bitdepth", 1));
+        .pngsave((src / "bits.png").string().c_str(), VImage::option()->set("bitdepth", 1));
     settings.set_percent("350");
     settings.set_out_format("png");
     for (const char* name : {"stripes.gif", "bits.png"}) {
@@ -219,18 +219,18 @@ TEST_F(Conversion, PaletteAndBilevelSourcesAreResampledByNearestNeighbour) {
         EXPECT_EQ(((first > 0) & (first < 255)).max(), 0);
     }
     // The same stripes as true colour are filtered.
-    stripes(8, 8).pngsave((src / "rgb.png").c_str());
+    stripes(8, 8).pngsave((src / "rgb.png").string().c_str());
     ASSERT_EQ(convert("rgb.png"), Outcome::ok);
     const VImage filtered = output("rgb.png").extract_band(0);
     EXPECT_EQ(((filtered > 0) & (filtered < 255)).max(), 255);
 }
 
 TEST_F(Conversion, KeepWritesEachFileInItsOwnFormat) {
-    stripes(8, 8).gifsave((src / "anim.GIF").c_str());
-    gradient(20, 10).tiffsave((src / "scan.tiff").c_str());
-    gradient(20, 10).webpsave((src / "w.webp").c_str());
-    gradient(20, 10).magicksave((src / "bm.bmp").c_str(), VImage::option()->set("format", "bmp"));
-    gradient(20, 10).jpegsave((src / "photo.JPEG").c_str());
+    stripes(8, 8).gifsave((src / "anim.GIF").string().c_str());
+    gradient(20, 10).tiffsave((src / "scan.tiff").string().c_str());
+    gradient(20, 10).webpsave((src / "w.webp").string().c_str());
+    gradient(20, 10).magicksave((src / "bm.bmp").string().c_str(), VImage::option()->set("format", "bmp"));
+    gradient(20, 10).jpegsave((src / "photo.JPEG").string().c_str());
     settings.set_mode("none");
     settings.set_out_format("keep");
     settings.set_suffix(" _web ");
@@ -240,7 +240,7 @@ TEST_F(Conversion, KeepWritesEachFileInItsOwnFormat) {
         const char* loader;
     } cases[] = {
         {"anim.GIF", "anim_web.gif", "gifload"},     {"scan.tiff", "scan_web.tiff", "tiffload"},
-        {"w.webp", "w_web.webp", "webpload"},        {"bm.bmp", "bm_web.bmp", "magickload"},
+        {"w.webp", "w_web.webp", "webpload"},        {"bm.bmp", "bm_web.bmp", "bmpload"},
         {"photo.JPEG", "photo_web.jpg", "jpegload"},
     };
     for (const auto& c : cases) {
@@ -251,8 +251,8 @@ TEST_F(Conversion, KeepWritesEachFileInItsOwnFormat) {
 }
 
 TEST_F(Conversion, SkipsOrReplacesExistingOutputs) {
-    solid(10, 10, {255, 0, 0}).pngsave((src / "a.png").c_str());
-    solid(12, 12, {0, 0, 255}).jpegsave((src / "a.jpg").c_str());
+    solid(10, 10, {255, 0, 0}).pngsave((src / "a.png").string().c_str());
+    solid(12, 12, {0, 0, 255}).jpegsave((src / "a.jpg").string().c_str());
     settings.set_mode("none");
     // Both sources give a.jpg: the one converted later is skipped...
     ASSERT_EQ(convert("a.png"), Outcome::ok);
@@ -264,7 +264,7 @@ TEST_F(Conversion, SkipsOrReplacesExistingOutputs) {
     EXPECT_EQ(output("a.jpg").width(), 12);
     // A folder in the way counts as an existing output too.
     std::filesystem::create_directory(dst / "b.jpg");
-    solid(4, 4, {0, 0, 0}).pngsave((src / "b.png").c_str());
+    solid(4, 4, {0, 0, 0}).pngsave((src / "b.png").string().c_str());
     settings.set_overwrite(false);
     EXPECT_EQ(convert("b.png"), Outcome::skipped);
     settings.set_overwrite(true);
@@ -272,7 +272,7 @@ TEST_F(Conversion, SkipsOrReplacesExistingOutputs) {
 }
 
 TEST_F(Conversion, DestinationEqualToTheSourceFolder) {
-    gradient(40, 20).pngsave((src / "a.png").c_str());
+    gradient(40, 20).pngsave((src / "a.png").string().c_str());
     const std::string before = read_file(src / "a.png");
     settings.set_out_format("keep");
     EXPECT_EQ(_process_one(settings, src.str(), src.str(), "a.png"), Outcome::skipped);
@@ -286,7 +286,7 @@ TEST_F(Conversion, DestinationEqualToTheSourceFolder) {
 TEST_F(Conversion, OrientationIsAppliedBeforeResizing) {
     VImage turned = gradient(40, 20).copy();
     turned.set("orientation", 6);
-    turned.jpegsave((src / "phone.jpg").c_str());
+    turned.jpegsave((src / "phone.jpg").string().c_str());
     settings.set_percent("50");
     ASSERT_EQ(convert("phone.jpg"), Outcome::ok);
     const VImage out = output("phone.jpg");
@@ -310,7 +310,7 @@ TEST_F(Conversion, KeepsTheColourProfileAndDropsOtherMetadata) {
     const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>secret place</x:xmpmeta>";
     vips_image_set_blob_copy(tagged.get_image(), "xmp-data", xmp.data(), xmp.size());
     tagged.set("exif-ifd0-Artist", "Jane Roe (Jane Roe, ASCII, 9 components, 9 bytes)");
-    tagged.jpegsave((src / "tagged.jpg").c_str());
+    tagged.jpegsave((src / "tagged.jpg").string().c_str());
     ASSERT_NE(load(src / "tagged.jpg").get_typeof("xmp-data"), 0u);
     ASSERT_NE(load(src / "tagged.jpg").get_typeof("exif-ifd0-Artist"), 0u);
     settings.set_mode("none");
@@ -326,8 +326,8 @@ TEST_F(Conversion, KeepsTheColourProfileAndDropsOtherMetadata) {
 }
 
 TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
-    gradient(300, 300).jpegsave((src / "whole.jpg").c_str());
-    gradient(300, 300).pngsave((src / "whole.png").c_str());
+    gradient(300, 300).jpegsave((src / "whole.jpg").string().c_str());
+    gradient(300, 300).pngsave((src / "whole.png").string().c_str());
     const std::string jpeg = read_file(src / "whole.jpg"), png = read_file(src / "whole.png");
     write_file(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
     write_file(src / "cut.png", png.substr(0, png.size() / 2));
@@ -348,8 +348,8 @@ TEST_F(Conversion, DamagedOrForeignContentFailsWithAClearMessage) {
 }
 
 TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
-    gradient(300, 300).jpegsave((src / "whole.jpg").c_str());
-    gradient(300, 300).pngsave((src / "whole.png").c_str());
+    gradient(300, 300).jpegsave((src / "whole.jpg").string().c_str());
+    gradient(300, 300).pngsave((src / "whole.png").string().c_str());
     const std::string jpeg = read_file(src / "whole.jpg"), png = read_file(src / "whole.png");
     // Pixel data cut short behind a valid header: only a decode can tell.
     write_file(src / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
@@ -357,7 +357,7 @@ TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
     write_file(src / "notes.jpg", "just some text");
     for (const char* name : {"cut.jpg", "cut.png", "notes.jpg"})
         solid(2, 2, {0, 0, 0})
-            .jpegsave((dst / (std::filesystem::path(name).stem().string() + ".jpg")).c_str());
+            .jpegsave((dst / (std::filesystem::path(name).stem().string() + ".jpg")).string().c_str());
     EXPECT_EQ(convert("cut.jpg"), Outcome::skipped);
     EXPECT_EQ(convert("cut.png"), Outcome::skipped);
     // What is not an image, or settings that cannot be read, still fail the file.
@@ -379,19 +379,19 @@ TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
 
 TEST_F(Conversion, MessagesBelongToTheirOwnFile) {
     const std::string png =
-        (gradient(300, 300).pngsave((src / "p.png").c_str()), read_file(src / "p.png"));
+        (gradient(300, 300).pngsave((src / "p.png").string().c_str()), read_file(src / "p.png"));
     write_file(src / "first.png", png.substr(0, png.size() / 3));
     const std::string first = failure_of("first.png");
     EXPECT_EQ(convert("p.png"), Outcome::ok);
     const std::string jpeg =
-        (gradient(300, 300).jpegsave((src / "j.jpg").c_str()), read_file(src / "j.jpg"));
+        (gradient(300, 300).jpegsave((src / "j.jpg").string().c_str()), read_file(src / "j.jpg"));
     write_file(src / "second.jpg", jpeg.substr(0, jpeg.size() / 3));
     const std::string second = failure_of("second.jpg");
     EXPECT_EQ(second.find(first), std::string::npos) << second;
 }
 
 TEST_F(Conversion, AFailedWriteLeavesNothingBehind) {
-    solid(16400, 2, {1, 2, 3}).pngsave((src / "long.png").c_str());  // wider than WebP allows
+    solid(16400, 2, {1, 2, 3}).pngsave((src / "long.png").string().c_str());  // wider than WebP allows
     settings.set_mode("none");
     settings.set_out_format("webp");
     EXPECT_FALSE(failure_of("long.png").empty());
@@ -399,8 +399,8 @@ TEST_F(Conversion, AFailedWriteLeavesNothingBehind) {
 }
 
 TEST_F(Conversion, UnreadableSettingsAndColoursFailTheFile) {
-    gradient(20, 10).pngsave((src / "a.png").c_str());
-    half_transparent(20, 10).pngsave((src / "t.png").c_str());
+    gradient(20, 10).pngsave((src / "a.png").string().c_str());
+    half_transparent(20, 10).pngsave((src / "t.png").string().c_str());
     settings.set_percent("abc");
     EXPECT_EQ(failure_of("a.png"), "expected a number but got \"abc\"");
     settings.set_mode("pad");
@@ -416,7 +416,7 @@ TEST_F(Conversion, UnreadableSettingsAndColoursFailTheFile) {
 }
 
 TEST_F(Conversion, PercentOfZeroOrLessGivesOnePixel) {
-    gradient(20, 10).pngsave((src / "a.png").c_str());
+    gradient(20, 10).pngsave((src / "a.png").string().c_str());
     settings.set_percent("-5");
     ASSERT_EQ(convert("a.png"), Outcome::ok);
     EXPECT_EQ(output("a.jpg").width(), 1);

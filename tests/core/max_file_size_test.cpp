@@ -144,7 +144,7 @@ class MaxFileSize : public ConversionTest {
 };
 
 TEST_F(MaxFileSize, EachFormatWithAQualityMeetsTheLimitAtTheHighestQualityThatFits) {
-    busy_picture(96, 64).pngsave((src / "busy.png").c_str());
+    busy_picture(96, 64).pngsave((src / "busy.png").string().c_str());
     const std::pair<const char*, const char*> formats[] = {
         {"jpg", "busy.jpg"}, {"webp", "busy.webp"}, {"avif", "busy.avif"}, {"jxl", "busy.jxl"}};
     for (const auto& [format, output] : formats) {
@@ -221,10 +221,10 @@ TEST_F(MaxFileSize, KeptMetadataCountsInTheSizeAndTheBytesMatchTheWriterWithoutA
 }
 
 TEST_F(MaxFileSize, FormatsWithoutAQualityIgnoreItAndTheRunSaysSoOnce) {
-    busy_picture(40, 30).pngsave((src / "a.png").c_str());
-    busy_picture(40, 30).pngsave((src / "b.png").c_str());
-    busy_picture(40, 30).tiffsave((src / "c.tiff").c_str());
-    busy_picture(40, 30).jpegsave((src / "d.jpg").c_str());
+    busy_picture(40, 30).pngsave((src / "a.png").string().c_str());
+    busy_picture(40, 30).pngsave((src / "b.png").string().c_str());
+    busy_picture(40, 30).tiffsave((src / "c.tiff").string().c_str());
+    busy_picture(40, 30).jpegsave((src / "d.jpg").string().c_str());
     settings.set_out_format("keep");
     const Bytes png_without = written_without_limit("a.png", "a.png", 85);
     settings.set_max_file_size("100");  // far too small for anything

@@ -65,7 +65,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
         {"turned.png",
          [&](auto p) {
              // PNG keeps the orientation in an EXIF block: the one the JPEG writer made.
-             VImage::new_from_file((dir / "turned.jpg").c_str()).pngsave(p.c_str());
+             VImage::new_from_file((dir / "turned.jpg").string().c_str()).pngsave(p.c_str());
          },
          {300, 200, 3, false, false, 6}},
         {"grey16.png", [&](auto p) { grey16.pngsave(p.c_str()); }, {64, 48, 1}},
@@ -107,7 +107,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
         EXPECT_EQ(h.interlaced, c.expected.interlaced) << c.name;
         EXPECT_EQ(h.orientation, c.expected.orientation) << c.name;
         // What the library itself reads from the same header.
-        const VImage img = VImage::new_from_file(path.c_str());
+        const VImage img = VImage::new_from_file(path.string().c_str());
         EXPECT_EQ(h.width, uint64_t(img.width())) << c.name;
         EXPECT_EQ(h.height, uint64_t(img.height())) << c.name;
     }
@@ -120,7 +120,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
     EXPECT_EQ(tiled.tiff_chunk_bytes, uint64_t(5 * 64) * 64 * 4);  // one row of five tiles
     EXPECT_EQ(tiled.tiff_chunks, 5u * 4u);
 
-    with_profile.tiffsave((dir / "profile.tiff").c_str());
+    with_profile.tiffsave((dir / "profile.tiff").string().c_str());
     ASSERT_GT(profile_size, 0u);
     EXPECT_EQ(header_of(dir / "profile.tiff").icc_bytes, profile_size);
 }
@@ -150,8 +150,8 @@ TEST(SourceHeader, ReadsWhatHandMadeFilesDeclareWithoutReadingTheirPixels) {
     }
     EXPECT_EQ(header_of(dir / "huge.tiff").tiff_chunk_bytes, uint64_t(1000000) * 64);
     // The hand-made GIF and WebP are whole images the decoders take.
-    EXPECT_EQ(VImage::new_from_file((dir / "screen.gif").c_str()).avg(), 0.0);
-    EXPECT_EQ(VImage::new_from_file((dir / "huge.webp").c_str()).width(), 16383);
+    EXPECT_EQ(VImage::new_from_file((dir / "screen.gif").string().c_str()).avg(), 0.0);
+    EXPECT_EQ(VImage::new_from_file((dir / "huge.webp").string().c_str()).width(), 16383);
 }
 
 TEST(SourceHeader, AGifFrameLargerThanItsScreenGrowsTheImage) {

@@ -34,11 +34,11 @@ void save(const vips::VImage& image, const fs::path& path) {
     fs::create_directories(path.parent_path());
     const std::string extension = path.extension().string();
     if (extension == ".png")
-        image.pngsave(path.c_str());
+        image.pngsave(path.string().c_str());
     else if (extension == ".gif")
-        image.gifsave(path.c_str());
+        image.gifsave(path.string().c_str());
     else
-        image.jpegsave(path.c_str());
+        image.jpegsave(path.string().c_str());
 }
 
 // Sources that share an output name. The holder is the source whose output keeps its own name
@@ -198,8 +198,8 @@ TEST(OneOutputPerName, NamesThatDifferInCaseAreTwoOutputsWhereTheFileSystemKeeps
     TempDir src, dst;
     if (folds_case(src.path()) || folds_case(dst.path()))
         GTEST_SKIP() << "the temporary folder ignores letter case";
-    gradient(10, 8).jpegsave((src / "A.jpg").c_str());
-    gradient(12, 8).jpegsave((src / "a.jpg").c_str());
+    gradient(10, 8).jpegsave((src / "A.jpg").string().c_str());
+    gradient(12, 8).jpegsave((src / "a.jpg").string().c_str());
     JobSettings settings;
     settings.set_percent("100");
     Recorder recorder;
@@ -217,9 +217,9 @@ TEST(OneOutputPerName, NamesThatDifferInCaseAreTwoOutputsWhereTheFileSystemKeeps
 // An output there before the run still skips its holder; the other sources of that name fail.
 TEST(OneOutputPerName, AnOutputThereBeforeTheRunIsStillSkipped) {
     TempDir src, dst;
-    gradient(10, 8).jpegsave((src / "a.jpg").c_str());
-    gradient(12, 8).pngsave((src / "a.png").c_str());
-    gradient(14, 8).pngsave((src / "b.png").c_str());
+    gradient(10, 8).jpegsave((src / "a.jpg").string().c_str());
+    gradient(12, 8).pngsave((src / "a.png").string().c_str());
+    gradient(14, 8).pngsave((src / "b.png").string().c_str());
     write_file(dst / "a.jpg", "there before");
     write_file(dst / "b.jpg", "there before too");
     JobSettings settings;
@@ -240,9 +240,9 @@ TEST(OneOutputPerName, AnOutputThereBeforeTheRunIsStillSkipped) {
 // protects sources, which names the source in the way.
 TEST(OneOutputPerName, IntoItsOwnFolderAnotherSourceIsNeverReplaced) {
     TempDir src;
-    gradient(20, 8).jpegsave((src / "a.jpg").c_str());
-    gradient(12, 8).pngsave((src / "a.png").c_str());
-    gradient(14, 8).gifsave((src / "a.gif").c_str());
+    gradient(20, 8).jpegsave((src / "a.jpg").string().c_str());
+    gradient(12, 8).pngsave((src / "a.png").string().c_str());
+    gradient(14, 8).gifsave((src / "a.gif").string().c_str());
     JobSettings settings;
     settings.set_overwrite(true);
     Recorder recorder;
@@ -269,7 +269,7 @@ TEST(OneOutputPerName, ASuffixThatLeavesTheFolderFailsEachFile) {
     for (const std::string suffix : {"/x", "x\\y", ".", " .. "}) {
         SCOPED_TRACE(suffix);
         TempDir src, dst;
-        gradient(10, 8).pngsave((src / "a.png").c_str());
+        gradient(10, 8).pngsave((src / "a.png").string().c_str());
         JobSettings settings;
         settings.set_suffix(suffix);
         Recorder recorder;

@@ -31,8 +31,8 @@ class OptInOptions : public ::testing::Test {
 
 TEST_F(OptInOptions, AvifAndJpegXlAreWrittenAtTheModesSizeWithTheirAlpha) {
     // Small images: AV1 encoding is slow.
-    gradient(40, 30).pngsave((src / "opaque.png").c_str());
-    solid(40, 30, {0, 128, 255, 100}).pngsave((src / "clear.png").c_str());
+    gradient(40, 30).pngsave((src / "opaque.png").string().c_str());
+    solid(40, 30, {0, 128, 255, 100}).pngsave((src / "clear.png").string().c_str());
     const struct {
         const char* format;
         const char* source;
@@ -61,7 +61,7 @@ TEST_F(OptInOptions, AvifAndJpegXlAreWrittenAtTheModesSizeWithTheirAlpha) {
 }
 
 TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
-    gradient(40, 20).pngsave((src / "small.png").c_str());
+    gradient(40, 20).pngsave((src / "small.png").string().c_str());
     const struct {
         const char* mode;
         const char* percent;
@@ -104,7 +104,7 @@ TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
 }
 
 TEST_F(OptInOptions, KeepDatesGivesEachOutputItsSourcesTimes) {
-    gradient(8, 8).pngsave((src / "a.png").c_str());
+    gradient(8, 8).pngsave((src / "a.png").string().c_str());
     const timespec dates[2] = {{1'000'000'000, 123'000'000}, {1'200'000'000, 456'000'000}};
     settings.set_out_format("png");
     settings.set_overwrite(true);
@@ -114,7 +114,7 @@ TEST_F(OptInOptions, KeepDatesGivesEachOutputItsSourcesTimes) {
         settings.set_keep_dates(keep);
         ASSERT_EQ(convert("a.png"), Outcome::ok) << keep;
         struct stat st {};
-        ASSERT_EQ(::stat((dst / "a.png").c_str(), &st), 0);
+        ASSERT_EQ(::stat((dst / "a.png").string().c_str(), &st), 0);
         if (keep) {
             EXPECT_EQ(st.st_mtim.tv_sec, dates[1].tv_sec);
             EXPECT_EQ(st.st_mtim.tv_nsec, dates[1].tv_nsec);

@@ -42,7 +42,7 @@ struct AttributeCallsReplaced {
 class RestrictedDestination : public ConversionTest {
   protected:
     void SetUp() override {
-        gradient(40, 30).pngsave((src / "a.png").c_str());
+        gradient(40, 30).pngsave((src / "a.png").string().c_str());
         settings.set_keep_dates(true);
         settings.set_overwrite(true);
     }
@@ -156,13 +156,13 @@ TEST_F(RestrictedDestination, WritesOntoAFatFileSystemThroughFuse) {
     {
         const fs::path probe = fat.path() / "probe";
         write_file(probe, "x");
-        const int fd = ::open(probe.c_str(), O_RDWR);
+        const int fd = ::open(probe.string().c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
         EXPECT_NE(::fchmod(fd, 0644), 0);
         ::close(fd);
         fs::remove(probe);
     }
-    gradient(40, 30).jpegsave((src / "b.jpg").c_str());
+    gradient(40, 30).jpegsave((src / "b.jpg").string().c_str());
     // Written, then skipped, then replaced.
     const struct {
         bool overwrite;

@@ -39,7 +39,7 @@ void save_source(const VImage& image, const fs::path& path) {
         vips_area_unref(VIPS_AREA(blob));
         return;
     }
-    image.write_to_file(path.c_str());
+    image.write_to_file(path.string().c_str());
 }
 
 std::string text_of(const Bytes& bytes) {

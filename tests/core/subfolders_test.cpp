@@ -36,12 +36,12 @@ class Subfolders : public ::testing::Test {
         fs::create_directories(src / ".thumbnails");
         fs::create_directories(src / "empty");
         fs::create_directories(src / "resized");  // the default destination, from a past run
-        gradient(20, 10).pngsave((src / "a.png").c_str());
-        gradient(20, 10).pngsave((src / "2024" / "b.png").c_str());
-        gradient(20, 10).jpegsave((src / "2024" / "june" / "c.jpg").c_str());
+        gradient(20, 10).pngsave((src / "a.png").string().c_str());
+        gradient(20, 10).pngsave((src / "2024" / "b.png").string().c_str());
+        gradient(20, 10).jpegsave((src / "2024" / "june" / "c.jpg").string().c_str());
         write_file(src / "2024" / "june" / "broken.jpg", "not an image at all");
-        gradient(20, 10).pngsave((src / ".thumbnails" / "t.png").c_str());
-        gradient(20, 10).pngsave((src / "resized" / "old.png").c_str());
+        gradient(20, 10).pngsave((src / ".thumbnails" / "t.png").string().c_str());
+        gradient(20, 10).pngsave((src / "resized" / "old.png").string().c_str());
         fs::create_symlink(src / "2024", src / "link-to-2024");
         fs::create_symlink(src / "a.png", src / "2024" / "linked.png");
     }
@@ -106,9 +106,9 @@ TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
     fs::remove_all(src / "2024");
     fs::create_directories(src / "x");
     fs::create_directories(src / "y");
-    gradient(20, 10).pngsave((src / "x" / "a.png").c_str());
-    gradient(20, 10).jpegsave((src / "x" / "a.jpg").c_str());
-    gradient(20, 10).pngsave((src / "y" / "a.png").c_str());
+    gradient(20, 10).pngsave((src / "x" / "a.png").string().c_str());
+    gradient(20, 10).jpegsave((src / "x" / "a.jpg").string().c_str());
+    gradient(20, 10).pngsave((src / "y" / "a.png").string().c_str());
     settings.set_recursive(true);
     run.set_lanes(4);
     const TempDir dst;
@@ -125,8 +125,8 @@ TEST_F(Subfolders, OutputsOfOneFolderTakeTurnsAndOtherFoldersDoNotCollide) {
 TEST_F(Subfolders, AFolderConvertedIntoItselfNeverReplacesAnotherSourceInASubfolder) {
     fs::remove_all(src / "2024");
     fs::create_directories(src / "x");
-    gradient(20, 10).pngsave((src / "x" / "p.PNG").c_str());
-    gradient(30, 10).pngsave((src / "x" / "p.png").c_str());
+    gradient(20, 10).pngsave((src / "x" / "p.PNG").string().c_str());
+    gradient(30, 10).pngsave((src / "x" / "p.png").string().c_str());
     settings.set_recursive(true);
     settings.set_out_format("keep");
     settings.set_overwrite(true);
@@ -157,7 +157,7 @@ TEST_F(Subfolders, AnOutputFolderThatCannotBeMadeFailsItsFilesAlone) {
 TEST_F(Subfolders, ASubfolderSwappedForALinkAfterTheListingIsNotFollowed) {
     const TempDir elsewhere;
     fs::create_directories(elsewhere / "june");
-    gradient(64, 32).pngsave((elsewhere / "b.png").c_str());
+    gradient(64, 32).pngsave((elsewhere / "b.png").string().c_str());
     const TempDir dst;
     settings.set_recursive(true);
     run.set_lanes(1);
@@ -258,7 +258,7 @@ TEST(DeepTrees, ImagesBeyondThePathLengthLimitAreConverted) {
     ASSERT_EQ(::write(file, bytes.data(), bytes.size()), ssize_t(size));
     ::close(file);
     ::close(fd);
-    gradient(20, 10).pngsave((src / "top.png").c_str());
+    gradient(20, 10).pngsave((src / "top.png").string().c_str());
 
     JobSettings settings;
     settings.set_recursive(true);

@@ -118,7 +118,7 @@ TEST_F(TiffMetadata, IsReadThroughTheSourceAlone) {
     const fs::path photo = src / "photo.jpg";
     write_photo_with_metadata(gradient(40, 20), photo.string());
     const fs::path tiff = src / "photo.tiff";
-    load(photo).tiffsave(tiff.c_str());
+    load(photo).tiffsave(tiff.string().c_str());
     {
         const auto image = Exiv2::ImageFactory::open(tiff.string());
         const auto from = Exiv2::ImageFactory::open(photo.string());

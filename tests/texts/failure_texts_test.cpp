@@ -92,13 +92,13 @@ struct FailingFolder {
     bool locked = false;
 
     FailingFolder() {
-        gradient(20, 10).pngsave((src / "fine.png").c_str());
+        gradient(20, 10).pngsave((src / "fine.png").string().c_str());
         write_file(src / "notes.png", "just some words");
-        gradient(300, 200).pngsave((src / "big.png").c_str());
+        gradient(300, 200).pngsave((src / "big.png").string().c_str());
         write_cut_jpeg(src / "cut.jpg");
         // Permissions do not bind root, for whom a locked folder opens anyway.
         fs::create_directory(src / "locked");
-        gradient(20, 10).pngsave((src / "locked" / "inside.png").c_str());
+        gradient(20, 10).pngsave((src / "locked" / "inside.png").string().c_str());
         fs::permissions(src / "locked", fs::perms::none);
         locked = geteuid() != 0;
     }
@@ -223,8 +223,8 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     write_cut_png(src / "damaged.png", true);
     write_cut_jpeg(src / "cut.jpg");
     // Wider than JPEG's encoder takes; a tiny file all the same.
-    gradient(65501, 2).pngsave((src / "wide.png").c_str());
-    gradient(40, 30).pngsave((src / "fine.png").c_str());
+    gradient(65501, 2).pngsave((src / "wide.png").string().c_str());
+    gradient(40, 30).pngsave((src / "fine.png").string().c_str());
     const struct {
         const char* name;
         Path path;

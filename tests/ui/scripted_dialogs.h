@@ -23,10 +23,11 @@ class ScriptedDialogs : public Dialogs {
     struct Call {
         std::string kind;  // "error", "info", "yes_no", "text", "folder", "colour", "open_folder"
         QString title;
-        QString text;          // the message, prompt, start folder or initial colour
-        QString details = {};  // a summary's details area
-        QString button = {};   // a summary's extra button
-        bool warning = false;  // a summary's warning icon
+        QString text;             // the message, prompt, start folder or initial colour
+        QString details = {};     // a summary's details area
+        QString button = {};      // a summary's extra button
+        bool warning = false;     // a summary's warning icon
+        QString time_taken = {};  // a summary's line under the message
     };
 
     std::deque<bool> yes_no;
@@ -76,7 +77,7 @@ class ScriptedDialogs : public Dialogs {
     // A summary is recorded as an information box, with its error lines, button and icon.
     SummaryChoice summary(QWidget*, const SummaryContent& content) override {
         calls.push_back({"info", content.title, content.message, content.error_lines.join("\n"),
-                         content.open_folder_label, content.warning});
+                         content.open_folder_label, content.warning, content.time_taken});
         if (on_summary)
             on_summary();
         if (summary_choices.empty())

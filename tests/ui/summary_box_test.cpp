@@ -81,5 +81,33 @@ TEST(SummaryBoxTest, WithoutFailuresItIsAPlainInformationBox) {
     EXPECT_EQ(box.findChild<QLabel*>("warning"), nullptr);
 }
 
+TEST(SummaryBoxTest, AnErrorLineOfAHundredCharactersShowsWholeAndTheTimeTakenStandsUnderTheCounts) {
+    // A line as a run writes them, padded to 100 characters.
+    QString line =
+        "holidays/2024/IMG_20240812_153022.jpg : decode: VipsJpeg: premature end of file";
+    while (line.size() < 100)
+        line += " and more";
+    line.truncate(100);
+    SummaryContent content = with_errors({line});
+    content.time_taken = "Time taken: 0:07";
+    SummaryBox box(nullptr, content);
+    box.show();
+    QPlainTextEdit* area = box.error_area();
+    ASSERT_NE(area, nullptr);
+    EXPECT_GE(area->viewport()->width(), area->fontMetrics().horizontalAdvance(line));
+    ASSERT_NE(box.time_taken(), nullptr);
+    EXPECT_EQ(box.time_taken()->text(), "Time taken: 0:07");
+    EXPECT_TRUE(box.time_taken()->isVisible());
+}
+
+TEST(SummaryBoxTest, WithNothingWrittenThereIsNoFolderToOpen) {
+    SummaryContent content = with_errors({"a.png : bad"});
+    content.open_folder_label.clear();
+    SummaryBox box(nullptr, content);
+    EXPECT_EQ(box.open_folder_button(), nullptr);
+    for (const QPushButton* button : box.findChildren<QPushButton*>())
+        EXPECT_NE(button->text(), "Open folder");
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -1,31 +1,22 @@
-// BMP: read and written through the ImageMagick bridge, for which libvips has no native decoder;
-// called for "BM" content alone.
+// BMP: read and written by the program itself, the same way wherever libvips runs (libvips has no
+// BMP decoder or encoder of its own); called for "BM" content alone.
 
-#include "core/failure.h"
+#include "core/formats/bmp_layout.h"
+#include "core/formats/bmp_loader.h"
+#include "core/formats/bmp_pixels.h"
+#include "core/formats/bmp_writer.h"
 #include "core/formats/byte_reading.h"
-#include "core/formats/in_memory.h"
 #include "core/formats/loading.h"
 #include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <string>
-
 namespace tolvane {
 namespace {
 
 using namespace bytes;
 using vips::VImage;
-
-constexpr uint64_t MiB = uint64_t(1) << 20;
 
 bool is_bmp(const Bytes& head) {
     return has(head, 0, "BM");
@@ -43,67 +34,35 @@ SourceTraits bmp_traits(const Bytes& head, const ReadAt&) {
     return traits;
 }
 
+// The whole layout is read here, so that a variant the decoder does not read, a damaged header or
+// a file shorter than its uncompressed pixels fails before anything is decoded.
 void read_bmp_header(const OpenedSource& file, SourceHeader& h) {
-    const Bytes b = file.read(0, 54);
-    if (b.size() < 26)
-        return;
-    const uint32_t data_at = le32(b, 10);
-    const uint32_t header_size = le32(b, 14);
-    uint32_t bit_count = 0, compression = 0;
-    if (header_size == 12) {
-        h.width = le16(b, 18);
-        h.height = le16(b, 20);
-        bit_count = le16(b, 24);
-    } else if (b.size() >= 34) {
-        const auto width = static_cast<int32_t>(le32(b, 18));
-        const auto height = static_cast<int32_t>(le32(b, 22));
-        h.width = width < 0 ? 0 : uint64_t(width);
-        h.height = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);  // top-down
-        bit_count = le16(b, 28);
-        compression = le32(b, 30);
-    } else {
-        return;
-    }
-    h.channels = bit_count == 32 ? 4 : 3;
-    // Uncompressed rows take a known number of bytes: a file shorter than that is refused before
-    // anything is decoded, whatever its header claims.
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && bit_count > 0) {
-        const uint64_t row = ceil_div(times(h.width, bit_count), 32) * 4;
-        const uint64_t declared =
-            uint64_t(data_at) + std::min(times(row, h.height), UINT64_MAX / 2);
-        if (declared > file.size()) {
-            throw FailureError(FailureKind::truncated_bmp, {{"declared", std::to_string(declared)},
-                                                            {"size", std::to_string(file.size())}});
-        }
-    }
+    const bmp::Layout layout = bmp::parse(file.read(0, bmp::HEADER_BYTES), file.size());
+    h.width = layout.width;
+    h.height = layout.height;
+    h.channels = layout.may_have_alpha() ? 4 : 3;
+    h.bmp_run_bytes = layout.rle() ? times(layout.width, layout.height) : 0;
 }
 
-// The file in memory, and ImageMagick's 16-bit pixels, which its resource policy moves to disk
-// beyond a few hundred megabytes.
+// Run-length codes say where the image ends; a file cut before that would otherwise decode with
+// its last rows left at the first colour of the palette.
+bool bmp_reaches_end(const OpenedSource& file) {
+    const bmp::Layout layout = bmp::parse(file.read(0, bmp::HEADER_BYTES), file.size());
+    return !layout.rle() ||
+           bmp::walk_runs(layout, file.reader(), file.size(), nullptr) == bmp::RunsEnd::complete;
+}
+
+// Uncompressed rows are read as they are asked for; run-length coded ones are decoded whole.
 uint64_t bmp_decoder_memory(const SourceHeader& h) {
-    return plus(h.file_size, std::min(times(times(h.width, h.height), 8), 512 * MiB));
+    return h.bmp_run_bytes;
 }
 
-// ImageMagick decodes the whole file anyway. It is handed the bytes rather than the name, because
-// it reads meaning into names ("x[0].bmp", "bmp:x"): one buffer of the file's size, read once and
-// handed over without a copy.
 VImage load_bmp(const OpenedSource& file, int) {
-    VipsBlob* blob = read_whole_file(file);
-    try {
-        VImage img = VImage::magickload_buffer(blob, load_options());
-        vips_area_unref(VIPS_AREA(blob));
-        return img;
-    } catch (...) {
-        vips_area_unref(VIPS_AREA(blob));
-        throw;
-    }
+    return load_bmp_from(source_of(file), load_options());
 }
 
-// Encoded in memory, also for a file, which is written by us: ImageMagick reads meaning into file
-// names.
 Bytes save_bmp_to_memory(const VImage& image, int) {
-    return take_blob(image.magicksave_buffer(VImage::option()->set("format", "bmp")));
+    return encode_bmp(image);
 }
 
 void save_bmp(const VImage& image, const OutputFile& file, int quality) {
@@ -114,21 +73,19 @@ void save_bmp(const VImage& image, const OutputFile& file, int quality) {
         throw vips::VError();
 }
 
-// ImageMagick writes any size, but Debian's policy for it (/etc/ImageMagick-6/policy.xml, width and
-// height "16KP") refuses to read an image wider or taller than 16,000 pixels: measured here, a BMP
-// of 16,000x8 pixels read back and one of 16,001x8 did not. libvips offers no way to ask.
 int bmp_largest_side() {
-    return 16000;
+    return BMP_LARGEST_SIDE;
 }
 
-// ImageMagick's 16-bit pixels and the encoded file in memory.
+// The whole file, which is written bottom row first.
 uint64_t bmp_encoder_bytes_per_pixel(int) {
-    return 11;
+    return 4;
 }
 
 }  // namespace
 
 ImageFormat bmp_format() {
+    register_bmp_loader();
     return {.name = "bmp",
             .title = "BMP",
             .extensions = {".bmp"},
@@ -136,7 +93,8 @@ ImageFormat bmp_format() {
             .traits = bmp_traits,
             .read_header = read_bmp_header,
             .decoder_memory = bmp_decoder_memory,
-            .loader = "VipsForeignLoadMagick",
+            .reaches_end = bmp_reaches_end,
+            .loader = BMP_LOADER_CLASS,
             .load = load_bmp,
             .prepare = prepare_without_profile,
             .save = save_bmp,

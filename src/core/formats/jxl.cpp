@@ -1,4 +1,4 @@
-// JPEG XL: written only.
+// JPEG XL: written only, where libvips has the encoder (some builds of it leave it out).
 
 #include "core/formats/in_memory.h"
 #include "core/formats/output_file.h"
@@ -34,6 +34,20 @@ uint64_t jxl_encoder_bytes_per_pixel(int) {
     return 66;
 }
 
+// libvips registers its savers as it starts, which may not have happened yet (the command's help);
+// starting it twice is harmless, and the run's own start still makes its settings afterwards.
+bool jxl_encoder_available() {
+    if (VIPS_INIT("tolvane") != 0)
+        return false;
+    const GType saver = vips_type_find("VipsOperation", "jxlsave_target");
+    if (saver == 0)
+        return false;
+    auto* operation = static_cast<VipsOperationClass*>(g_type_class_ref(saver));
+    const bool blocked = (operation->flags & VIPS_OPERATION_BLOCKED) != 0;
+    g_type_class_unref(operation);
+    return !blocked;
+}
+
 }  // namespace
 
 ImageFormat jxl_format() {
@@ -48,6 +62,7 @@ ImageFormat jxl_format() {
             .takes_quality = true,
             .save_to_memory = save_jxl_to_memory,
             .encoder_bytes_per_pixel = jxl_encoder_bytes_per_pixel,
+            .encoder_available = jxl_encoder_available,
             // No side limit of its own: 9,999,999x1 pixels were written and read back here.
             .own_output_loader = "VipsForeignLoadJxl"};
 }

@@ -17,10 +17,10 @@ vips::VOption* load_options();
 vips::VSource source_of(const OpenedSource& file);
 
 // The whole file read through our descriptor into one buffer, for decoders that want all of it at
-// once (WebP, GIF, ImageMagick). Never a mapping: a mapped file cut short by another process
-// while it is decoded kills the whole process with SIGBUS, where a buffer just holds what was
-// read. The caller counts the file's size in its decoder's memory and unrefs the blob; a file
-// that shrank while it was read comes short, and its decoder reports the damage.
+// once (WebP, GIF). Never a mapping: a mapped file cut short by another process while it is
+// decoded kills the whole process with SIGBUS, where a buffer just holds what was read. The
+// caller counts the file's size in its decoder's memory and unrefs the blob; a file that shrank
+// while it was read comes short, and its decoder reports the damage.
 VipsBlob* read_whole_file(const OpenedSource& file);
 
 // The same buffer as a libvips source, which keeps it for as long as the image needs it.

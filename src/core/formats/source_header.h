@@ -27,6 +27,7 @@ struct SourceHeader {
     uint64_t tiff_chunks = 0;        // TIFF: tiles or strips, whose offsets are held
     uint64_t tiff_tag_bytes = 0;     // TIFF: tag values read with the header, colour profile apart
     uint64_t icc_bytes = 0;          // TIFF: the colour profile, read with the header
+    uint64_t bmp_run_bytes = 0;      // BMP: run-length coded pixels, one byte each, held whole
 };
 
 }  // namespace tolvane

@@ -1,6 +1,6 @@
 #include "memory_budget.h"
 
-#include <unistd.h>
+#include "platform/physical_memory.h"
 
 #include <algorithm>
 
@@ -8,11 +8,10 @@ namespace tolvane {
 
 uint64_t default_memory_limit() {
     constexpr uint64_t cap = uint64_t(4) << 30;
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0)
+    const uint64_t physical = platform::physical_memory();
+    if (physical == 0)
         return cap / 4;
-    return std::min(cap, uint64_t(pages) * uint64_t(page_size) / 4);
+    return std::min(cap, physical / 4);
 }
 
 MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
