@@ -92,9 +92,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
         {"big.tiff",
          [&](auto p) { rgb.tiffsave(p.c_str(), VImage::option()->set("bigtiff", true)); },
          {300, 200}},
-        {"picture.bmp",
-         [&](auto p) { rgb.magicksave(p.c_str(), VImage::option()->set("format", "bmp")); },
-         {300, 200}},
+        {"picture.bmp", [&](auto p) { save_bmp(rgb, p); }, {300, 200}},
     };
     for (const auto& c : cases) {
         const fs::path path = dir / c.name;
