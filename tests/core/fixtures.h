@@ -16,6 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::testing {
@@ -53,6 +54,13 @@ inline void write_cut_jpeg(const fs::path& path) {
 }
 
 // A file for a format's encoder as libvips itself writes one, by name.
+// Whether this libvips writes the output format (a name of the table, or "keep"): some builds of
+// it, the npm one among them, leave the JPEG XL encoder out, and the program does not offer it.
+inline bool written_here(std::string_view format) {
+    ensure_vips_started();
+    return format != "jxl" || vips_type_find("VipsOperation", "jxlsave_target") != 0;
+}
+
 // A BMP of 8-bit RGB or RGBA pixels as the program writes it: the bytes ImageMagick's saver wrote
 // (bmp_writing_test), which not every libvips has.
 inline void save_bmp(const vips::VImage& picture, const fs::path& path) {

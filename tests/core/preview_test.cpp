@@ -97,6 +97,8 @@ TEST_F(Preview, ItsBytesAreThoseTheRunWritesInEveryFormat) {
     use_sizes_of_every_mode();
     settings.set_quality(70);
     for (const FormatCase& c : cases) {
+        if (!written_here(c.out_format))
+            continue;
         settings.set_out_format(c.out_format);
         settings.set_mode(c.mode);
         settings.set_max_file_size(c.max_file_size);
@@ -180,6 +182,8 @@ TEST_F(Preview, ShowsTheOutputDecodedBesideTheSourceAtTheOutputSize) {
 TEST_F(Preview, TheLoadersOfWrittenOnlyFormatsStayBlockedOutsideIt) {
     save_by_name(gradient(64, 48), src / "a.png");
     for (const char* format : {"avif", "jxl"}) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         const PreviewResult shown = preview("a.png");
         ASSERT_TRUE(shown.ok()) << format << ": " << english_text(*shown.failure);
@@ -308,6 +312,8 @@ TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
     write_photo_with_metadata(gradient(240, 160), (src / "photo.jpg").string());
     use_sizes_of_every_mode();
     for (const FormatCase& c : cases) {
+        if (!written_here(c.out_format))
+            continue;
         const std::string what = std::string(c.source) + " as " + c.out_format + ", " + c.mode;
         settings.set_metadata(std::string(c.source) == "photo.jpg" ? "keep" : "strip");
         settings.set_out_format(c.out_format);
@@ -551,6 +557,8 @@ TEST_F(Estimate, NothingIsWrittenNorTheDestinationMade) {
     const fs::path destination = dst / "not-yet";
     const std::string before = tree(src.path());
     for (const char* format : {"jpg", "png", "webp", "avif", "jxl", "keep"}) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         settings.set_max_file_size(format == std::string("jpg") ? "2k" : "");
         EXPECT_TRUE(render_preview(settings, src.str(), "b.png").ok()) << format;
