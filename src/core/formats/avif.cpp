@@ -124,11 +124,14 @@ bool encodes_side(int side) {
 
 // The largest side up to `side` that the encoder takes. libvips 8.18 refuses more than 16,384
 // pixels a side before encoding, where its libheif reads larger; 8.14 encodes up to AV1's limit.
-// The encodings tried are two pixels thin, and refusals cost nothing.
+// The encodings tried are two pixels thin, and a refusal costs nothing where an encoding does: the
+// side is halved until one is taken, then the search goes up from there.
 int measured_write_side(int side) {
-    if (encodes_side(side))
-        return side;
-    int takes = 8, refuses = side;
+    int takes = side, refuses = side + 1;
+    while (takes > 8 && !encodes_side(takes)) {
+        refuses = takes;
+        takes /= 2;
+    }
     while (refuses - takes > 1) {
         const int tried = takes + (refuses - takes) / 2;
         (encodes_side(tried) ? takes : refuses) = tried;
