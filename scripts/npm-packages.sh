@@ -45,11 +45,13 @@ npm_fetch() (
 )
 
 # npm_libvips_headers DEV_PACKAGE PREFIX: the headers of libvips and GLib from the dev package,
-# into PREFIX/include. Only those two: the package also carries the headers of zlib-ng, expat and
-# others, which must not shadow the ones our own code and Exiv2 are built with.
+# into PREFIX/include, and those of its JPEG and WebP codecs, whose limits the formats read. Only
+# those: the package also carries the headers of zlib-ng, expat and others, which must not shadow
+# the ones our own code and Exiv2 are built with.
 npm_libvips_headers() {
     mkdir -p "$2/include"
-    cp -R "$1/include/vips" "$1/include/glib-2.0" "$2/include/"
+    cp -R "$1/include/vips" "$1/include/glib-2.0" "$1/include/webp" "$2/include/"
+    cp "$1"/include/{jpeglib,jconfig,jmorecfg,jerror}.h "$2/include/"
 }
 
 # The version of one library of a package, as its versions.json lists it.

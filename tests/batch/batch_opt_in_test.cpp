@@ -38,6 +38,15 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
         args.push_back(src.str());
         args.push_back(dst.str());
         const Result r = run_batch(args);
+        if (!written_here(c.options[1])) {
+            // Not offered where libvips cannot write it: a usage error, and nothing made.
+            EXPECT_EQ(r.status, 2) << r.output;
+            EXPECT_NE(r.output.find("unknown value \"" + c.options[1] + "\" for --format"),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(listing(dst.path()), "") << r.output;
+            continue;
+        }
         ASSERT_EQ(r.status, 0) << r.output;
         const vips::VImage out = load(dst / c.output);
         EXPECT_EQ(out.width(), c.width) << c.output;

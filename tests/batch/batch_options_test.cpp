@@ -282,13 +282,18 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
     set_lang(saved);
 }
 
+// JPEG XL where libvips writes it, as Debian's does; the npm libvips has no such encoder.
 TEST(BatchOptions, TheHelpListsTheExtensionsAndFormatsOfTheTable) {
+    ensure_vips_started();
+    const bool jpeg_xl = vips_type_find("VipsOperation", "jxlsave_target") != 0;
     const std::string usage = batch_usage();
-    for (const char* line :
-         {"inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST",
-          "  --format jpg|webp|png|avif|jxl|keep\n"
-          "                               output format (default jpg)\n",
-          "  --quality N                  JPEG, WebP, AVIF and JPEG XL quality, 10 to 100"}) {
+    for (const std::string& line :
+         {std::string("inside SRC (.png .jpg .jpeg .bmp .webp .tiff .gif) into DST"),
+          std::string("  --format jpg|webp|png|avif|") + (jpeg_xl ? "jxl|" : "") +
+              "keep\n"
+              "                               output format (default jpg)\n",
+          std::string("  --quality N                  JPEG, WebP") +
+              (jpeg_xl ? ", AVIF and JPEG XL" : " and AVIF") + " quality, 10 to 100"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
     }
 }

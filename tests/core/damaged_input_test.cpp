@@ -70,10 +70,7 @@ std::vector<std::pair<std::string, std::function<void(const std::string&)>>> sou
         {"gif", [=](const std::string& p) { picture.gifsave(p.c_str()); }},
         {"webp", [=](const std::string& p) { picture.webpsave(p.c_str()); }},
         {"tiff", [=](const std::string& p) { picture.tiffsave(p.c_str()); }},
-        {"bmp",
-         [=](const std::string& p) {
-             picture.magicksave(p.c_str(), vips::VImage::option()->set("format", "bmp"));
-         }},
+        {"bmp", [=](const std::string& p) { save_bmp(picture, p); }},
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formats.h"
 #include "core/formats/output_file.h"
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::testing {
@@ -52,6 +54,28 @@ inline void write_cut_jpeg(const fs::path& path) {
 }
 
 // A file for a format's encoder as libvips itself writes one, by name.
+// Whether this libvips writes the output format (a name of the table, or "keep"): some builds of
+// it, the npm one among them, leave the JPEG XL encoder out, and the program does not offer it.
+inline bool written_here(std::string_view format) {
+    ensure_vips_started();
+    return format != "jxl" || vips_type_find("VipsOperation", "jxlsave_target") != 0;
+}
+
+// A BMP of 8-bit RGB or RGBA pixels as the program writes it: the bytes ImageMagick's saver wrote
+// (bmp_writing_test), which not every libvips has.
+inline void save_bmp(const vips::VImage& picture, const fs::path& path) {
+    const Bytes file = format_named("bmp")->save_to_memory(picture, 0);
+    write_file(path, std::string(file.begin(), file.end()));
+}
+
+// The picture written in the format its name's extension says, BMP included.
+inline void save_by_name(const vips::VImage& picture, const fs::path& path) {
+    if (path.extension() == ".bmp")
+        save_bmp(picture, path);
+    else
+        picture.write_to_file(path.string().c_str());
+}
+
 inline OutputFile output_file_at(const std::string& path) {
     ensure_vips_started();
     return {vips::VTarget::new_to_file(path.c_str()), path};

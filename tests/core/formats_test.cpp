@@ -24,6 +24,8 @@ TEST(FormatTable, EachFormatIdentifiesAndDecodesWhatItsOwnWriterWrote) {
     const TempDir dir;
     const Picture picture{gradient(24, 16), false, false};
     for (const ImageFormat& format : image_formats()) {
+        if (!written_here(format.name))
+            continue;
         const std::string path = (dir / ("x" + std::string(format.output_extension()))).string();
         format.save(format.prepare(picture, [] { return Rgb{}; }), output_file_at(path), 80);
         if (!format.source) {

@@ -248,7 +248,7 @@ TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
         SCOPED_TRACE(name);
         TempDir src, dst;
         const fs::path source = src / name;
-        pixels.write_to_file(source.string().c_str());
+        save_by_name(pixels, source);
         JobSettings settings;
         settings.set_mode("percent");
         settings.set_percent("50");

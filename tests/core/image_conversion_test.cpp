@@ -229,7 +229,7 @@ TEST_F(Conversion, KeepWritesEachFileInItsOwnFormat) {
     stripes(8, 8).gifsave((src / "anim.GIF").string().c_str());
     gradient(20, 10).tiffsave((src / "scan.tiff").string().c_str());
     gradient(20, 10).webpsave((src / "w.webp").string().c_str());
-    gradient(20, 10).magicksave((src / "bm.bmp").string().c_str(), VImage::option()->set("format", "bmp"));
+    save_bmp(gradient(20, 10), src / "bm.bmp");
     gradient(20, 10).jpegsave((src / "photo.JPEG").string().c_str());
     settings.set_mode("none");
     settings.set_out_format("keep");

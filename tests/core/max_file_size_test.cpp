@@ -148,6 +148,8 @@ TEST_F(MaxFileSize, EachFormatWithAQualityMeetsTheLimitAtTheHighestQualityThatFi
     const std::pair<const char*, const char*> formats[] = {
         {"jpg", "busy.jpg"}, {"webp", "busy.webp"}, {"avif", "busy.avif"}, {"jxl", "busy.jxl"}};
     for (const auto& [format, output] : formats) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         const Bytes at_top = written_without_limit("busy.png", output, 85);
 

@@ -39,10 +39,11 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
     const VImage rgb = gradient(300, 200);
     VImage turned = rgb.copy();
     turned.set("orientation", 6);
-    VImage with_profile = rgb.copy();
-    const std::string profile(3000, 'p');
-    vips_image_set_blob_copy(with_profile.get_image(), "icc-profile-data", profile.data(),
-                             profile.size());
+    // A profile the encoder takes: libvips 8.18 leaves out of a TIFF one that does not parse.
+    const VImage with_profile =
+        rgb.icc_transform("srgb", VImage::option()->set("input_profile", "srgb"));
+    size_t profile_size = 0;
+    with_profile.get_blob("icc-profile-data", &profile_size);
     const VImage rgba = rgb.bandjoin(rgb.extract_band(0));
     const VImage grey16 =
         (gradient(64, 48).extract_band(0).cast(VIPS_FORMAT_USHORT) * 256)
@@ -91,9 +92,7 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
         {"big.tiff",
          [&](auto p) { rgb.tiffsave(p.c_str(), VImage::option()->set("bigtiff", true)); },
          {300, 200}},
-        {"picture.bmp",
-         [&](auto p) { rgb.magicksave(p.c_str(), VImage::option()->set("format", "bmp")); },
-         {300, 200}},
+        {"picture.bmp", [&](auto p) { save_bmp(rgb, p); }, {300, 200}},
     };
     for (const auto& c : cases) {
         const fs::path path = dir / c.name;
@@ -120,7 +119,8 @@ TEST(SourceHeader, ReadsTheFieldsOfFilesTheEncodersWrote) {
     EXPECT_EQ(tiled.tiff_chunks, 5u * 4u);
 
     with_profile.tiffsave((dir / "profile.tiff").string().c_str());
-    EXPECT_EQ(header_of(dir / "profile.tiff").icc_bytes, profile.size());
+    ASSERT_GT(profile_size, 0u);
+    EXPECT_EQ(header_of(dir / "profile.tiff").icc_bytes, profile_size);
 }
 
 TEST(SourceHeader, ReadsWhatHandMadeFilesDeclareWithoutReadingTheirPixels) {

@@ -47,6 +47,8 @@ TEST_F(OptInOptions, AvifAndJpegXlAreWrittenAtTheModesSizeWithTheirAlpha) {
     settings.set_mode("percent");
     settings.set_percent("50");
     for (const auto& c : cases) {
+        if (!written_here(c.format))
+            continue;
         settings.set_out_format(c.format);
         ASSERT_EQ(convert(c.source), Outcome::ok) << c.output;
         const VImage out = load(dst / c.output);
@@ -55,9 +57,11 @@ TEST_F(OptInOptions, AvifAndJpegXlAreWrittenAtTheModesSizeWithTheirAlpha) {
         EXPECT_EQ(out.bands(), c.bands) << c.output;
     }
     // Lossy, yet close to the source: a flat colour stays that colour.
-    const std::vector<double> centre = pixel(load(dst / "clear.jxl"), 10, 7);
-    EXPECT_NEAR(centre[2], 255, 8);
-    EXPECT_NEAR(centre[3], 100, 8);
+    if (written_here("jxl")) {
+        const std::vector<double> centre = pixel(load(dst / "clear.jxl"), 10, 7);
+        EXPECT_NEAR(centre[2], 255, 8);
+        EXPECT_NEAR(centre[3], 100, 8);
+    }
 }
 
 TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
@@ -180,6 +184,8 @@ TEST_F(OptInOptions, MetadataChoiceDecidesWhatEachFormatCarries) {
     // does not fail them.
     settings.set_metadata("keep");
     for (const char* format : {"bmp", "gif", "avif", "jxl"}) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         ASSERT_EQ(convert("photo.jpg"), Outcome::ok) << format;
         EXPECT_EQ(load(dst / ("photo." + std::string(format))).width(), 10) << format;

@@ -210,6 +210,8 @@ TEST_F(DamagedOutputs, AreNeitherPlacedNorLeftBehind) {
     for (const bool without_links : {false, true}) {
         _simulate_file_system_without_links(without_links);
         for (const auto& [out_format, source_format] : cases) {
+            if (!written_here(out_format))
+                continue;
             settings.set_out_format(out_format);
             const std::string name = std::string("a.") + source_format;
             save_as(source_format, gradient(40, 30), src / name);

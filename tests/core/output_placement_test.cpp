@@ -131,6 +131,14 @@ class FatMount {
     const std::string& reason() const { return reason_; }
     const fs::path& path() const { return mount_; }
 
+    // A file of the mount, decoded from a copy off it. libvips 8.18 maps a JPEG it opens by name
+    // and closes the file at once; fusefat then answers the mapping with zeros.
+    vips::VImage load_copy(const std::string& name) const {
+        const fs::path copy = folder_ / name;
+        fs::copy_file(mount_ / name, copy, fs::copy_options::overwrite_existing);
+        return load(copy);
+    }
+
   private:
     TempDir folder_;
     fs::path mount_ = folder_ / "mnt";
@@ -165,8 +173,8 @@ TEST_F(RestrictedDestination, WritesOntoAFatFileSystemThroughFuse) {
                 << name;
         }
         EXPECT_EQ(listing(fat.path()), "a.jpg\nb.jpg\n");
-        EXPECT_EQ(load(fat.path() / "a.jpg").width(), 20);
-        EXPECT_EQ(load(fat.path() / "b.jpg").width(), 20);
+        EXPECT_EQ(fat.load_copy("a.jpg").width(), 20);
+        EXPECT_EQ(fat.load_copy("b.jpg").width(), 20);
     }
 }
 

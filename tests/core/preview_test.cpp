@@ -29,19 +29,6 @@ VImage translucent_gradient(int width, int height) {
         VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-void save_source(const VImage& image, const fs::path& path) {
-    const std::string extension = path.extension().string();
-    if (extension == ".bmp") {
-        VipsBlob* blob = image.magicksave_buffer(VImage::option()->set("format", "bmp"));
-        size_t size = 0;
-        const void* data = vips_blob_get(blob, &size);
-        write_file(path, std::string(static_cast<const char*>(data), size));
-        vips_area_unref(VIPS_AREA(blob));
-        return;
-    }
-    image.write_to_file(path.string().c_str());
-}
-
 std::string text_of(const Bytes& bytes) {
     return {bytes.begin(), bytes.end()};
 }
@@ -79,11 +66,11 @@ class Preview : public ConversionTest {
     // a.png, b.jpg, c.gif, d.webp, e.tiff and f.bmp, the opaque ones flattened.
     void save_sources_of_every_format() {
         const VImage pixels = translucent_gradient(300, 200);
-        save_source(pixels, src / "a.png");
+        save_by_name(pixels, src / "a.png");
         for (const char* name : {"b.jpg", "e.tiff", "f.bmp"})
-            save_source(pixels.flatten(), src / name);
-        save_source(pixels, src / "c.gif");
-        save_source(pixels, src / "d.webp");
+            save_by_name(pixels.flatten(), src / name);
+        save_by_name(pixels, src / "c.gif");
+        save_by_name(pixels, src / "d.webp");
     }
     // Each mode resamples, and "pad" pads on a colour; outputs are overwritten.
     void use_sizes_of_every_mode() {
@@ -110,6 +97,8 @@ TEST_F(Preview, ItsBytesAreThoseTheRunWritesInEveryFormat) {
     use_sizes_of_every_mode();
     settings.set_quality(70);
     for (const FormatCase& c : cases) {
+        if (!written_here(c.out_format))
+            continue;
         settings.set_out_format(c.out_format);
         settings.set_mode(c.mode);
         settings.set_max_file_size(c.max_file_size);
@@ -150,7 +139,7 @@ TEST_F(Preview, KeptMetadataIsWrittenAsTheRunWritesIt) {
 // The output shown is the written file decoded; the source shown is the same picture before its
 // encoding, of the same size: losslessly encoded, the two are equal pixel for pixel.
 TEST_F(Preview, ShowsTheOutputDecodedBesideTheSourceAtTheOutputSize) {
-    save_source(translucent_gradient(300, 200), src / "a.png");
+    save_by_name(translucent_gradient(300, 200), src / "a.png");
     settings.set_mode("pad");
     settings.set_exact_width("200");
     settings.set_exact_height("200");
@@ -191,8 +180,10 @@ TEST_F(Preview, ShowsTheOutputDecodedBesideTheSourceAtTheOutputSize) {
 // The decoders of the formats only written open the preview's own outputs and nothing else: once
 // the preview is done, the same bytes are refused again.
 TEST_F(Preview, TheLoadersOfWrittenOnlyFormatsStayBlockedOutsideIt) {
-    save_source(gradient(64, 48), src / "a.png");
+    save_by_name(gradient(64, 48), src / "a.png");
     for (const char* format : {"avif", "jxl"}) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         const PreviewResult shown = preview("a.png");
         ASSERT_TRUE(shown.ok()) << format << ": " << english_text(*shown.failure);
@@ -207,7 +198,7 @@ TEST_F(Preview, TheLoadersOfWrittenOnlyFormatsStayBlockedOutsideIt) {
 // An output beyond the display's limit is shown reduced, while its bytes and numbers stay those
 // of the real output.
 TEST_F(Preview, AnOutputBeyondTheDisplayLimitIsShownReduced) {
-    save_source(gradient(5000, 100), src / "wide.png");
+    save_by_name(gradient(5000, 100), src / "wide.png");
     settings.set_mode("none");
     settings.set_out_format("jpg");
     settings.set_overwrite(true);
@@ -229,7 +220,7 @@ TEST_F(Preview, AnOutputBeyondTheDisplayLimitIsShownReduced) {
 TEST_F(Preview, AFailureComesBackInsteadOfPixels) {
     write_cut_jpeg(src / "cut.jpg");
     write_file(src / "text.png", "not an image at all");
-    save_source(gradient(400, 300), src / "fine.png");
+    save_by_name(gradient(400, 300), src / "fine.png");
     StopSignal raised;
     raised.raise();
     MemoryBudget small(1000);
@@ -262,7 +253,7 @@ TEST_F(Preview, AFailureComesBackInsteadOfPixels) {
 // A PNG cut at half its bytes, decoded by many libvips threads: the preview, the estimate and the
 // search for a quality under a largest size fail it as the run does, however the threads met.
 TEST_F(Preview, ACutSourceFailsEveryPathThatDecodesItWithManyThreads) {
-    save_source(gradient(64, 48), src / "whole.png");
+    save_by_name(gradient(64, 48), src / "whole.png");
     const std::string png = read_file(src / "whole.png");
     // Ending as a whole file does, so that only the decoder finds the cut, on its last rows.
     write_file(src / "cut.png", png.substr(0, png.size() / 2) + png.substr(png.size() - 12));
@@ -285,7 +276,7 @@ TEST_F(Preview, ACutSourceFailsEveryPathThatDecodesItWithManyThreads) {
 // A preview waiting for its share of the budget (all of it held here) ends as stopped once the
 // stop is raised, as a run's file does, and gives back nothing it did not get.
 TEST_F(Preview, AStopEndsAPreviewWaitingForMemory) {
-    save_source(gradient(400, 300), src / "a.png");
+    save_by_name(gradient(400, 300), src / "a.png");
     MemoryBudget budget(uint64_t(1) << 30);
     const FileGuards limits{.memory = &budget};
     const MemoryBudget::Reservation everything = budget.reserve(budget.limit());
@@ -321,6 +312,8 @@ TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
     write_photo_with_metadata(gradient(240, 160), (src / "photo.jpg").string());
     use_sizes_of_every_mode();
     for (const FormatCase& c : cases) {
+        if (!written_here(c.out_format))
+            continue;
         const std::string what = std::string(c.source) + " as " + c.out_format + ", " + c.mode;
         settings.set_metadata(std::string(c.source) == "photo.jpg" ? "keep" : "strip");
         settings.set_out_format(c.out_format);
@@ -347,8 +340,8 @@ TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
 // Whatever changes the pixels before the encoder renders the file again, and so does another
 // file or the same file changed on disk.
 TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
-    save_source(translucent_gradient(300, 200), src / "a.png");
-    save_source(gradient(300, 200), src / "c.bmp");
+    save_by_name(translucent_gradient(300, 200), src / "a.png");
+    save_by_name(gradient(300, 200), src / "c.bmp");
     const auto start = [this] {
         settings.set_out_format("jpg");
         settings.set_mode("pad");
@@ -390,7 +383,7 @@ TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
     const fs::path file = src / "c.bmp";
     const auto modified = fs::last_write_time(file);
     const uint64_t size = fs::file_size(file);
-    save_source(gradient(300, 200).invert(), src / "d.bmp");
+    save_by_name(gradient(300, 200).invert(), src / "d.bmp");
     ASSERT_EQ(fs::file_size(src / "d.bmp"), size);
     write_file(file, read_file(src / "d.bmp"));
     fs::last_write_time(file, modified);
@@ -403,7 +396,7 @@ TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
 // The kept pixels hold their share of the budget until they are dropped or replaced; pixels that
 // would take more than their share are not kept, and the file renders as without a cache.
 TEST_F(Preview, KeptPixelsAreCountedInTheBudget) {
-    save_source(gradient(400, 300), src / "a.png");
+    save_by_name(gradient(400, 300), src / "a.png");
     settings.set_mode("none");
     settings.set_out_format("jpg");
     settings.set_overwrite(true);
@@ -428,7 +421,7 @@ TEST_F(Preview, KeptPixelsAreCountedInTheBudget) {
     EXPECT_EQ(budget.reserved(), 0u);
 
     // Room for the render, not for keeping its pixels within their share of an eighth.
-    save_source(gradient(3000, 2000), src / "big.png");
+    save_by_name(gradient(3000, 2000), src / "big.png");
     settings.set_mode("none");
     ASSERT_TRUE(cached("big.png", cache).ok());
     const uint64_t kept = cache.kept_bytes();
@@ -454,7 +447,7 @@ TEST_F(Preview, KeptPixelsAreCountedInTheBudget) {
 // A stop kills the encoding of kept pixels, never the pixels themselves: the next render still
 // encodes them whole.
 TEST_F(Preview, AStopLeavesTheKeptPixelsWhole) {
-    save_source(gradient(400, 300), src / "a.png");
+    save_by_name(gradient(400, 300), src / "a.png");
     settings.set_out_format("webp");
     settings.set_mode("none");
     settings.set_overwrite(true);
@@ -508,9 +501,9 @@ class Estimate : public ConversionTest {
 // sample while its bytes still count among the run's.
 TEST_F(Estimate, AWholeSampleGivesWhatTheRunWrites) {
     fs::create_directories(src / "sub");
-    save_source(gradient(640, 480), src / "a.jpg");
-    save_source(translucent_gradient(500, 500), src / "b.png");
-    save_source(gradient(300, 900), src / "sub/c.webp");
+    save_by_name(gradient(640, 480), src / "a.jpg");
+    save_by_name(translucent_gradient(500, 500), src / "b.png");
+    save_by_name(gradient(300, 900), src / "sub/c.webp");
     settings.set_mode("fit");
     settings.set_max_width("200");
     settings.set_max_height("200");
@@ -544,7 +537,7 @@ TEST_F(Estimate, AWholeSampleGivesWhatTheRunWrites) {
 // Beyond eight files the sample's ratio of output to source bytes is scaled to the whole run.
 TEST_F(Estimate, ALargerRunIsScaledFromItsSample) {
     for (int i = 0; i < 12; ++i)
-        save_source(gradient(200 + 40 * i, 150), src / ("p" + std::to_string(10 + i) + ".png"));
+        save_by_name(gradient(200 + 40 * i, 150), src / ("p" + std::to_string(10 + i) + ".png"));
     settings.set_out_format("jpg");
     settings.set_mode("percent");
     settings.set_percent("50");
@@ -559,11 +552,13 @@ TEST_F(Estimate, ALargerRunIsScaledFromItsSample) {
 // Neither the preview nor the estimate writes anything: no output, no destination folder, no
 // change in the source folder.
 TEST_F(Estimate, NothingIsWrittenNorTheDestinationMade) {
-    save_source(gradient(320, 240), src / "a.jpg");
-    save_source(translucent_gradient(320, 240), src / "b.png");
+    save_by_name(gradient(320, 240), src / "a.jpg");
+    save_by_name(translucent_gradient(320, 240), src / "b.png");
     const fs::path destination = dst / "not-yet";
     const std::string before = tree(src.path());
     for (const char* format : {"jpg", "png", "webp", "avif", "jxl", "keep"}) {
+        if (!written_here(format))
+            continue;
         settings.set_out_format(format);
         settings.set_max_file_size(format == std::string("jpg") ? "2k" : "");
         EXPECT_TRUE(render_preview(settings, src.str(), "b.png").ok()) << format;
@@ -576,7 +571,7 @@ TEST_F(Estimate, NothingIsWrittenNorTheDestinationMade) {
 }
 
 TEST_F(Estimate, AStopEndsItAndABadSourceSaysSo) {
-    save_source(gradient(320, 240), src / "a.jpg");
+    save_by_name(gradient(320, 240), src / "a.jpg");
     StopSignal stop;
     stop.raise();
     const RunEstimate stopped = estimate_run(settings, src.str(), "", &stop);

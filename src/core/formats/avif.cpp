@@ -1,5 +1,6 @@
 // AVIF: written only.
 
+#include "core/formats/exif_block.h"
 #include "core/formats/in_memory.h"
 #include "core/formats/output_file.h"
 #include "core/formats/own_output.h"
@@ -20,10 +21,13 @@ using vips::VImage;
 // times more.
 constexpr int AVIF_EFFORT = 0;
 
-// libvips 8.14 writes an EXIF block of its own making into every AVIF, present field or not, and
-// Exiv2 0.27 cannot take it out again; an empty block it cannot parse makes it write none, while
-// "strip" would drop the colour profile as well.
+// libvips writes an EXIF block of its own making into every AVIF, present field or not, and
+// Exiv2 0.27 cannot take it out again. Where the encoder cannot be told to write the colour
+// profile alone (libvips 8.14), an empty block it cannot parse makes it write none, while "strip"
+// would drop the colour profile as well; later versions refuse that empty block.
 VImage without_exif_block(const VImage& image) {
+    if (encoders_keep_profile_alone())
+        return image;
     VImage bare = image.copy();
     static const char empty[] = "";
     bare.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(empty), 0);
@@ -41,11 +45,12 @@ vips::VOption* avif_options(int quality) {
 }
 
 void save_avif(const VImage& image, const OutputFile& file, int quality) {
-    without_exif_block(image).heifsave_target(file.target, avif_options(quality));
+    without_exif_block(image).heifsave_target(file.target, profile_alone(avif_options(quality)));
 }
 
 Bytes save_avif_to_memory(const VImage& image, int quality) {
-    return take_blob(without_exif_block(image).heifsave_buffer(avif_options(quality)));
+    return take_blob(
+        without_exif_block(image).heifsave_buffer(profile_alone(avif_options(quality))));
 }
 
 // The loader of AVIF files, buffers and sources alike, which opens nothing but our own outputs.
@@ -79,7 +84,7 @@ bool opens_declaring(Bytes file, size_t ispe, uint32_t side) {
 // once: a tiny AVIF, its declared size changed, opened at the sizes of a binary search. Square
 // sizes, since a newer libheif also limits the pixel count. Where the measure cannot be made, the
 // encoder's limit stands, and the check of every file written still stops what does not open.
-int measured_avif_side() {
+int measured_read_side() {
     Bytes file;
     try {
         file = save_avif_to_memory(
@@ -106,8 +111,37 @@ int measured_avif_side() {
     return int(opens);
 }
 
+// Whether the encoder takes a picture `side` pixels wide, and one as tall.
+bool encodes_side(int side) {
+    try {
+        for (const VImage& line : {VImage::black(side, 2), VImage::black(2, side)})
+            save_avif_to_memory(line.bandjoin_const({0, 0}).cast(VIPS_FORMAT_UCHAR), 50);
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+// The largest side up to `side` that the encoder takes. libvips 8.18 refuses more than 16,384
+// pixels a side before encoding, where its libheif reads larger; 8.14 encodes up to AV1's limit.
+// The encodings tried are two pixels thin, and a refusal costs nothing where an encoding does: the
+// side is halved until one is taken, then the search goes up from there.
+int measured_write_side(int side) {
+    int takes = side, refuses = side + 1;
+    while (takes > 8 && !encodes_side(takes)) {
+        refuses = takes;
+        takes /= 2;
+    }
+    while (refuses - takes > 1) {
+        const int tried = takes + (refuses - takes) / 2;
+        (encodes_side(tried) ? takes : refuses) = tried;
+    }
+    vips_error_clear();
+    return takes;
+}
+
 int avif_largest_side() {
-    static const int side = measured_avif_side();
+    static const int side = measured_write_side(measured_read_side());
     return side;
 }
 

@@ -33,6 +33,28 @@ void start_exiv2_once() {
 
 namespace {
 
+// The savers' "keep" value that keeps the colour profile alone, or -1 where they have no "keep".
+// Its flags are looked up by type, not through GParamSpecFlags: the npm libvips exports GLib's
+// functions but not the type table that GLib's G_IS_PARAM_SPEC_* macros read.
+int keep_profile_alone_value() {
+    auto* saver = static_cast<GObjectClass*>(g_type_class_ref(VIPS_TYPE_FOREIGN_SAVE));
+    const GParamSpec* keep = g_object_class_find_property(saver, "keep");
+    int value = -1;
+    if (keep != nullptr && G_TYPE_IS_FLAGS(keep->value_type)) {
+        auto* flags = static_cast<GFlagsClass*>(g_type_class_ref(keep->value_type));
+        if (const GFlagsValue* icc = g_flags_get_value_by_nick(flags, "icc"))
+            value = static_cast<int>(icc->value);
+        g_type_class_unref(flags);
+    }
+    g_type_class_unref(saver);
+    return value;
+}
+
+int keep_profile_alone() {
+    static const int value = keep_profile_alone_value();
+    return value;
+}
+
 // The edit that clears the EXIF block; nothing to write when it holds none.
 bool clear_exif(Exiv2::Image& image) {
     if (image.exifData().empty())
@@ -42,6 +64,14 @@ bool clear_exif(Exiv2::Image& image) {
 }
 
 }  // namespace
+
+bool encoders_keep_profile_alone() {
+    return keep_profile_alone() >= 0;
+}
+
+vips::VOption* profile_alone(vips::VOption* options) {
+    return encoders_keep_profile_alone() ? options->set("keep", keep_profile_alone()) : options;
+}
 
 void remove_exif_block(const std::string& path, MetadataReader reader) {
     start_exiv2_once();

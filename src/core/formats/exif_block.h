@@ -6,6 +6,8 @@
 #include "core/formats.h"
 #include "core/formats/metadata_rewrite.h"
 
+#include <vips/vips8>
+
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,15 @@ int valid_orientation(uint64_t value);
 void remove_exif_block(const std::string& path, MetadataReader reader);
 // The same, on a whole file held in memory.
 void remove_exif_block(Bytes& file, MetadataReader reader);
+
+// Whether the encoders can be told to write the colour profile alone, with no metadata of their
+// own making (libvips 8.15 and later: the savers' "keep" option). libvips 8.18 writes an EXIF
+// block of its own into PNG outputs as well unless told so. Asked of libvips once.
+bool encoders_keep_profile_alone();
+
+// `options` telling the encoder to write the colour profile alone; as given where the encoders
+// cannot be told, and the block is taken out of the written file instead.
+vips::VOption* profile_alone(vips::VOption* options);
 
 // Exiv2 sets up its XMP toolkit on first use unless told before; lanes may reach it at once.
 void start_exiv2_once();

@@ -103,28 +103,37 @@ std::unique_ptr<Exiv2::Image> jpeg_metadata_reader(std::unique_ptr<Exiv2::BasicI
     return std::make_unique<Exiv2::JpegImage>(handed_over(std::move(io)), false);
 }
 
-// Stripping is what keeps libvips 8.14 from writing its own EXIF block, but it drops the colour
-// profile too: only an image without one is written in a single pass; one with a profile has the
-// block taken out of the written file. (Reading each output back to remove the block cost a tenth
-// of the CPU time of 500 small photos fitted to 230x130.)
+// Where the encoder cannot be told to write the colour profile alone (libvips 8.14), stripping is
+// what keeps it from writing its own EXIF block, but it drops the colour profile too: only an
+// image without one is written in a single pass; one with a profile has the block taken out of
+// the written file. (Reading each output back to remove the block cost a tenth of the CPU time of
+// 500 small photos fitted to 230x130.)
 bool strips_whole(const VImage& image) {
     return image.get_typeof(VIPS_META_ICC_NAME) == 0;
 }
 
+vips::VOption* jpeg_save_options(const VImage& image, int quality) {
+    if (encoders_keep_profile_alone())
+        return profile_alone(jpeg_options(quality));
+    if (strips_whole(image))
+        return jpeg_options(quality)->set("strip", true);
+    return jpeg_options(quality);
+}
+
+bool leaves_exif_block(const VImage& image) {
+    return !encoders_keep_profile_alone() && !strips_whole(image);
+}
+
 void save_jpeg(const VImage& image, const OutputFile& file, int quality) {
-    if (strips_whole(image)) {
-        image.jpegsave_target(file.target, jpeg_options(quality)->set("strip", true));
-        return;
-    }
-    image.jpegsave_target(file.target, jpeg_options(quality));
-    remove_exif_block(file.path, jpeg_metadata_reader);
+    image.jpegsave_target(file.target, jpeg_save_options(image, quality));
+    if (leaves_exif_block(image))
+        remove_exif_block(file.path, jpeg_metadata_reader);
 }
 
 Bytes save_jpeg_to_memory(const VImage& image, int quality) {
-    if (strips_whole(image))
-        return take_blob(image.jpegsave_buffer(jpeg_options(quality)->set("strip", true)));
-    Bytes file = take_blob(image.jpegsave_buffer(jpeg_options(quality)));
-    remove_exif_block(file, jpeg_metadata_reader);
+    Bytes file = take_blob(image.jpegsave_buffer(jpeg_save_options(image, quality)));
+    if (leaves_exif_block(image))
+        remove_exif_block(file, jpeg_metadata_reader);
     return file;
 }
 

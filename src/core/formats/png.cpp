@@ -123,12 +123,13 @@ vips::VOption* png_options() {
     return VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
 }
 
+// libvips 8.14 writes no EXIF block into a PNG; later versions do unless told otherwise.
 void save_png(const VImage& image, const OutputFile& file, int) {
-    image.pngsave_target(file.target, png_options());
+    image.pngsave_target(file.target, profile_alone(png_options()));
 }
 
 Bytes save_png_to_memory(const VImage& image, int) {
-    return take_blob(image.pngsave_buffer(png_options()));
+    return take_blob(image.pngsave_buffer(profile_alone(png_options())));
 }
 
 std::unique_ptr<Exiv2::Image> png_metadata_reader(std::unique_ptr<Exiv2::BasicIo> io) {

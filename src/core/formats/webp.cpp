@@ -74,14 +74,18 @@ std::unique_ptr<Exiv2::Image> webp_metadata_reader(std::unique_ptr<Exiv2::BasicI
     return std::make_unique<Exiv2::WebPImage>(handed_over(std::move(io)));
 }
 
+// The encoder ignores "strip": where it cannot be told to write the colour profile alone, the
+// EXIF block it writes of its own accord is taken out of the written file.
 void save_webp(const VImage& image, const OutputFile& file, int quality) {
-    image.webpsave_target(file.target, webp_options(quality));
-    remove_exif_block(file.path, webp_metadata_reader);
+    image.webpsave_target(file.target, profile_alone(webp_options(quality)));
+    if (!encoders_keep_profile_alone())
+        remove_exif_block(file.path, webp_metadata_reader);
 }
 
 Bytes save_webp_to_memory(const VImage& image, int quality) {
-    Bytes file = take_blob(image.webpsave_buffer(webp_options(quality)));
-    remove_exif_block(file, webp_metadata_reader);
+    Bytes file = take_blob(image.webpsave_buffer(profile_alone(webp_options(quality))));
+    if (!encoders_keep_profile_alone())
+        remove_exif_block(file, webp_metadata_reader);
     return file;
 }
 
