@@ -22,6 +22,17 @@ if [ ! -f "$prefix/lib/pkgconfig/vips-cpp.pc" ]; then
     exit 1
 fi
 
+# As root, the command tests about permissions run it as an unprivileged user, who must be able
+# to load its libraries: a prefix in a private home folder is copied beside the build.
+if [ "$(id -u)" = 0 ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups \
+    test -r "$prefix/lib/pkgconfig/vips-cpp.pc" 2>/dev/null; then
+    mkdir -p build
+    rm -rf build/libvips-npm-linux
+    cp -a "$prefix" build/libvips-npm-linux
+    chmod -R a+rX build/libvips-npm-linux
+    prefix=$PWD/build/libvips-npm-linux
+fi
+
 jobs=$(nproc)
 cmake -S . -B build/npm-vips -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON \
     -DTOLVANE_WINDOW=OFF -DTOLVANE_VIPS=npm -DTOLVANE_VIPS_PREFIX="$prefix"
