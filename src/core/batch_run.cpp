@@ -39,7 +39,7 @@ void BatchRun::stop() {
 
 std::string run_destination(const std::string& src, const std::string& dst_dir) {
     const std::string dst = trim_blanks(dst_dir);
-    return dst.empty() ? (fs::path(src) / "resized").string() : dst;
+    return dst.empty() ? platform::utf8_of(platform::path_from_utf8(src) / "resized") : dst;
 }
 
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
@@ -47,11 +47,11 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
         return {StartCheck::busy, 0, {}, {}, {}};
     const std::string src = trim_blanks(src_dir);
     std::error_code ec;
-    if (src.empty() || !fs::is_directory(src, ec))
+    if (src.empty() || !fs::is_directory(platform::path_from_utf8(src), ec))
         return {StartCheck::bad_source, 0, {}, {}, {}};
     StartResult result;
     result.dst = run_destination(src, dst_dir);
-    fs::create_directories(result.dst, ec);
+    fs::create_directories(platform::path_from_utf8(result.dst), ec);
     if (ec) {
         result.check = StartCheck::bad_destination;
         result.message = ec.message();
@@ -59,7 +59,8 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     }
 
     const std::vector<ListedSource> entries =
-        list_sources(src, settings_.recursive(), result.dst, ec);
+        list_sources(platform::path_from_utf8(src), settings_.recursive(),
+                     platform::path_from_utf8(result.dst), ec);
     if (ec) {
         result.check = StartCheck::bad_source;
         result.message = ec.message();
@@ -155,7 +156,7 @@ void remove_if_empty(const std::string& dst, const std::vector<fs::path>& made) 
 
 int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t groups) const {
     std::error_code ec;
-    if (fs::equivalent(src, dst, ec))
+    if (fs::equivalent(platform::path_from_utf8(src), platform::path_from_utf8(dst), ec))
         return 1;
     int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
@@ -246,8 +247,8 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         if (!entry.unreadable)
             files.push_back(entry.name);
     }
-    const RunSources sources(src, files);
-    const RunOutputs outputs(settings_, dst, files, sources);
+    const RunSources sources(platform::path_from_utf8(src), files);
+    const RunOutputs outputs(settings_, platform::path_from_utf8(dst), files, sources);
     const std::vector<fs::path> made = folders_to_make(dst, entries);
     const FileGuards limits{max_pixels_, &budget, &sources};
     std::atomic<size_t> next_group{0};

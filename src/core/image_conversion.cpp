@@ -11,6 +11,7 @@
 #include "core/writing/output_folder.h"
 #include "core/writing/output_name.h"
 #include "core/writing/output_writer.h"
+#include "platform/utf8_paths.h"
 
 #include <algorithm>
 #include <climits>
@@ -324,7 +325,7 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
     if (sources)
         sources->check_output(out_path, plan.name);
     // Written into the open folder, so that no link put on the way since leads elsewhere.
-    const OutputFolder folder(plan.destination, plan.subfolder);
+    const OutputFolder folder(platform::path_from_utf8(plan.destination), plan.subfolder);
     const SizeLimit limit = size_limit_for(rendering, plan);
     const FileTimes* times = plan.keep_dates ? &rendering.source_times() : nullptr;
     Placement placed = Placement::placed;
@@ -374,7 +375,8 @@ SizeLimit size_limit_for(Rendering& rendering, const FilePlan& plan) {
 }
 
 std::string output_extension_for(const JobSettings& settings, const std::string& name) {
-    return output_name(fs::path(name).filename().string(), settings.suffix(), settings.out_format())
+    return output_name(platform::utf8_of(platform::path_from_utf8(name).filename()),
+                       settings.suffix(), settings.out_format())
         .extension;
 }
 

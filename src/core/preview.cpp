@@ -394,7 +394,8 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
         // Nothing is written: the plan has no destination.
         const FilePlan plan = plan_file(settings.parsed(), folder, {}, name);
         std::error_code ec;
-        result.source_bytes = fs::file_size(fs::path(folder) / name, ec);
+        result.source_bytes =
+            fs::file_size(platform::path_from_utf8(folder) / platform::path_from_utf8(name), ec);
         result.extension = plan.extension;
         const std::optional<std::string> key = cache && display == PreviewDisplay::with_pixels
                                                    ? cache_key(plan, limits)

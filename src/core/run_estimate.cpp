@@ -3,6 +3,7 @@
 #include "core/batch_run.h"
 #include "core/preview.h"
 #include "core/text_rules.h"
+#include "platform/utf8_paths.h"
 
 #include <filesystem>
 
@@ -29,11 +30,12 @@ RunListing list_run_files(const JobSettings& settings, const std::string& src_di
     RunListing listing;
     const std::string src = trim_blanks(src_dir);
     std::error_code ec;
-    if (src.empty() || !fs::is_directory(src, ec))
+    if (src.empty() || !fs::is_directory(platform::path_from_utf8(src), ec))
         return listing;
     listing.dst = run_destination(src, dst_dir);
     const std::vector<ListedSource> entries =
-        list_sources(src, settings.recursive(), listing.dst, ec);
+        list_sources(platform::path_from_utf8(src), settings.recursive(),
+                     platform::path_from_utf8(listing.dst), ec);
     if (ec) {
         listing.message = ec.message();
         return listing;
@@ -68,7 +70,8 @@ RunEstimate estimate_run(const JobSettings& settings, const std::string& src_dir
     estimate.files = static_cast<int>(listing.files.size());
     for (const std::string& name : listing.files) {
         std::error_code ec;
-        const uintmax_t size = fs::file_size(fs::path(src) / name, ec);
+        const uintmax_t size =
+            fs::file_size(platform::path_from_utf8(src) / platform::path_from_utf8(name), ec);
         if (!ec)
             estimate.bytes_in += size;
     }

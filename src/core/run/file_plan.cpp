@@ -1,17 +1,19 @@
 #include "file_plan.h"
 
 #include "core/writing/output_name.h"
+#include "platform/utf8_paths.h"
 
 namespace tolvane {
 
 namespace fs = std::filesystem;
 
 fs::path FilePlan::output_path() const {
-    return fs::path(destination) / subfolder / output_file;
+    return platform::path_from_utf8(destination) / subfolder /
+           platform::path_from_utf8(output_file);
 }
 
 std::string FilePlan::relative_output() const {
-    return (subfolder / output_file).generic_string();
+    return (subfolder / platform::path_from_utf8(output_file)).generic_string();
 }
 
 const ImageFormat* FilePlan::format_ignoring_largest_size() const {
@@ -33,7 +35,7 @@ FilePlan plan_file(const SettingsSnapshot& settings, const std::string& folder,
     plan.folder = folder;
     plan.name = name;
     plan.destination = destination;
-    const fs::path source = name;
+    const fs::path source = platform::path_from_utf8(name);
     plan.subfolder = source.parent_path();
     OutputName output =
         output_name(source.filename().string(), settings.suffix, settings.out_format);
