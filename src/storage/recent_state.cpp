@@ -21,11 +21,7 @@ constexpr int LARGEST_WINDOW_SIDE = 100000;
 std::string folder_key(std::string_view folder) {
     std::string key(folder);
     const auto is_separator = [](char c) {
-#ifdef _WIN32
-        return c == '/' || c == '\\';
-#else
-        return c == '/';
-#endif
+        return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
     };
     while (key.size() > 1 && is_separator(key.back()) && !(key.size() == 3 && key[1] == ':')) {
         key.pop_back();

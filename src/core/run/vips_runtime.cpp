@@ -3,12 +3,9 @@
 #include "core/failure.h"
 #include "core/formats.h"
 #include "core/writing/output_placement.h"
+#include "platform/heap_tuning.h"
 
 #include <vips/vips.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstring>
 #include <mutex>
@@ -26,10 +23,7 @@ int g_default_threads = 0;
 // raised the peak memory of two lanes of large transparent PNGs by a quarter for no gain.
 // release_spare_memory() hands the kept blocks back when a run ends.
 void keep_pipeline_buffers_between_files() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-#endif
+    platform::keep_freed_blocks(4 * 1024 * 1024, 32 * 1024 * 1024);
 }
 
 // libvips warns on standard error, from its worker threads, about damage it works around (several
@@ -84,9 +78,7 @@ void set_threads_per_image(int threads) {
 }
 
 void release_spare_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    platform::return_free_heap();
 }
 
 void clear_vips_errors() {
