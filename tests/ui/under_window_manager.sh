@@ -17,7 +17,7 @@ for configuration in "${configurations[@]}"; do
     exec {display_fd}<> <(:)
     Xvfb -displayfd "$display_fd" -screen 0 "${screen}x24" -nolisten tcp 2>/dev/null &
     server=$!
-    read -r -t 20 number <&"$display_fd" || { echo "Xvfb did not start" >&2; kill "$server"; exit 1; }
+    read -r -t 60 number <&"$display_fd" || { echo "Xvfb did not start" >&2; kill "$server"; exit 1; }
     exec {display_fd}<&-
     export DISPLAY=":$number"
     openbox --sm-disable 2>/dev/null &
