@@ -4,17 +4,22 @@
 #include "platform/file_reading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
 namespace tolvane {
 
 // What a source of ours reads: a handle of its own on the open file, and where the decoder is in
-// it. libvips calls it from one thread at a time.
+// it. libvips calls it from one thread at a time, but not always the same one, handing it over
+// under GLib's locks, which sit on raw futexes: the source's own lock makes each hand-over one
+// that the thread sanitizer (and any reader of this code) can see.
 struct SourceReading {
+    std::mutex lock;
     platform::FileHandle file;
     uint64_t position = 0;
 };
@@ -35,12 +40,15 @@ G_DEFINE_TYPE(TolvaneFileSource, tolvane_file_source, VIPS_TYPE_SOURCE)
 
 namespace {
 
+// Set once when the object is made, before any other thread can meet it.
 SourceReading& reading_of(VipsSource* source) {
-    return *reinterpret_cast<TolvaneFileSource*>(source)->reading;
+    return *std::atomic_ref(reinterpret_cast<TolvaneFileSource*>(source)->reading)
+                .load(std::memory_order_acquire);
 }
 
 gint64 file_source_read(VipsSource* source, void* data, size_t length) {
     SourceReading& reading = reading_of(source);
+    const std::lock_guard hold(reading.lock);
     std::error_code ec;
     const size_t got = platform::read_at(reading.file, reading.position, data, length, ec);
     reading.position += got;
@@ -53,6 +61,7 @@ gint64 file_source_read(VipsSource* source, void* data, size_t length) {
 
 gint64 file_source_seek(VipsSource* source, gint64 offset, int whence) {
     SourceReading& reading = reading_of(source);
+    const std::lock_guard hold(reading.lock);
     gint64 base = 0;
     if (whence == SEEK_CUR) {
         base = gint64(reading.position);
@@ -77,7 +86,10 @@ gint64 file_source_seek(VipsSource* source, gint64 offset, int whence) {
 }
 
 void file_source_finalize(GObject* object) {
-    delete reinterpret_cast<TolvaneFileSource*>(object)->reading;
+    SourceReading* reading = &reading_of(VIPS_SOURCE(object));
+    // The last read, on whichever thread, is over before the file closes.
+    { const std::lock_guard hold(reading->lock); }
+    delete reading;
     G_OBJECT_CLASS(tolvane_file_source_parent_class)->finalize(object);
 }
 
@@ -93,7 +105,7 @@ void tolvane_file_source_class_init(TolvaneFileSourceClass* type) {
 }
 
 void tolvane_file_source_init(TolvaneFileSource* source) {
-    source->reading = new SourceReading;
+    std::atomic_ref(source->reading).store(new SourceReading, std::memory_order_release);
 }
 
 vips::VOption* load_options() {
@@ -109,7 +121,11 @@ vips::VSource source_of(const OpenedSource& file) {
         throw library_failure(FailureKind::cannot_read, ec.message());
     auto* source =
         static_cast<TolvaneFileSource*>(g_object_new(tolvane_file_source_get_type(), nullptr));
-    source->reading->file = std::move(own);
+    {
+        SourceReading& reading = reading_of(VIPS_SOURCE(source));
+        const std::lock_guard hold(reading.lock);
+        reading.file = std::move(own);
+    }
     if (vips_object_build(VIPS_OBJECT(source)) != 0) {
         g_object_unref(source);
         throw vips::VError();
