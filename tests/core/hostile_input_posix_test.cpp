@@ -1,5 +1,6 @@
-// What a POSIX system adds to the hostile cases: a FIFO in the place of a source, permission bits
-// that a replaced output keeps, and a temporary file with no name at all.
+// What a POSIX system adds to the hostile cases: a FIFO in the place of a source, control
+// characters in names, permission bits that a replaced output keeps, and a temporary file with no
+// name at all.
 #include "core/batch_run.h"
 #include "core/writing/output_placement.h"
 
@@ -10,6 +11,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <set>
 
 namespace tolvane {
 namespace {
@@ -32,6 +38,30 @@ TEST(HostileInput, ASourceSwappedForAFifoFailsWithoutBlocking) {
     const RunReport report = run.over(src.path(), dst.path());
     EXPECT_EQ(report.ok, 1);
     EXPECT_EQ(report.errors, std::vector<std::string>{"a.png : not a regular file"});
+}
+
+// Windows refuses control characters in a name; a POSIX system takes any byte but "/".
+TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
+    TempDir src, dst;
+    write_file(src / "two\nlines.png", "not an image");
+    write_file(src / "bell\a.png", "not an image");
+    JobSettings settings;
+    std::mutex mutex;
+    std::set<std::string> progress;
+    std::promise<RunReport> ended;
+    BatchRun run(settings, {[&](int, const std::string& name, const EntryWeight&) {
+                                const std::lock_guard lock(mutex);
+                                progress.insert(name);
+                            },
+                            [&](const RunReport& r) { ended.set_value(r); }});
+    ASSERT_EQ(run._start(src.str(), dst.str()).check, StartCheck::started);
+    const RunReport report = ended.get_future().get();
+    ASSERT_EQ(report.errors.size(), 2u);
+    std::vector<std::string> errors = report.errors;
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors[0].substr(0, 15), "bell\\x07.png : ");
+    EXPECT_EQ(errors[1].substr(0, 17), "two\\nlines.png : ");
+    EXPECT_EQ(progress, (std::set<std::string>{"bell\\x07.png", "two\\nlines.png"}));
 }
 
 TEST(HostileInput, AReplacedOutputKeepsItsPermissionBits) {

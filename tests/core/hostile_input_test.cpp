@@ -165,29 +165,6 @@ TEST(HostileInput, FilesThatFitAloneButNotTogetherAreAllConverted) {
     EXPECT_TRUE(report.errors.empty()) << report.errors.front();
 }
 
-TEST(HostileInput, AControlCharacterInANameIsEscapedInItsErrorLineAndProgress) {
-    TempDir src, dst;
-    write_file(src / "two\nlines.png", "not an image");
-    write_file(src / "bell\a.png", "not an image");
-    JobSettings settings;
-    std::mutex mutex;
-    std::set<std::string> progress;
-    std::promise<RunReport> ended;
-    BatchRun run(settings, {[&](int, const std::string& name, const EntryWeight&) {
-                                const std::lock_guard lock(mutex);
-                                progress.insert(name);
-                            },
-                            [&](const RunReport& r) { ended.set_value(r); }});
-    ASSERT_EQ(run._start(src.str(), dst.str()).check, StartCheck::started);
-    const RunReport report = ended.get_future().get();
-    ASSERT_EQ(report.errors.size(), 2u);
-    std::vector<std::string> errors = report.errors;
-    std::sort(errors.begin(), errors.end());
-    EXPECT_EQ(errors[0].substr(0, 15), "bell\\x07.png : ");
-    EXPECT_EQ(errors[1].substr(0, 17), "two\\nlines.png : ");
-    EXPECT_EQ(progress, (std::set<std::string>{"bell\\x07.png", "two\\nlines.png"}));
-}
-
 // Another program cuts a source short after its decoder opened it and before its pixels are
 // decoded (the Rendering is the open file, write_rendering the decode). A decoder that mapped the
 // file would kill the whole process with SIGBUS on the missing pages; reading through our
