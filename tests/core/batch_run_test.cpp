@@ -142,7 +142,8 @@ TEST_F(Batch, RelativeFoldersAndTheDefaultDestination) {
         recorder.wait();
     std::filesystem::current_path(cwd);
     ASSERT_EQ(check, StartCheck::started);
-    EXPECT_EQ(recorder.dst, "photos/resized");
+    // As the system writes a path: with its own separator.
+    EXPECT_EQ(recorder.dst, (std::filesystem::path("photos") / "resized").string());
     EXPECT_TRUE(std::filesystem::exists(dir / "photos" / "resized" / "a.jpg"));
 }
 

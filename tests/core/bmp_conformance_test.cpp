@@ -35,8 +35,9 @@ VImage ours(const fs::path& path) {
 }
 
 VImage theirs(const fs::path& path) {
-    return with_loader_allowed("VipsForeignLoadMagick",
-                               [&] { return VImage::magickload(path.c_str()).copy_memory(); });
+    return with_loader_allowed("VipsForeignLoadMagick", [&] {
+        return VImage::magickload(path.string().c_str()).copy_memory();
+    });
 }
 
 // Pixel for pixel; for channels stored in fewer than 8 bits (`bits`, one per band), on the bits
@@ -83,8 +84,8 @@ TEST(BmpConformance, WhatImageMagickWritesDecodesAsImageMagickReadsIt) {
     if (!magick_reads() || !magick_writes())
         GTEST_SKIP() << "ImageMagick's convert and libvips' magickload are the reference";
     const TempDir dir;
-    gradient(37, 23).pngsave((dir / "rgb.png").c_str());
-    picture_with_alpha().pngsave((dir / "rgba.png").c_str());
+    gradient(37, 23).pngsave((dir / "rgb.png").string().c_str());
+    picture_with_alpha().pngsave((dir / "rgba.png").string().c_str());
     const struct {
         const char* source;
         const char* arguments;

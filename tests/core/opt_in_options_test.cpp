@@ -3,14 +3,12 @@
 // changes nothing.
 #include "core/image_conversion.h"
 
+#include "file_dates.h"
 #include "fixtures.h"
 #include "metadata_hostile_samples.h"
 #include "metadata_samples.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace tolvane {
 namespace {
@@ -109,23 +107,23 @@ TEST_F(OptInOptions, NeverEnlargeKeepsSmallImagesAtTheirSize) {
 
 TEST_F(OptInOptions, KeepDatesGivesEachOutputItsSourcesTimes) {
     gradient(8, 8).pngsave((src / "a.png").string().c_str());
-    const timespec dates[2] = {{1'000'000'000, 123'000'000}, {1'200'000'000, 456'000'000}};
+    // Nanoseconds in whole steps of 100, which every file system here holds exactly.
+    const platform::FileTimes dates = {{1'000'000'000, 123'000'000}, {1'200'000'000, 456'000'000}};
     settings.set_out_format("png");
     settings.set_overwrite(true);
     for (const bool keep : {false, true, true}) {  // the third replaces an existing output
         // Reading the source moves its access time, so each conversion starts from the same.
-        ASSERT_EQ(::utimensat(AT_FDCWD, (src / "a.png").c_str(), dates, 0), 0);
+        set_dates_at(src / "a.png", dates);
         settings.set_keep_dates(keep);
         ASSERT_EQ(convert("a.png"), Outcome::ok) << keep;
-        struct stat st {};
-        ASSERT_EQ(::stat((dst / "a.png").string().c_str(), &st), 0);
+        const platform::FileTimes written = dates_at(dst / "a.png");
         if (keep) {
-            EXPECT_EQ(st.st_mtim.tv_sec, dates[1].tv_sec);
-            EXPECT_EQ(st.st_mtim.tv_nsec, dates[1].tv_nsec);
-            EXPECT_EQ(st.st_atim.tv_sec, dates[0].tv_sec);
-            EXPECT_EQ(st.st_atim.tv_nsec, dates[0].tv_nsec);
+            EXPECT_EQ(written.modified.seconds, dates.modified.seconds);
+            EXPECT_EQ(written.modified.nanoseconds, dates.modified.nanoseconds);
+            EXPECT_EQ(written.accessed.seconds, dates.accessed.seconds);
+            EXPECT_EQ(written.accessed.nanoseconds, dates.accessed.nanoseconds);
         } else {
-            EXPECT_GT(st.st_mtim.tv_sec, dates[1].tv_sec);  // written now
+            EXPECT_GT(written.modified.seconds, dates.modified.seconds);  // written now
         }
     }
 }

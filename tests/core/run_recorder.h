@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +52,13 @@ struct Recorder {
     int reports = 0;
     bool done = false;
 };
+
+// The names a run's progress gave, in any order.
+inline std::set<std::string> names_of(const Recorder& recorder) {
+    std::set<std::string> names;
+    for (const auto& [i, name] : recorder.progress)
+        names.insert(name);
+    return names;
+}
 
 }  // namespace tolvane::testing
