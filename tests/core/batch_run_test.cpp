@@ -51,8 +51,9 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
     gradient(20, 10).jpegsave((dir / "b.Jpeg").string().c_str());
     gradient(20, 10).pngsave((dir / "c.tif").string().c_str());  // not a chosen extension
     write_file(dir / "broken.jpg", "not an image at all");
-    std::filesystem::create_symlink(dir / "A.PNG", dir / "link.png");
-    std::filesystem::create_symlink(dir / "nowhere.png", dir / "dangling.png");
+    if (!made_link(dir / "A.PNG", dir / "link.png") ||
+        !made_link(dir / "nowhere.png", dir / "dangling.png"))
+        GTEST_SKIP() << NO_LINKS_HERE;
     std::filesystem::create_directories(dir / "out");
     gradient(4, 4).jpegsave((dir / "out" / "link.jpg").string().c_str());  // makes link.png skip
 

@@ -204,9 +204,10 @@ TEST(DamagedInput, LinksThatLeadNowhereAndFilesThatVanishAreHandled) {
     gradient(30, 20).pngsave((src / "a.png").string().c_str());
     gradient(30, 20).pngsave((src / "b.png").string().c_str());
     gradient(30, 20).pngsave((src / "c.png").string().c_str());
-    fs::create_symlink(src / "nowhere.png", src / "dangling.png");
-    fs::create_symlink(src / "loop2.png", src / "loop1.png");
-    fs::create_symlink(src / "loop1.png", src / "loop2.png");
+    if (!made_link(src / "nowhere.png", src / "dangling.png") ||
+        !made_link(src / "loop2.png", src / "loop1.png") ||
+        !made_link(src / "loop1.png", src / "loop2.png"))
+        GTEST_SKIP() << NO_LINKS_HERE;
 
     JobSettings settings;
     Finished finished;

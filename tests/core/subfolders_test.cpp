@@ -29,8 +29,9 @@ class Subfolders : public ::testing::Test {
         write_file(src / "2024" / "june" / "broken.jpg", "not an image at all");
         gradient(20, 10).pngsave((src / ".thumbnails" / "t.png").string().c_str());
         gradient(20, 10).pngsave((src / "resized" / "old.png").string().c_str());
-        fs::create_symlink(src / "2024", src / "link-to-2024");
-        fs::create_symlink(src / "a.png", src / "2024" / "linked.png");
+        if (!made_link(src / "2024", src / "link-to-2024") ||
+            !made_link(src / "a.png", src / "2024" / "linked.png"))
+            GTEST_SKIP() << NO_LINKS_HERE;
     }
 
     StartResult start(const std::string& dst) {

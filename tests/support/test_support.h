@@ -77,6 +77,20 @@ class Gate {
 };
 
 // A fresh empty folder under the system's temporary folder, removed with everything in it.
+// A symbolic link made by a test, where the system lets a program make one: Windows' C++ library
+// makes none (and a junction needs rights a test does not have), so the tests about links skip
+// there. False when none could be made.
+inline bool made_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec))
+        std::filesystem::create_directory_symlink(target, link, ec);
+    else
+        std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
+inline constexpr const char* NO_LINKS_HERE = "this system makes no symbolic links for a test";
+
 class TempDir {
   public:
     TempDir() {
