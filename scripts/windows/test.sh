@@ -21,8 +21,10 @@ if [ "${1:-}" = --tests-only ]; then
     shift
 fi
 
+# What Wine cannot do (tests/wine/not-under-wine.txt, each with its reason) is left out.
+excluded=$(grep -v -e '^#' -e '^$' tests/wine/not-under-wine.txt | paste -sd '|' -)
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=1
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "^(${excluded})\$" "$@" || status=1
 
 if [ "$batch" = yes ]; then
     install_missing imagemagick libvips-tools
