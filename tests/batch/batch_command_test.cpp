@@ -120,7 +120,8 @@ TEST(BatchCommand, SizesAndScalesBelowOneAreUsageErrors) {
         EXPECT_FALSE(fs::exists(dst)) << c.error;
     }
     // The smallest sizes are sizes.
-    const Result smallest = run_batch("C", {"--mode", "fit", "--max", "1x1", src.str(), dst});
+    const Result smallest =
+        run_batch("C", {"--mode", "fit", "--max", "1x1", src.str(), platform::utf8_of(dst)});
     EXPECT_EQ(smallest.status, 0) << smallest.out << smallest.err;
     EXPECT_EQ(load(dst / "a.jpg").width(), 1);
 }

@@ -1,5 +1,6 @@
 // What Windows lets a test put in a settings file's place besides the portable entries: a
-// junction, the link to a folder its users make without privilege, to a folder and to nothing.
+// junction, the link to a folder its users make without privilege, to a folder and to nothing,
+// where the system makes one (Wine 8 makes no reparse point at all).
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -11,8 +12,21 @@
 
 namespace tolvane::testing {
 
+namespace {
+
+bool makes_junctions() {
+    namespace fs = std::filesystem;
+    const TempDir tmp;
+    fs::create_directory(tmp / "folder");
+    return make_folder_link(tmp / "folder", tmp / "junction");
+}
+
+}  // namespace
+
 std::vector<HostileEntry> system_hostile_entries() {
     namespace fs = std::filesystem;
+    if (!makes_junctions())
+        return {};
     return {
         {"a junction to a folder",
          [](const fs::path& path, const std::string&) {
