@@ -30,7 +30,7 @@ inline Result run_batch(const std::vector<std::string>& args, bool unprivileged 
     const fs::path out = out_dir / "output.txt";
     const int status =
         run_program({platform::path_from_utf8(TOLVANE_BATCH), args, out, {}, locale, unprivileged});
-    return {status, read_file(out)};
+    return {status, read_output(out)};
 }
 
 inline std::vector<std::string> lines_after(const std::string& output, const std::string& heading) {

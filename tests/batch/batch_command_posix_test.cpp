@@ -1,6 +1,7 @@
 // How the batch command ends when told to stop (SIGINT, SIGTERM or SIGHUP stops the run as the
 // window's Stop does, the summary of what was done is printed, and the exit status says which
-// signal it was), and when its output pipe loses its reader: POSIX signals and pipes.
+// signal it was), and when its output pipe loses its reader: POSIX signals and pipes. And names
+// that are bytes, not text, with control characters in them, which only POSIX file systems hold.
 #include "../core/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "platform/utf8_paths.h"
+#include "program_run.h"
 
 namespace tolvane::testing {
 namespace {
@@ -202,6 +204,56 @@ TEST(BatchCommand, AnOutputPipeWithoutReaderEndsNothingButTheProgress) {
     ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
     EXPECT_EQ(WEXITSTATUS(wait_status), 0);
     EXPECT_EQ(dst.names(), (std::vector<std::string>{"f0.jpg", "f1.jpg", "f2.jpg"}));
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result run_batch(const std::string& locale, const std::vector<std::string>& args) {
+    const TempDir files;
+    const int status = run_program(
+        {platform::path_from_utf8(TOLVANE_BATCH), args, files / "out", files / "err", locale});
+    return {status, read_output(files / "out"), read_output(files / "err")};
+}
+
+// Names are the user's bytes: whatever they hold, each progress and error line is one line of
+// plain text, and the terminal is told nothing.
+TEST(BatchCommand, NamesReachTheTerminalEscaped) {
+    TempDir src, dst_root;
+    const std::string csi =
+                          "a\xc2\x9b"
+                          "2Jb",
+                      raw_csi =
+                          "c\x9b"
+                          "2Jd",
+                      rtl =
+                          "e\xe2\x80\xae"
+                          "gpj",
+                      escape = "g\x1b]0;title\x07h";
+    gradient(20, 10).pngsave(platform::utf8_of(src / (csi + ".png")).c_str());
+    gradient(20, 10).pngsave(platform::utf8_of(src / (rtl + ".png")).c_str());
+    write_file(src / (raw_csi + ".png"), "damaged");
+    write_file(src / (escape + ".png"), "damaged");
+    const fs::path dst = dst_root / "out\x9b\xe2\x80\xae";
+    const Result r = run_batch("C", {"--jobs", "1", src.str(), dst.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const std::string& printed : {r.out, r.err}) {
+        for (const char c : printed) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F))
+                << "byte " << int(byte) << " in:\n"
+                << printed;
+        }
+    }
+    for (const std::string& line : std::vector<std::string>{
+             "] a\\xc2\\x9b2Jb.png\n", "] e\\xe2\\x80\\xaegpj.png\n", "] c\\x9b2Jd.png\n",
+             "\nc\\x9b2Jd.png : not a PNG", "\ng\\x1b]0;title\\x07h.png : not a PNG",
+             "\nOutput: " + (dst_root / "out").string() + "\\x9b\\xe2\\x80\\xae\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
 }
 
 }  // namespace

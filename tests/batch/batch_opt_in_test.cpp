@@ -188,12 +188,17 @@ TEST(BatchOptIn, EstimatePrintsWhatTheRunWillWriteAndWritesNothing) {
     EXPECT_EQ(bytes.find_first_not_of("0123456789"), std::string::npos) << line;
     EXPECT_FALSE(fs::exists(dst));
 
-    // In French, with the default destination, which is not made either.
+    // In French, with the default destination, which is not made either (where a run's locale
+    // can be chosen: Windows takes the user's own).
     args.pop_back();
-    const Result french = run_batch(args, false, "fr_FR.UTF-8");
-    ASSERT_EQ(french.status, 0) << french.output;
-    EXPECT_EQ(last_line(french.output),
-              "sortie estimée : " + bytes + " octets pour 3 images (échantillon de 3)");
+    if (locale_is_chosen_per_run()) {
+        const Result french = run_batch(args, false, "fr_FR.UTF-8");
+        ASSERT_EQ(french.status, 0) << french.output;
+        EXPECT_EQ(last_line(french.output),
+                  "sortie estimée : " + bytes + " octets pour 3 images (échantillon de 3)");
+    } else {
+        ASSERT_EQ(run_batch(args).status, 0);
+    }
     EXPECT_EQ(tree_of(src.path()), before);
 
     args = options;

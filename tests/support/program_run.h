@@ -24,6 +24,10 @@ struct ProgramRun {
 // The exit status, or -1 when the program could not start or ended by a signal.
 int run_program(const ProgramRun& run);
 
+// What the program wrote into a file of run_program, as text: Windows' C runtime writes each
+// line's end as "\r\n" into a file, which reads back as "\n"; elsewhere the bytes as they are.
+std::string read_output(const std::filesystem::path& file);
+
 // Whether run_program runs the program in the locale asked for.
 bool locale_is_chosen_per_run();
 

@@ -1,5 +1,7 @@
 #include "program_run.h"
 
+#include "test_support.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,10 @@ int run_program(const ProgramRun& run) {
     command += run.errors.empty() ? " 2>&1" : " 2> " + quoted(run.errors.string());
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_output(const std::filesystem::path& file) {
+    return read_file(file);
 }
 
 bool locale_is_chosen_per_run() {

@@ -1,5 +1,7 @@
 #include "program_run.h"
 
+#include "test_support.h"
+
 #include <windows.h>
 
 #include <string>
@@ -65,6 +67,16 @@ int run_program(const ProgramRun& run) {
     const bool ended = ::GetExitCodeProcess(process.hProcess, &status);
     ::CloseHandle(process.hProcess);
     return ended ? static_cast<int>(status) : -1;
+}
+
+std::string read_output(const std::filesystem::path& file) {
+    const std::string written = read_file(file);
+    std::string text;
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        if (!(written[at] == '\r' && at + 1 < written.size() && written[at + 1] == '\n'))
+            text += written[at];
+    }
+    return text;
 }
 
 bool locale_is_chosen_per_run() {
