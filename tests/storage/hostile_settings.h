@@ -2,9 +2,8 @@
 
 // What a settings folder may hold in a file's place besides the file, for the tests that check
 // that each gives the file's defaults, as a missing file does, and that none stops the program.
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,54 +20,34 @@ struct HostileEntry {
     void (*make)(const std::filesystem::path& path, const std::string& valid);
 };
 
+// What only this system lets a test put there (pipes, devices, links), from its own file.
+std::vector<HostileEntry> system_hostile_entries();
+
 inline const std::vector<HostileEntry>& hostile_entries() {
     namespace fs = std::filesystem;
-    static const std::vector<HostileEntry> entries = {
-        {"a pipe",
-         [](const fs::path& path, const std::string&) {
-             if (::mkfifo(path.c_str(), 0600) != 0)
-                 throw std::runtime_error("cannot make a pipe at " + path.string());
-         }},
-        {"a link to /dev/zero",
-         [](const fs::path& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
-        {"a link to /dev/urandom",
-         [](const fs::path& path, const std::string&) {
-             fs::create_symlink("/dev/urandom", path);
-         }},
-        // A regular file by its type, whose every read fails.
-        {"a link to a file that cannot be read",
-         [](const fs::path& path, const std::string&) {
-             fs::create_symlink("/proc/self/mem", path);
-         }},
-        {"a link to a folder",
-         [](const fs::path& path, const std::string&) {
-             fs::path folder = path;
-             folder += ".folder";
-             fs::create_directory(folder);
-             fs::create_symlink(folder, path);
-         }},
-        {"a link to nothing",
-         [](const fs::path& path, const std::string&) {
-             fs::path nothing = path;
-             nothing += ".missing";
-             fs::create_symlink(nothing, path);
-         }},
-        {"a folder", [](const fs::path& path, const std::string&) { fs::create_directory(path); }},
-        {"a sparse file of 3 GiB",
-         [](const fs::path& path, const std::string& valid) {
-             write_file(path, valid);
-             fs::resize_file(path, std::uintmax_t{3} << 30);
-         }},
-        {"a file one byte over the limit",
-         [](const fs::path& path, const std::string& valid) {
-             write_file(path, valid + std::string(SETTINGS_FILE_LIMIT + 1 - valid.size(), ' '));
-         }},
-        {"a file that is not UTF-8",
-         [](const fs::path& path, const std::string& valid) {
-             // Within a text, where JSON would take any character.
-             write_file(path, "{\"x\": \"caf\xE9\", " + valid.substr(1));
-         }},
-    };
+    static const std::vector<HostileEntry> entries = [] {
+        std::vector<HostileEntry> all = system_hostile_entries();
+        const HostileEntry everywhere[] = {
+            {"a folder",
+             [](const fs::path& path, const std::string&) { fs::create_directory(path); }},
+            {"a sparse file of 3 GiB",
+             [](const fs::path& path, const std::string& valid) {
+                 write_file(path, valid);
+                 fs::resize_file(path, std::uintmax_t{3} << 30);
+             }},
+            {"a file one byte over the limit",
+             [](const fs::path& path, const std::string& valid) {
+                 write_file(path, valid + std::string(SETTINGS_FILE_LIMIT + 1 - valid.size(), ' '));
+             }},
+            {"a file that is not UTF-8",
+             [](const fs::path& path, const std::string& valid) {
+                 // Within a text, where JSON would take any character.
+                 write_file(path, "{\"x\": \"caf\xE9\", " + valid.substr(1));
+             }},
+        };
+        all.insert(all.end(), std::begin(everywhere), std::end(everywhere));
+        return all;
+    }();
     return entries;
 }
 

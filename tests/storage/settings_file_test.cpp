@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 
@@ -37,21 +34,15 @@ TEST(ConfigDir, FollowsAppdataThenTheHomeFolder) {
         {"", home_rule("/home/someone")},
         {{}, home_rule("/home/someone")},
     };
-    const ScopedEnv home("HOME", "/home/someone");
+    // The variable that names the home folder: USERPROFILE on Windows, HOME elsewhere.
+    const bool windows = std::filesystem::path::preferred_separator == '\\';
+    const ScopedEnv home(windows ? "USERPROFILE" : "HOME", "/home/someone");
     for (const auto& c : cases) {
         const ScopedEnv appdata("APPDATA", c.appdata);
         EXPECT_EQ(_config_dir(), c.expected) << c.appdata.value_or("(unset)");
         EXPECT_EQ(CONFIG_PATH(), c.expected / "config.json");
         EXPECT_EQ(PRESETS_PATH(), c.expected / "presets.json");
     }
-}
-
-TEST(ConfigDir, FindsTheHomeFolderWithoutHome) {
-    const passwd* entry = getpwuid(getuid());
-    ASSERT_NE(entry, nullptr);
-    const ScopedEnv appdata("APPDATA", std::nullopt);
-    const ScopedEnv home("HOME", std::nullopt);
-    EXPECT_EQ(_config_dir(), home_rule(entry->pw_dir));
 }
 
 using SettingsFile = testing::ScratchSettings;
@@ -187,11 +178,11 @@ TEST(ResourcePath, PointsIntoTheProgramsOwnFolderWhateverTheCurrentFolder) {
     const TempDir tmp;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(tmp.path());
-    const auto path = resource_path("storage_tests");
+    const auto path = resource_path(STORAGE_TESTS_FILE_NAME);
     std::filesystem::current_path(previous);
     EXPECT_TRUE(path.is_absolute()) << path;
     EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
-    EXPECT_EQ(path.filename(), "storage_tests");
+    EXPECT_EQ(path.filename(), STORAGE_TESTS_FILE_NAME);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <regex>
 #include <set>
+#include <system_error>
 
 namespace tolvane::testing {
 namespace {
@@ -96,11 +96,14 @@ struct FailingFolder {
         write_file(src / "notes.png", "just some words");
         gradient(300, 200).pngsave((src / "big.png").string().c_str());
         write_cut_jpeg(src / "cut.jpg");
-        // Permissions do not bind root, for whom a locked folder opens anyway.
+        // Permissions do not bind root, for whom a locked folder opens anyway, nor on Windows,
+        // where a folder's access is its access list's and not its permission bits.
         fs::create_directory(src / "locked");
         gradient(20, 10).pngsave((src / "locked" / "inside.png").string().c_str());
         fs::permissions(src / "locked", fs::perms::none);
-        locked = geteuid() != 0;
+        std::error_code opens;
+        fs::directory_iterator(src / "locked", opens);
+        locked = static_cast<bool>(opens);
     }
     ~FailingFolder() { fs::permissions(src / "locked", fs::perms::owner_all); }
 };
