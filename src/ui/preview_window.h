@@ -47,8 +47,9 @@ class PreviewWindow : public QWidget {
     void settings_settled();
     void set_run_in_progress(bool running);
     void apply_language();
-    // Places the window beside `main` where the screen has room, else over its far side.
-    void place_beside(const QWidget& main);
+    // Places the window beside `main`, or below or above it, where the screen has room; else
+    // moves and narrows `main` within the screen to make room (see place_preview).
+    void place_beside(QWidget& main);
 
     // Chooses the file shown, by its name relative to the source folder.
     void show_file(const QString& name);
