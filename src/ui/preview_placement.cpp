@@ -76,11 +76,11 @@ PreviewPlacement place_preview(const QRect& available, const QRect& main, int ma
             return placed;
         }
     }
+    // Over the main window then, as small as it may be and in the top right corner, where it
+    // hides the least: the main window's left part and the run's controls at its foot show.
     placed.apart = false;
-    placed.preview =
-        moved_inside(QRect(QPoint(available.right() + 1 - wanted.width(), placed.main.top()),
-                           wanted.boundedTo(available.size())),
-                     available);
+    const QSize size = least.boundedTo(available.size());
+    placed.preview = QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
     return placed;
 }
 

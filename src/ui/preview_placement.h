@@ -10,7 +10,7 @@ struct PreviewPlacement {
     QRect main;
     QRect preview;
     // False only on a screen too small for both windows side by side at their least sizes: the
-    // preview then lies over the main window's far side.
+    // preview then lies over the main window's top right corner, at its least size.
     bool apart = true;
 };
 

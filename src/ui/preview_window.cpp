@@ -7,6 +7,7 @@
 #include "ui/escape_key.h"
 #include "ui/mnemonics.h"
 #include "ui/preview_placement.h"
+#include "ui/screen_fit.h"
 #include "ui/window_texts.h"
 
 #include <QAbstractButton>
@@ -102,6 +103,7 @@ PreviewWindow::PreviewWindow(const JobSettings& settings, QWidget* parent)
     build();
     apply_language();
     resize(START_WIDTH, START_HEIGHT);
+    new FrameWatch(this, [this](const QMargins& frame) { frame_known(frame); });
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -251,18 +253,29 @@ void PreviewWindow::place_beside(QWidget& main) {
     const QScreen* screen = main.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const QRect frame = main.frameGeometry();
-    // The frame of this window adds about as much as the main window's does.
+    // Until the window manager frames this window, its frame is taken to be the main window's.
     const QSize decoration = frame.size() - main.size();
+    const QSize least = QSize(LEAST_WIDTH, LEAST_HEIGHT).expandedTo(minimumSizeHint());
     const PreviewPlacement placed =
         place_preview(available, frame, main.minimumWidth() + decoration.width(),
-                      QSize(START_WIDTH, START_HEIGHT) + decoration,
-                      QSize(LEAST_WIDTH, LEAST_HEIGHT) + decoration);
+                      QSize(START_WIDTH, START_HEIGHT) + decoration, least + decoration);
     if (placed.main != frame) {
         main.resize(placed.main.size() - decoration);
         main.move(placed.main.topLeft());
     }
+    placed_frame_ = placed.preview;
     resize(placed.preview.size() - decoration);
     move(placed.preview.topLeft());
+}
+
+void PreviewWindow::frame_known(const QMargins& frame) {
+    // Placed by its frame once the frame is known; afterwards wherever the user puts it.
+    if (!placed_frame_.isValid() || frame.isNull())
+        return;
+    const QRect placed = placed_frame_;
+    placed_frame_ = {};
+    resize(placed.size().shrunkBy(frame).expandedTo(minimumSizeHint()));
+    move(placed.topLeft());
 }
 
 void PreviewWindow::set_folders(const QString& source, const QString& destination) {

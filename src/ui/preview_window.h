@@ -8,6 +8,8 @@
 #include "ui/latest_task_worker.h"
 
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -111,6 +113,8 @@ class PreviewWindow : public QWidget {
     // Both renders, now or when the window shows again.
     void refresh();
     void give_up_work();
+    // The window manager framed the window: it goes where place_beside put its frame.
+    void frame_known(const QMargins& frame);
 
     const JobSettings& settings_;
     QString source_;
@@ -118,7 +122,8 @@ class PreviewWindow : public QWidget {
     QString chosen_;  // the file the user chose; empty: the first of the listing
     QStringList files_;
     bool running_ = false;
-    bool stale_ = true;  // something changed while the window was hidden or a run went on
+    bool stale_ = true;   // something changed while the window was hidden or a run went on
+    QRect placed_frame_;  // where place_beside put the frame, until the frame is known
 
     QTimer* pause_;
     CompareView* view_ = nullptr;

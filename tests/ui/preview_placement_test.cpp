@@ -141,6 +141,10 @@ TEST(PreviewPlacement, BesideBelowOrInTheFreePartNeverOverTheMainWindowNorOffThe
             EXPECT_GE(placed.preview.height(), c.least.height());
             EXPECT_GE(placed.main.width(), c.main_least_width);
             EXPECT_EQ(placed.main.height(), c.main.height());
+        } else {
+            // As little of the main window hidden as the least size allows, its foot clear.
+            EXPECT_EQ(placed.preview.size(), c.least);
+            EXPECT_EQ(placed.preview.topRight(), c.available.topRight());
         }
     }
 }
