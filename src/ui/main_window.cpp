@@ -191,6 +191,8 @@ void TolvaneApp::_build_ui() {
     scroll_ = new QScrollArea(root);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    // The controls inside take the keyboard; the area itself would be a stop that shows nothing.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     w["scroll"] = scroll_;
     window_layout->addWidget(scroll_, 1);
     auto* sections = new QWidget(scroll_);
