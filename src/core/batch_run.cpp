@@ -91,6 +91,7 @@ struct BatchRun::Tally {
     int finished = 0;
     int ok = 0;
     int skipped = 0;
+    uint64_t bytes_written = 0;
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
 };
@@ -170,6 +171,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     Failure error;
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
+    uint64_t written = 0;  // the bytes of the output placed
     if (entries[index].unreadable) {
         error = entries[index].became_link
                     ? Failure{FailureKind::folder_became_link, {}}
@@ -207,8 +209,14 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         // A file the stop interrupted did not finish: it is neither counted nor reported.
         if (!outcome && stop_.raised())
             return;
-        if (outcome == Outcome::ok)
+        if (outcome == Outcome::ok) {
             ignored = plan.format_ignoring_largest_size();
+            // The file just placed, measured where it lies: what the run added to the disk.
+            std::error_code ec;
+            if (const auto placed =
+                    platform::status_of(plan.output_path(), platform::Links::not_followed, ec))
+                written = placed->size;
+        }
         weight.type = image_extension(name);
         weight.bytes = entries[index].bytes;
     }
@@ -221,6 +229,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         ++tally.skipped;
     } else {
         ++tally.ok;
+        tally.bytes_written += written;
         if (ignored)
             tally.max_size_ignored.insert(ignored);
     }
@@ -277,6 +286,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     RunReport report;
     report.ok = tally.ok;
     report.skipped = tally.skipped;
+    report.bytes_written = tally.bytes_written;
     for (auto& entry : tally.errors) {
         if (!entry)
             continue;

@@ -272,6 +272,13 @@ void render_kept(PreviewResult& result, const PreviewCache::Entry& kept, const F
     result.source = kept.source;
 }
 
+// Whether the output format drops the picture's transparency (onto the background colour), so
+// that the source shown must come from the picture rather than from the prepared pixels.
+bool flattens(const Picture& picture, const VImage& prepared) {
+    return picture.image.has_alpha() && !prepared.has_alpha() &&
+           picture.image.width() == prepared.width() && picture.image.height() == prepared.height();
+}
+
 // What render_output leaves for the cache: the prepared pixels held whole.
 struct HeldPixels {
     VImage prepared;
@@ -290,13 +297,39 @@ void render_output(PreviewResult& result, const FilePlan& plan, StopSignal* stop
     result.width = output.width;
     result.height = output.height;
     result.display_reduced = shown != output;
+    // A source shown unflattened is held whole beside the pixels prepared from it.
+    const uint64_t unflattened =
+        display == PreviewDisplay::with_pixels && !result.display_reduced &&
+                flattens(rendering.picture(), prepared)
+            ? uint64_t(output.width) * uint64_t(output.height) *
+                  VIPS_IMAGE_SIZEOF_PEL(rendering.picture().image.get_image())
+            : 0;
     const MemoryBudget::Reservation extra = hold_preview_memory(
-        limits, preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(prepared.get_image()), shown, display),
+        limits,
+        preview_memory(output, VIPS_IMAGE_SIZEOF_PEL(prepared.get_image()), shown, display) +
+            unflattened,
         stop);
     const SizeLimit limit = size_limit_for(rendering, plan);
     const KeptMetadata* metadata = rendering.kept_metadata();
     const bool source_from_held = display == PreviewDisplay::with_pixels && !result.display_reduced;
-    if (source_from_held) {
+    if (source_from_held && flattens(rendering.picture(), prepared)) {
+        // The source is shown as it is, its transparency kept, and the output prepared from the
+        // same pixels in memory, since the file is read only once.
+        Picture source = rendering.picture();
+        rendering.compute([&] { source.image = source.image.copy_memory(); });
+        VImage held;
+        rendering.compute([&] {
+            held = rendering.hold_in_memory(prepare_output(source, format, background_of(plan)));
+        });
+        const VImage source_display = displayable(source.image);
+        rendering.compute([&] {
+            result.encoded =
+                encode_output(held, format, plan.quality, plan.name, stopped, metadata, &limit);
+            result.source = pixels_of(source_display);
+        });
+        if (kept)
+            *kept = {held, rendering.shared_metadata()};
+    } else if (source_from_held) {
         // Held once: encoded from memory, and shown as the picture before its encoding.
         VImage held;
         rendering.compute([&] { held = rendering.hold_in_memory(prepared); });
@@ -347,10 +380,13 @@ void render_reduced_source(PreviewResult& result, const FilePlan& plan, StopSign
     const MemoryBudget::Reservation extra =
         hold_preview_memory(limits, result.encoded.size() + shown_pixels * 4 * 4, stop);
     const VImage prepared = prepare_output(rendering.picture(), format, background_of(reduced));
-    // Fit never enlarges: a source enlarged by its percentage comes out smaller, and is brought
-    // to the display's size from memory.
+    // Shown as it is, its transparency kept where the output drops it. Fit never enlarges: a
+    // source enlarged by its percentage comes out smaller, and is brought to the display's size
+    // from memory.
+    const VImage& picture = rendering.picture().image;
+    const VImage& shown_source = flattens(rendering.picture(), prepared) ? picture : prepared;
     VImage held;
-    rendering.compute([&] { held = prepared.copy_memory(); });
+    rendering.compute([&] { held = shown_source.copy_memory(); });
     const VImage display = displayable(resized_to(held, shown));
     rendering.compute([&] { result.source = pixels_of(display); });
 }

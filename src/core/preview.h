@@ -48,10 +48,10 @@ struct PreviewResult {
     uint64_t source_bytes = 0;  // the source file's size
 
     // For display, the same size as each other: the output decoded back from `encoded`, and the
-    // source as resized for it (scaled, padded, flattened where the output format flattens, but
-    // not encoded), so the two compare pixel for pixel. Reduced when the output is larger than
-    // PREVIEW_DISPLAY_LIMIT on its long side (`display_reduced`); the numbers above always
-    // describe the real output. Left empty when asked for without display.
+    // source as resized for it (scaled and padded, but not encoded, its transparency kept where
+    // the output format flattens it), so the two compare pixel for pixel. Reduced when the output
+    // is larger than PREVIEW_DISPLAY_LIMIT on its long side (`display_reduced`); the numbers above
+    // always describe the real output. Left empty when asked for without display.
     DisplayPixels output;
     DisplayPixels source;
     bool display_reduced = false;

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct FailedEntry {
 struct RunReport {
     int ok = 0;       // files written
     int skipped = 0;  // files whose output existed while overwriting was off
+    // The size of the files written, as they lie in the destination once placed.
+    uint64_t bytes_written = 0;
     // One "{name} : {e}" line per failed file or unreadable subfolder, in the order of the list,
     // in English; `failures` holds the same entries for the texts to tell in any language.
     std::vector<std::string> errors;

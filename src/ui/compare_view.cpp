@@ -2,13 +2,27 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
 namespace tolvane {
 namespace {
 
-constexpr int GAP = 6;  // between the two halves side by side
+constexpr int GAP = 6;      // between the two halves side by side
+constexpr int CHECKER = 8;  // the side of a square of the pattern under transparent parts
+
+// The usual light and mid grey squares, so that transparency reads as such and not as a colour
+// of the picture or of the empty area around it.
+QBrush checkerboard() {
+    QPixmap tile(2 * CHECKER, 2 * CHECKER);
+    tile.fill(QColor(0xcc, 0xcc, 0xcc));
+    QPainter painter(&tile);
+    const QColor dark(0x99, 0x99, 0x99);
+    painter.fillRect(CHECKER, 0, CHECKER, CHECKER, dark);
+    painter.fillRect(0, CHECKER, CHECKER, CHECKER, dark);
+    return QBrush(tile);
+}
 
 }  // namespace
 
@@ -98,6 +112,24 @@ void CompareView::update_cursor() {
     setCursor(pannable ? (dragging_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor) : Qt::ArrowCursor);
 }
 
+QRectF CompareView::placed(const QRect& area) const {
+    const double s = scale();
+    const QSizeF shown(output_.width() * s, output_.height() * s);
+    // The picture's top left in a pane: centred when it fits, else at the pan.
+    const double x =
+        shown.width() <= area.width() ? (area.width() - shown.width()) / 2 : -double(pan_.x());
+    const double y =
+        shown.height() <= area.height() ? (area.height() - shown.height()) / 2 : -double(pan_.y());
+    return QRectF(area.topLeft() + QPointF(x, y), shown);
+}
+
+double CompareView::split_line_x() const {
+    // Across the part of the picture in view, so that at real size, where the picture is wider
+    // than the view, the line is always there to be seen and moved.
+    const QRectF seen = placed(pane(0)) & QRectF(pane(0));
+    return seen.left() + seen.width() * split_ / 1000.0;
+}
+
 void CompareView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!has_pictures()) {
@@ -107,15 +139,11 @@ void CompareView::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ == Zoom::fit);
-    const double s = scale();
-    const QSizeF shown(output_.width() * s, output_.height() * s);
-    // Where the picture's top left lands in a pane: centred when it fits, else at the pan.
-    const auto placed = [&](const QRect& area) {
-        const double x =
-            shown.width() <= area.width() ? (area.width() - shown.width()) / 2 : -double(pan_.x());
-        const double y = shown.height() <= area.height() ? (area.height() - shown.height()) / 2
-                                                         : -double(pan_.y());
-        return QRectF(area.topLeft() + QPointF(x, y), shown);
+    // Transparent parts over the pattern, which stays put while the picture pans.
+    const auto draw = [&](const QRectF& target, const QImage& image) {
+        if (image.hasAlphaChannel())
+            painter.fillRect(target, checkerboard());
+        painter.drawImage(target, image);
     };
     const auto caption = [&](const QRect& area, const QString& text, Qt::Alignment side) {
         if (text.isEmpty())
@@ -139,11 +167,11 @@ void CompareView::paintEvent(QPaintEvent*) {
         const QRect right = pane(1);
         painter.save();
         painter.setClipRect(left);
-        painter.drawImage(placed(left), source_);
+        draw(placed(left), source_);
         painter.restore();
         painter.save();
         painter.setClipRect(right);
-        painter.drawImage(placed(right), output_);
+        draw(placed(right), output_);
         painter.restore();
         caption(left, source_caption_, Qt::AlignLeft);
         caption(right, output_caption_, Qt::AlignLeft);
@@ -151,17 +179,18 @@ void CompareView::paintEvent(QPaintEvent*) {
     }
     const QRect area = pane(0);
     const QRectF target = placed(area);
-    const double line = target.left() + target.width() * split_ / 1000.0;
+    const double line = split_line_x();
     painter.save();
     painter.setClipRect(QRectF(area.left(), area.top(), line - area.left(), area.height()));
-    painter.drawImage(target, source_);
+    draw(target, source_);
     painter.restore();
     painter.save();
     painter.setClipRect(QRectF(line, area.top(), area.right() + 1 - line, area.height()));
-    painter.drawImage(target, output_);
+    draw(target, output_);
     painter.restore();
+    const QRectF seen = target & QRectF(area);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.drawLine(QPointF(line, target.top()), QPointF(line, target.bottom()));
+    painter.drawLine(QPointF(line, seen.top()), QPointF(line, seen.bottom()));
     caption(area, source_caption_, Qt::AlignLeft);
     caption(area, output_caption_, Qt::AlignRight);
 }

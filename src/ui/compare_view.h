@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ class CompareView : public QWidget {
     QPoint pan() const { return pan_; }
     // The scale the pictures are painted at, in the view's pixels per picture pixel.
     double scale() const;
+    // Where the split line is drawn, in the view's pixels from its left edge.
+    double split_line_x() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +52,8 @@ class CompareView : public QWidget {
   private:
     // The area one picture is painted in.
     QRect pane(int index) const;
+    // Where the picture lies in a pane, in the view's pixels.
+    QRectF placed(const QRect& area) const;
     int panes() const { return layout_ == Layout::side_by_side ? 2 : 1; }
     QSize shown_size() const;
     void clamp_pan();

@@ -8,10 +8,17 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
 
 namespace tolvane {
 
@@ -30,11 +37,34 @@ bool QtDialogs::ask_yes_no(QWidget* parent, const QString& title, const QString&
 
 std::optional<QString> QtDialogs::ask_text(QWidget* parent, const QString& title,
                                            const QString& prompt) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, {}, &ok);
-    if (!ok)
+    const std::unique_ptr<QInputDialog> dialog = text_dialog(parent, title, prompt);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog->textValue();
+}
+
+std::unique_ptr<QInputDialog> text_dialog(QWidget* parent, const QString& title,
+                                          const QString& prompt) {
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    widen_for_title(*dialog);
+    return dialog;
+}
+
+void widen_for_title(QInputDialog& dialog) {
+    // The window manager draws the title in a bold face beside an icon and three buttons, and
+    // cuts it short in a window narrower than that; a text dialog would be. Its layout sets its
+    // size from its controls, so the field is the one widened.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int title_bar = metrics.horizontalAdvance(dialog.windowTitle()) + 8 * metrics.height();
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(
+            std::max(field->minimumWidth(), title_bar - margins.left() - margins.right()));
 }
 
 QString QtDialogs::choose_folder(QWidget* parent, const QString& title,

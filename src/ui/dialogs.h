@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
+
+class QInputDialog;
 
 namespace tolvane {
 
@@ -47,6 +50,13 @@ class Dialogs {
     // asked without waiting, and the folder or the box follows its answer.
     virtual void open_folder(QWidget* parent, const QString& path) = 0;
 };
+
+// The dialog ask_text shows, not yet shown.
+std::unique_ptr<QInputDialog> text_dialog(QWidget* parent, const QString& title,
+                                          const QString& prompt);
+// Makes a text dialog at least as wide as its title needs in the window manager's title bar, so
+// that the title shows whole.
+void widen_for_title(QInputDialog& dialog);
 
 // The system's own dialogs.
 class QtDialogs : public Dialogs {

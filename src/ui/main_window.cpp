@@ -191,6 +191,8 @@ void TolvaneApp::_build_ui() {
     scroll_ = new QScrollArea(root);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    // The controls inside take the keyboard; the area itself would be a stop that shows nothing.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     w["scroll"] = scroll_;
     window_layout->addWidget(scroll_, 1);
     auto* sections = new QWidget(scroll_);
@@ -995,6 +997,18 @@ void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds
            {{"time", clock_text(std::chrono::ceil<std::chrono::seconds>(took)).toStdString()}});
     // The error lines stand in their own area below the message, each once.
     content.message = q(run_summary(report, 0));
+    // After the counts, before the errors' heading: what the run put on the disk, and for a
+    // stopped run what it kept.
+    const std::string written = file_size_text(report.bytes_written);
+    const QString bytes =
+        '\n' + (report.stopped
+                    ? tq("stopped_written", {{"ok", std::to_string(report.ok)}, {"size", written}})
+                    : tq("done_bytes", {{"size", written}}));
+    const QString heading = "\n\n" + tq("errors");
+    if (!report.failures.empty() && content.message.endsWith(heading))
+        content.message.insert(content.message.size() - heading.size(), bytes);
+    else
+        content.message += bytes;
     for (const std::string& line : error_lines(report.failures))
         content.error_lines << q(line);
     // A folder that holds nothing of this run is not worth opening.

@@ -6,10 +6,13 @@
 #include "ui/compare_view.h"
 #include "ui/escape_key.h"
 #include "ui/mnemonics.h"
+#include "ui/preview_placement.h"
+#include "ui/screen_fit.h"
 #include "ui/window_texts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCollator>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,6 +43,9 @@ namespace fs = std::filesystem;
 constexpr int PAUSE_MS = 250;
 constexpr int START_WIDTH = 900;
 constexpr int START_HEIGHT = 680;
+// Smaller, the two pictures side by side show too little to compare.
+constexpr int LEAST_WIDTH = 480;
+constexpr int LEAST_HEIGHT = 360;
 
 QImage image_of(const DisplayPixels& pixels) {
     if (pixels.empty())
@@ -50,6 +56,19 @@ QImage image_of(const DisplayPixels& pixels) {
     return QImage(pixels.pixels.data(), pixels.width, pixels.height, pixels.width * pixels.bands,
                   format)
         .copy();
+}
+
+// Names as a person counts them: "p2" before "p10", whatever the case; the same names in the
+// same order whatever order the folder lists them in.
+QStringList in_natural_order(QStringList names) {
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
 }
 
 std::string number(std::uint64_t value) {
@@ -84,6 +103,7 @@ PreviewWindow::PreviewWindow(const JobSettings& settings, QWidget* parent)
     build();
     apply_language();
     resize(START_WIDTH, START_HEIGHT);
+    new FrameWatch(this, [this](const QMargins& frame) { frame_known(frame); });
 }
 
 PreviewWindow::~PreviewWindow() {
@@ -229,24 +249,33 @@ void PreviewWindow::apply_tooltips() {
         w.at(key)->setToolTip(tq(tip));
 }
 
-void PreviewWindow::place_beside(const QWidget& main) {
+void PreviewWindow::place_beside(QWidget& main) {
     const QScreen* screen = main.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const QRect frame = main.frameGeometry();
-    // The frame of this window adds about as much as the main window's does.
+    // Until the window manager frames this window, its frame is taken to be the main window's.
     const QSize decoration = frame.size() - main.size();
-    const QSize size = QSize(START_WIDTH, START_HEIGHT).boundedTo(available.size() - decoration);
-    resize(size);
-    const int outer_width = size.width() + decoration.width();
-    int x = frame.right() + 1;
-    if (x + outer_width > available.right() + 1)
-        x = frame.left() - outer_width;
-    if (x < available.left())
-        x = available.right() + 1 - outer_width;
-    const int y = std::clamp(
-        frame.top(), available.top(),
-        std::max(available.top(), available.bottom() + 1 - size.height() - decoration.height()));
-    move(x, y);
+    const QSize least = QSize(LEAST_WIDTH, LEAST_HEIGHT).expandedTo(minimumSizeHint());
+    const PreviewPlacement placed =
+        place_preview(available, frame, main.minimumWidth() + decoration.width(),
+                      QSize(START_WIDTH, START_HEIGHT) + decoration, least + decoration);
+    if (placed.main != frame) {
+        main.resize(placed.main.size() - decoration);
+        main.move(placed.main.topLeft());
+    }
+    placed_frame_ = placed.preview;
+    resize(placed.preview.size() - decoration);
+    move(placed.preview.topLeft());
+}
+
+void PreviewWindow::frame_known(const QMargins& frame) {
+    // Placed by its frame once the frame is known; afterwards wherever the user puts it.
+    if (!placed_frame_.isValid() || frame.isNull())
+        return;
+    const QRect placed = placed_frame_;
+    placed_frame_ = {};
+    resize(placed.size().shrunkBy(frame).expandedTo(minimumSizeHint()));
+    move(placed.topLeft());
 }
 
 void PreviewWindow::set_folders(const QString& source, const QString& destination) {
@@ -360,6 +389,8 @@ void PreviewWindow::request_render() {
         answer.source_problem = listing.message;
         for (const std::string& file : listing.files)
             answer.files << QString::fromStdString(file);
+        // The list is for finding a file; the run keeps the folder's order.
+        answer.files = in_natural_order(answer.files);
         if (!answer.files.isEmpty()) {
             answer.file = answer.files.contains(chosen) ? chosen : answer.files.front();
             const std::string name = answer.file.toStdString();

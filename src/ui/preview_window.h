@@ -8,6 +8,8 @@
 #include "ui/latest_task_worker.h"
 
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -47,8 +49,9 @@ class PreviewWindow : public QWidget {
     void settings_settled();
     void set_run_in_progress(bool running);
     void apply_language();
-    // Places the window beside `main` where the screen has room, else over its far side.
-    void place_beside(const QWidget& main);
+    // Places the window beside `main`, or below or above it, where the screen has room; else
+    // moves and narrows `main` within the screen to make room (see place_preview).
+    void place_beside(QWidget& main);
 
     // Chooses the file shown, by its name relative to the source folder.
     void show_file(const QString& name);
@@ -110,6 +113,8 @@ class PreviewWindow : public QWidget {
     // Both renders, now or when the window shows again.
     void refresh();
     void give_up_work();
+    // The window manager framed the window: it goes where place_beside put its frame.
+    void frame_known(const QMargins& frame);
 
     const JobSettings& settings_;
     QString source_;
@@ -117,7 +122,8 @@ class PreviewWindow : public QWidget {
     QString chosen_;  // the file the user chose; empty: the first of the listing
     QStringList files_;
     bool running_ = false;
-    bool stale_ = true;  // something changed while the window was hidden or a run went on
+    bool stale_ = true;   // something changed while the window was hidden or a run went on
+    QRect placed_frame_;  // where place_beside put the frame, until the frame is known
 
     QTimer* pause_;
     CompareView* view_ = nullptr;

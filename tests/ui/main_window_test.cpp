@@ -1,5 +1,6 @@
 #include "../storage/hostile_settings.h"
 #include "run_reports.h"
+#include "texts/size_texts.h"
 #include "texts/texts.h"
 #include "ui/folder_field.h"
 #include "ui/mnemonics.h"
@@ -256,7 +257,8 @@ TEST_F(WindowLanguage, ChoosingALanguageClearsTheStatusAndThePresetSelection) {
     EXPECT_EQ(a.preset_combo->currentIndex(), -1);
     dialogs.calls.clear();
     a._done(report_of(2, 0, {}, "/out"));
-    EXPECT_EQ(dialogs.of_kind("info").at(0).text, "2 image(s) traitée(s).\nDestination : /out");
+    EXPECT_EQ(dialogs.of_kind("info").at(0).text,
+              "2 image(s) traitée(s).\nDestination : /out\nTaille écrite : 0 o");
 }
 
 TEST_F(WindowLanguage, WithoutDropSupportTheStatusLineSaysSo) {
@@ -288,6 +290,19 @@ TEST_F(WindowRun, RefusedStartsShowABoxAndChangeNothingElse) {
     EXPECT_EQ(a.status->text(), "Ready.");
 }
 
+// The size of the files in a folder.
+std::uintmax_t bytes_in(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    return bytes;
+}
+
+// The same, as the summary words it.
+QString written_in(const fs::path& folder) {
+    return QString::fromStdString(file_size_text(bytes_in(folder)));
+}
+
 TEST_F(WindowRun, ARunMovesTheProgressBarAndEndsWithASummary) {
     const fs::path src = scratch.path() / "photos dir";
     make_images(src, 2);
@@ -305,7 +320,8 @@ TEST_F(WindowRun, ARunMovesTheProgressBarAndEndsWithASummary) {
     const auto info = dialogs.of_kind("info").at(0);
     EXPECT_EQ(info.title, "Done");
     const QString dst = QString::fromStdString((src / "resized").string());
-    EXPECT_EQ(info.text, "2 image(s) processed.\n1 failed.\nOutput: " + dst + "\n\nErrors:");
+    EXPECT_EQ(info.text, "2 image(s) processed.\n1 failed.\nOutput: " + dst +
+                             "\nWritten: " + written_in(src / "resized") + "\n\nErrors:");
     EXPECT_EQ(info.details, "broken.jpg : not a PNG, JPEG, BMP, WebP, TIFF or GIF image");
     EXPECT_TRUE(info.warning);
     EXPECT_EQ(a.status->text(), "Done: 2 processed, 0 skipped. 1 failed.");
@@ -332,12 +348,12 @@ TEST_F(WindowRun, TheSummaryTellsSkipsAndFailuresAndListsEveryErrorLineOnce) {
     a._done(report_of(1, 2, errors, "/out"));
     const auto infos = dialogs.of_kind("info");
     ASSERT_EQ(infos.size(), 2u);
-    EXPECT_EQ(infos[0].text, "3 image(s) processed.\nOutput: /out");
+    EXPECT_EQ(infos[0].text, "3 image(s) processed.\nOutput: /out\nWritten: 0 B");
     EXPECT_EQ(infos[0].details, "");
     EXPECT_FALSE(infos[0].warning);
     EXPECT_EQ(infos[1].text,
               "1 image(s) processed.\n2 skipped (already exist, overwrite disabled).\n12 failed.\n"
-              "Output: /out\n\nErrors:");
+              "Output: /out\nWritten: 0 B\n\nErrors:");
     QStringList lines;
     for (int i = 1; i <= 12; ++i)
         lines << "f" + QString::number(i) + ".png : bad";
@@ -415,7 +431,8 @@ TEST_F(WindowRun, TheStopButtonAndEscapeEndARunWhichSaysItWasStopped) {
         }
         ASSERT_TRUE(wait_for_summary());
         EXPECT_EQ(dialogs.of_kind("info").at(0).text,
-                  "Stopped after 1 of 3 image(s).\n1 image(s) processed.\nOutput: " + dst)
+                  "Stopped after 1 of 3 image(s).\n1 image(s) processed.\nOutput: " + dst +
+                      "\nWritten before the stop: 1 file(s), " + written_in(src / "resized"))
             << by_escape;
         EXPECT_FALSE(stop->isEnabled());
         EXPECT_TRUE(a.w.at("btn")->isEnabled());
@@ -427,11 +444,14 @@ TEST_F(WindowRun, TheStopButtonAndEscapeEndARunWhichSaysItWasStopped) {
     QTest::keyClick(a.root, Qt::Key_Escape);
     a.batch_run().set_file_hook(nullptr);
     dialogs.calls.clear();
+    const std::uintmax_t kept = bytes_in(src / "resized");
     a.start_flow();
     ASSERT_TRUE(wait_for_summary());
-    EXPECT_EQ(
-        dialogs.of_kind("info").at(0).text,
-        "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: " + dst);
+    // The bytes of the two files this run wrote, not of the one it skipped.
+    EXPECT_EQ(dialogs.of_kind("info").at(0).text,
+              "2 image(s) processed.\n1 skipped (already exist, overwrite disabled).\nOutput: " +
+                  dst + "\nWritten: " +
+                  QString::fromStdString(file_size_text(bytes_in(src / "resized") - kept)));
 }
 
 TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <set>
 
 namespace tolvane::testing {
 namespace {
@@ -358,6 +359,78 @@ TEST_F(PreviewTest, PreviousNextAndADroppedFileChooseTheFileAndNothingIsEverWrit
     EXPECT_FALSE(fs::exists(src / "resized"));
 }
 
+TEST_F(PreviewTest, TheFileListIsInNaturalOrderWhileTheRunKeepsTheFoldersOwn) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"p10.jpg", "p2.jpg", "P1.jpg", "p05b.jpg", "p100.jpg", "a.jpg"}, 30, 20);
+    PreviewWindow& preview = open_preview(src);
+    const QStringList natural({"a.jpg", "P1.jpg", "p2.jpg", "p05b.jpg", "p10.jpg", "p100.jpg"});
+    EXPECT_EQ(preview.files(), natural);
+    const auto* list = static_cast<QComboBox*>(preview.w.at("cb_file"));
+    ASSERT_EQ(list->count(), natural.size());
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->itemText(i), natural[i]);
+    // The first of the list is shown first, and the arrows follow the list.
+    EXPECT_EQ(preview.shown_file(), natural.front());
+    const int before = renders;
+    static_cast<QAbstractButton*>(preview.w.at("b_next"))->click();
+    ASSERT_TRUE(wait_until([&] { return renders > before; }));
+    EXPECT_EQ(preview.shown_file(), natural[1]);
+    // The run lists the same files, in its own order.
+    const RunListing run = list_run_files(app->settings, src.string(), {});
+    QStringList run_files;
+    for (const std::string& file : run.files)
+        run_files << QString::fromStdString(file);
+    run_files.sort();
+    QStringList sorted = natural;
+    sorted.sort();
+    EXPECT_EQ(run_files, sorted);
+}
+
+// Half of each row transparent, the other half opaque blue.
+void make_half_transparent(const fs::path& file, int width, int height) {
+    const vips::VImage x = vips::VImage::xyz(width, height).extract_band(0);
+    const vips::VImage alpha = (x < width / 2).ifthenelse(0, 255);
+    const vips::VImage blue =
+        vips::VImage::black(width, height, vips::VImage::option()->set("bands", 2))
+            .bandjoin_const({200});
+    blue.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).write_to_file(file.c_str());
+}
+
+TEST_F(PreviewTest, TheSourceSideKeepsItsTransparencyWhereTheOutputIsFlattened) {
+    const fs::path src = scratch.path() / "art";
+    fs::create_directories(src);
+    // Small enough to be shown whole, and beyond the display's limit so that the source side
+    // comes from a second pass.
+    make_half_transparent(src / "a.png", 80, 40);
+    make_half_transparent(src / "b.png", PREVIEW_DISPLAY_LIMIT + 400, 20);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    a.set_mode("none");
+    a.settings.set_bg_color("#ff0000");
+    a.set_out_format("jpg");
+    for (const char* name : {"a.png", "b.png"}) {
+        SCOPED_TRACE(name);
+        const int before = renders;
+        preview.show_file(name);
+        ASSERT_TRUE(wait_until([&] { return renders > before && preview.shown_file() == name; }));
+        ASSERT_TRUE(shown(preview).ok());
+        const QImage& source = preview.view()->source();
+        const QImage& output = preview.view()->output();
+        ASSERT_EQ(source.size(), output.size());
+        const QPoint clear(source.width() / 4, source.height() / 2);
+        const QPoint solid(source.width() * 3 / 4, source.height() / 2);
+        // The source as it is: transparent on the left, blue on the right.
+        ASSERT_TRUE(source.hasAlphaChannel());
+        EXPECT_EQ(source.pixelColor(clear).alpha(), 0);
+        EXPECT_EQ(source.pixelColor(solid), QColor(0, 0, 200));
+        // The JPEG output: the left flattened onto the background colour.
+        EXPECT_FALSE(output.hasAlphaChannel());
+        const QColor flattened = output.pixelColor(clear);
+        EXPECT_GT(flattened.red(), 200);
+        EXPECT_LT(flattened.blue(), 60);
+    }
+}
+
 TEST_F(PreviewTest, ThePreviewedSizeIsTheSizeTheRunWrites) {
     const fs::path src = scratch.path() / "photos";
     make_photos(src, {"a.jpg"}, 300, 200);
@@ -478,6 +551,74 @@ TEST(CompareView, FitNeverEnlargesAndActualSizePansByDraggingWithinThePicture) {
     // The split line halves the picture: the source left of it, the output right.
     EXPECT_EQ(painted.pixelColor(100, 150), QColor(Qt::red));
     EXPECT_EQ(painted.pixelColor(300, 150), QColor(Qt::blue));
+}
+
+TEST(CompareView, AtRealSizeTheSplitLineStaysInTheVisiblePartWhereverThePictureIsMoved) {
+    CompareView view;
+    view.resize(400, 300);
+    view.set_layout(CompareView::Layout::split);
+    view.set_zoom(CompareView::Zoom::actual);
+    // Four times as wide as the view: at the middle of the picture, the line would be off it.
+    QImage source(1600, 300, QImage::Format_RGB888);
+    source.fill(Qt::red);
+    QImage output = source.copy();
+    output.fill(Qt::blue);
+    view.set_pictures(source, output);
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view.mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    };
+    for (const int split : {500, 250, 900}) {
+        view.set_split(split);
+        for (const int pan : {0, 700, 1200}) {
+            drag({200, 150}, {200 - (pan - view.pan().x()), 150});
+            ASSERT_EQ(view.pan().x(), pan);
+            const double line = view.split_line_x();
+            EXPECT_NEAR(line, 400.0 * split / 1000, 1.0) << split << " at " << pan;
+            const QImage painted = view.grab().toImage();
+            EXPECT_EQ(painted.pixelColor(int(line) - 4, 150), QColor(Qt::red)) << split;
+            EXPECT_EQ(painted.pixelColor(int(line) + 4, 150), QColor(Qt::blue)) << split;
+        }
+    }
+    // Fitted, the line divides the whole picture as before.
+    view.set_zoom(CompareView::Zoom::fit);
+    view.set_split(250);
+    const double scale = view.scale();
+    EXPECT_NEAR(view.split_line_x(), 1600 * scale / 4, 1.0);
+}
+
+TEST(CompareView, TransparentPartsShowACheckerboardAndOpaquePicturesHideIt) {
+    CompareView view;
+    view.resize(400, 300);
+    view.set_captions({}, {});
+    // Larger than the pattern's squares, so that both of its greys show on the picture.
+    QImage clear(120, 120, QImage::Format_RGBA8888);
+    clear.fill(Qt::transparent);
+    QImage opaque(120, 120, QImage::Format_RGB888);
+    opaque.fill(Qt::green);
+    const auto colours_on_picture = [&](const QImage& source, const QImage& output, int pane) {
+        view.set_pictures(source, output);
+        const QImage painted = view.grab().toImage();
+        // The picture is centred in each half; sample a 40-pixel line through its middle.
+        const int half = (400 - 6) / 2;
+        const int x0 = pane * (half + 6) + (half - 120) / 2 + 40;
+        std::set<QRgb> colours;
+        for (int x = x0; x < x0 + 40; ++x)
+            colours.insert(painted.pixel(x, 150));
+        return colours;
+    };
+    const QColor empty = view.palette().color(QPalette::Dark);
+    for (const int pane : {0, 1}) {
+        SCOPED_TRACE(pane);
+        const auto seen =
+            pane == 0 ? colours_on_picture(clear, opaque, 0) : colours_on_picture(opaque, clear, 1);
+        EXPECT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen.count(empty.rgb()), 0u);
+    }
+    EXPECT_EQ(colours_on_picture(opaque, opaque, 0), std::set<QRgb>{QColor(Qt::green).rgb()});
 }
 
 }  // namespace

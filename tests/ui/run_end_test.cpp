@@ -1,5 +1,6 @@
 // How the end of a run is told: the box's title, its folder button, the time taken, and the
 // progress bar's colour.
+#include "texts/size_texts.h"
 #include "window_fixture.h"
 
 #include <QPalette>
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 
+#include <atomic>
 #include <functional>
 
 namespace tolvane::testing {
@@ -88,6 +90,73 @@ TEST_F(RunEnd, TheSummaryTellsAStopTheTimeTakenAndOffersTheFolderOnlyWhenSomethi
             }
             root.reset();
         }
+    }
+}
+
+// The bytes of every file in a folder, as they lie there.
+std::uintmax_t bytes_in(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            bytes += entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return bytes;
+}
+
+QString last_line(const QString& message) {
+    return message.split('\n').last();
+}
+
+TEST_F(RunEnd, TheSummaryEndsWithTheBytesWrittenAndAStoppedRunWithTheFilesItKept) {
+    for (const char* lang : {"en", "fr"}) {
+        SCOPED_TRACE(lang);
+        const fs::path src = scratch.path() / (std::string("src_") + lang);
+        const fs::path dst = scratch.path() / (std::string("dst_") + lang);
+        make_images(src, 3, 90, 70);
+        TolvaneApp& a = open();
+        choose_language(a, lang);
+        a.set_src_dir(qpath(src));
+        a.set_dst_dir(qpath(dst));
+        a.batch_run().set_lanes(1);
+
+        // Every file written: the size of what lies in the destination.
+        dialogs.calls.clear();
+        a.start_flow();
+        ASSERT_TRUE(wait_for_summary());
+        const std::uintmax_t all = bytes_in(dst);
+        ASSERT_GT(all, 0u);
+        EXPECT_EQ(last_line(dialogs.of_kind("info").at(0).text),
+                  QString::fromStdString(t("done_bytes", {{"size", file_size_text(all)}})));
+
+        // Run again without overwriting: every file skipped, nothing written.
+        dialogs.calls.clear();
+        a.start_flow();
+        ASSERT_TRUE(wait_for_summary());
+        EXPECT_EQ(last_line(dialogs.of_kind("info").at(0).text),
+                  QString::fromStdString(t("done_bytes", {{"size", file_size_text(0)}})));
+
+        // Stopped once the first file is written: that file and its bytes, nothing of the rest.
+        fs::remove_all(dst);
+        std::atomic<int> started = 0;
+        a.batch_run().set_file_hook([&started](const std::string&, const StopSignal& stop) {
+            if (started++ > 0)
+                stop.wait(std::chrono::minutes(1));
+        });
+        dialogs.calls.clear();
+        a.start_flow();
+        ASSERT_TRUE(wait_until([&] { return a.progress->value() == 1; }));
+        a.stop_flow();
+        ASSERT_TRUE(wait_for_summary());
+        const auto summary = dialogs.of_kind("info").at(0);
+        EXPECT_EQ(summary.title, QString::fromStdString(t("stopped_title")));
+        const std::uintmax_t one = bytes_in(dst);
+        ASSERT_GT(one, 0u);
+        EXPECT_LT(one, all);
+        EXPECT_EQ(last_line(summary.text),
+                  QString::fromStdString(
+                      t("stopped_written", {{"ok", "1"}, {"size", file_size_text(one)}})));
+        a.batch_run().set_file_hook(nullptr);
+        root.reset();
     }
 }
 
