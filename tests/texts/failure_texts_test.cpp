@@ -248,6 +248,10 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " by path " + std::to_string(int(c.path)));
+        // A full disk is made of the device that is always full, which only POSIX systems have.
+        const bool needs_full_disk = c.path == Path::full_disk || c.path == Path::size_search;
+        if (needs_full_disk && !fs::exists("/dev/full"))
+            continue;
         const Failure failure = failure_by(c.path, src.str(), dst.str(), c.name);
         EXPECT_EQ(listing(dst.path()), "");
         const FailedEntry entry{c.name, failure};
@@ -263,7 +267,7 @@ TEST(FailureTexts, ALibraryFailureLeadsWithTheStageWhereItHappened) {
         const std::string words = english.substr(lead.size());
         EXPECT_EQ(words.rfind(c.words, 0), 0u) << english;
         EXPECT_EQ(french, std::string(c.name) + " : " + c.french + words);
-        if (c.path == Path::full_disk || c.path == Path::size_search) {
+        if (needs_full_disk) {
             EXPECT_EQ(words, (dst / "fine.jpg").string() + ": No space left on device");
         }
     }
