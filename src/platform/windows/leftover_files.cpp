@@ -26,9 +26,8 @@ void remove_if_abandoned(const std::wstring& path) {
 }
 
 // Which folder this is, whatever its name: its volume and its number there, whose upper part NTFS
-// counts up each time the number is given to a new file again, and its creation time, since other
-// file systems give a removed folder's number to the next one made (FAT; Wine's numbers are the
-// Unix inodes, which ext4 reuses at once).
+// counts up each time the number is given to a new file again. (Not its creation time: where the
+// file system keeps none, as under Wine, what is reported moves with every file made inside.)
 std::string identity_of(const std::filesystem::path& folder) {
     const HANDLE file = ::CreateFileW(system_path(folder).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -41,9 +40,7 @@ std::string identity_of(const std::filesystem::path& folder) {
     if (!known)
         return {};
     return std::to_string(info.dwVolumeSerialNumber) + ":" +
-           std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow) + ":" +
-           std::to_string((std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) |
-                          info.ftCreationTime.dwLowDateTime);
+           std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
 }  // namespace
