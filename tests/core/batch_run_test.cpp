@@ -306,6 +306,8 @@ TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
     const std::vector<std::pair<std::string, int>> sources = {
         {"a.png", 10},  {"b.png", 11}, {"a.gif", 12}, {"c.tiff", 13},
         {"b.webp", 14}, {"A.jpg", 15}, {"a.webp", 16}};
+    if (temporary_folders_fold_case())
+        GTEST_SKIP() << CASE_FOLDED_HERE;
     for (const auto& [name, width] : sources) {
         gradient(width, 8).write_to_file((dir / name).string().c_str());
     }

@@ -4,6 +4,7 @@
 #include "core/formats/output_file.h"
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
+#include "core/run/run_sources.h"
 #include "core/run/vips_runtime.h"
 #include "test_support.h"
 
@@ -11,6 +12,7 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,5 +143,28 @@ class ConversionTest : public ::testing::Test {
     TempDir dst;
     JobSettings settings;
 };
+
+// Whether a folder of this system ignores letter case (NTFS, FAT, Wine's drives), asked of a new
+// temporary folder and never of a simulation: there, two names that differ only in case are one
+// file, and a test that makes both tests nothing.
+inline bool temporary_folders_fold_case() {
+    const TempDir probe;
+    return folds_case(probe.path());
+}
+
+// Whether two of these names differ only in letter case.
+inline bool has_case_twins(const std::vector<std::string>& names) {
+    std::vector<std::string> lowered;
+    for (std::string name : names) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        lowered.push_back(name);
+    }
+    std::sort(lowered.begin(), lowered.end());
+    return std::adjacent_find(lowered.begin(), lowered.end()) != lowered.end();
+}
+
+inline constexpr const char* CASE_FOLDED_HERE =
+    "names that differ only in letter case are one file in this system's folders";
 
 }  // namespace tolvane::testing

@@ -201,6 +201,8 @@ TEST(HostileInput, ASourceCutShortWhileItIsDecodedNeverKillsTheProcess) {
 
 TEST(HostileInput, AnOutputNeverReplacesAnotherSourceOfTheRun) {
     TempDir src;
+    if (temporary_folders_fold_case())
+        GTEST_SKIP() << CASE_FOLDED_HERE;
     gradient(40, 30).pngsave((src / "a.png").string().c_str());
     gradient(20, 10).pngsave((src / "a.PNG").string().c_str());
     gradient(40, 30).jpegsave((src / "photo.jpg").string().c_str());

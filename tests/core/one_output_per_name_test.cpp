@@ -72,8 +72,14 @@ TEST(OneOutputPerName, TheHolderKeepsTheNameAndEveryOtherSourceFailsNamingIt) {
         {"letter case, ignored, overwriting on", letter_case, true, true},
         {"subfolders collide only within one folder", subfolders, false},
     };
+    const bool folded_here = temporary_folders_fold_case();
     for (const ClaimCase& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (const Claim& claim : c.claims)
+            names.insert(names.end(), claim.sources.begin(), claim.sources.end());
+        if (folded_here && has_case_twins(names))
+            continue;  // the two spellings would be one file here
         const SimulatedFolding folding(c.folds_case);
         TempDir src, dst;
         // Each source a width of its own, so that the output tells which one it came from.
@@ -172,8 +178,11 @@ TEST(OneOutputPerName, ClaimsGoToTheSourceNamedAsTheOutputElseToTheFirstListed) 
          "_2",
          {"", "its output b_2.jpg is also the output of b_2.png in this run"}},
     };
+    const bool folded_here = temporary_folders_fold_case();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (folded_here && has_case_twins(c.names))
+            continue;  // the two spellings would be one file here
         const SimulatedFolding folding(c.folds_case);
         const TempDir src, dst;
         JobSettings settings;
