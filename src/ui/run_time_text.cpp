@@ -86,14 +86,22 @@ double WorkShare::done(std::chrono::milliseconds elapsed) const {
 
 std::optional<std::chrono::seconds> TimeLeftEstimate::update(std::chrono::milliseconds elapsed,
                                                              double done) {
+    if (done <= 0 || done >= 1)
+        return follow(elapsed, std::nullopt);
+    const double at_pace = elapsed.count() * (1 - done) / done;
+    return follow(elapsed, std::chrono::milliseconds{std::llround(at_pace)});
+}
+
+std::optional<std::chrono::seconds> TimeLeftEstimate::follow(
+    std::chrono::milliseconds elapsed, std::optional<std::chrono::milliseconds> estimate) {
     // How long the estimate takes to follow a change of pace most of the way.
     constexpr double FOLLOW_SECONDS = 4.0;
-    if (done <= 0 || done >= 1) {
+    if (!estimate) {
         shown_.reset();
         return std::nullopt;
     }
     const double now = elapsed.count() / 1000.0;
-    const double at_pace = now * (1 - done) / done;
+    const double at_pace = estimate->count() / 1000.0;
     if (!shown_) {
         shown_ = at_pace;
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/run/lane_pace.h"
+
 #include <QString>
 
 #include <chrono>
@@ -63,6 +65,9 @@ class TimeLeftEstimate {
     // At each tick and each finished file: the run's time so far and the share of it done, from
     // 0 to 1. Nothing until some of it is done, and nothing once all of it is.
     std::optional<std::chrono::seconds> update(std::chrono::milliseconds elapsed, double done);
+    // The same from a time left already estimated at the pace so far (see LanePace), or none.
+    std::optional<std::chrono::seconds> follow(std::chrono::milliseconds elapsed,
+                                               std::optional<std::chrono::milliseconds> at_pace);
     void reset() { shown_.reset(); }
 
   private:
