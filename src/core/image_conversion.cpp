@@ -183,21 +183,30 @@ class WrittenShare {
     WrittenShare(const VImage& image, const std::function<void(double share)>& told)
         : image_(image.get_image()), told_(told) {
         vips_image_set_progress(image_, TRUE);
-        handler_ = g_signal_connect(image_, "eval", G_CALLBACK(on_eval), this);
+        eval_ = g_signal_connect(image_, "eval", G_CALLBACK(on_eval), this);
+        end_ = g_signal_connect(image_, "posteval", G_CALLBACK(on_end), this);
     }
-    ~WrittenShare() { g_signal_handler_disconnect(image_, handler_); }
+    ~WrittenShare() {
+        g_signal_handler_disconnect(image_, eval_);
+        g_signal_handler_disconnect(image_, end_);
+    }
     WrittenShare(const WrittenShare&) = delete;
     WrittenShare& operator=(const WrittenShare&) = delete;
 
   private:
     // On libvips' threads.
     static void on_eval(VipsImage*, VipsProgress* progress, void* data) {
-        auto* self = static_cast<WrittenShare*>(data);
-        const int percent = std::clamp(progress->percent, 0, 100);
-        int before = self->percent_.load();
+        static_cast<WrittenShare*>(data)->reached(std::clamp(progress->percent, 0, 100));
+    }
+    // With many threads the last progress reported may fall short of the whole.
+    static void on_end(VipsImage*, VipsProgress*, void* data) {
+        static_cast<WrittenShare*>(data)->reached(100);
+    }
+    void reached(int percent) {
+        int before = percent_.load();
         while (percent > before) {
-            if (self->percent_.compare_exchange_weak(before, percent)) {
-                self->told_(percent / 100.0);
+            if (percent_.compare_exchange_weak(before, percent)) {
+                told_(percent / 100.0);
                 return;
             }
         }
@@ -205,7 +214,8 @@ class WrittenShare {
 
     VipsImage* image_;
     const std::function<void(double share)>& told_;
-    gulong handler_ = 0;
+    gulong eval_ = 0;
+    gulong end_ = 0;
     std::atomic<int> percent_{0};
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/batch_run.h"
 #include "core/job_settings.h"
+#include "core/run/lane_pace.h"
+#include "core/run/lane_pace.h"
 #include "storage/presets.h"
 #include "storage/recent_state.h"
 #include "storage/settings_file.h"
@@ -191,7 +193,7 @@ class TolvaneApp : public QObject {
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
     LanePace lane_pace_;
-    TimeLeftEstimate time_left_;
+    TimeLeftEstimate time_left_{LANE_PACE_FOLLOW_SECONDS};
     QTimer* run_tick_ = nullptr;
     // From a start until its report is handled: the core may already take the next start once it
     // has posted the report, but the window starts again only once it has shown it.

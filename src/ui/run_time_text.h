@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/run/lane_pace.h"
+#include "core/run/time_left_estimate.h"
 
 #include <QString>
 
@@ -55,24 +55,6 @@ class WorkShare {
     std::map<std::string, Type> types_;
     int files_to_come_ = 0;
     double last_finished_ = 0;  // seconds into the run
-};
-
-// The time left of a run, smoothed: each new estimate at the pace so far moves the one shown
-// only part of the way, in proportion to the time since the last, and between estimates the
-// shown time counts down. One slow file thus bends the estimate instead of making it jump.
-class TimeLeftEstimate {
-  public:
-    // At each tick and each finished file: the run's time so far and the share of it done, from
-    // 0 to 1. Nothing until some of it is done, and nothing once all of it is.
-    std::optional<std::chrono::seconds> update(std::chrono::milliseconds elapsed, double done);
-    // The same from a time left already estimated at the pace so far (see LanePace), or none.
-    std::optional<std::chrono::seconds> follow(std::chrono::milliseconds elapsed,
-                                               std::optional<std::chrono::milliseconds> at_pace);
-    void reset() { shown_.reset(); }
-
-  private:
-    std::optional<double> shown_;  // seconds left, as of `at_`
-    double at_ = 0;                // seconds into the run
 };
 
 }  // namespace tolvane

@@ -1,4 +1,5 @@
 #include "core/run/lane_pace.h"
+#include "core/run/time_left_estimate.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,8 @@ TEST(LanePace, TheTimeLeftIsNearTheTruthFromAQuarterOfThePixelsOnOneTwoAndFiftee
         std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
             return a.t != b.t ? a.t < b.t : !a.starts && b.starts;
         });
+        // The time the window shows, updated at every tick as the window does.
+        TimeLeftEstimate shown(LANE_PACE_FOLLOW_SECONDS);
         size_t next = 0;
         bool some_finished = false;
         int checked = 0;
@@ -216,14 +219,20 @@ TEST(LanePace, TheTimeLeftIsNearTheTruthFromAQuarterOfThePixelsOnOneTwoAndFiftee
                     }
                 }
             }
+            const std::optional<Clock> left = pace.left(at(t));
+            const std::optional<std::chrono::seconds> whole = shown.follow(at(t), left);
             if (run.pixels_done(t) < 0.25 || (!c.run.told && !some_finished))
                 continue;
-            const std::optional<Clock> left = pace.left(at(t));
             ASSERT_TRUE(left.has_value()) << c.what << " at " << t;
+            ASSERT_TRUE(whole.has_value()) << c.what << " at " << t;
             const double truth = run.last - t, estimate = double(left->count()) / 1000;
-            EXPECT_LE(std::abs(estimate - truth), std::max(0.25 * truth, 1.0))
+            const double margin = std::max(0.25 * truth, 1.0);
+            EXPECT_LE(std::abs(estimate - truth), margin)
                 << c.what << " at " << t << " s of " << run.last << ": " << estimate
                 << " s left, truly " << truth << " s";
+            // The shown time is rounded up to the second.
+            EXPECT_LE(double(whole->count()) - truth, margin + 1) << c.what << " shown at " << t;
+            EXPECT_LE(truth - double(whole->count()), margin) << c.what << " shown at " << t;
             if (truth >= 2)
                 worst = std::max(worst, std::abs(estimate - truth) / truth);
             ++checked;

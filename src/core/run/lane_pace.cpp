@@ -16,6 +16,10 @@ double seconds_of(LanePace::Clock clock) {
 // grows with its overrun instead of reaching nothing while it still converts.
 constexpr double AT_MOST_DONE = 0.95;
 
+// The first rows of a file cost more than their share (its header, the first strips of the
+// decoder): a share below this tells too little of the pace.
+constexpr double TELLING_SHARE = 0.1;
+
 }  // namespace
 
 void LanePace::start(const std::vector<Listed>& entries) {
@@ -76,7 +80,7 @@ void LanePace::file_finished(const std::string& name, const std::string& type, u
 std::optional<double> LanePace::seconds_per_pixel() const {
     double spent = spent_, pixels = spent_pixels_;
     for (const auto& [name, file] : in_progress_) {
-        if (file.share && file.pixels > 0) {
+        if (file.share && *file.share >= TELLING_SHARE && file.pixels > 0) {
             spent += std::max(file.share_at - file.started, 0.0);
             pixels += *file.share * double(file.pixels);
         }

@@ -77,6 +77,11 @@ class LanePace {
     double spent_pixels_ = 0;  // their pixels
 };
 
+// How long the time shown takes to follow the estimate lane by lane (see TimeLeftEstimate):
+// crediting the files in progress keeps it from jumping as files end, so a second hides what
+// changes from one tick to the next without holding on to an early estimate.
+inline constexpr double LANE_PACE_FOLLOW_SECONDS = 1.0;
+
 // When the last of `lanes` lanes ends: each has `busy[i]` seconds left of its file (none when
 // it is free); then files taking `bulk` seconds together are shared out evenly, as many files
 // are; then the files of `last` go, one by one in order, to the first lane free.
