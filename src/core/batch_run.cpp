@@ -44,11 +44,11 @@ std::string run_destination(const std::string& src, const std::string& dst_dir) 
 
 StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_dir) {
     if (in_progress_)
-        return {StartCheck::busy, 0, {}, {}, {}};
+        return {StartCheck::busy, 0, {}, {}, {}, {}};
     const std::string src = trim_blanks(src_dir);
     std::error_code ec;
     if (src.empty() || !fs::is_directory(platform::path_from_utf8(src), ec))
-        return {StartCheck::bad_source, 0, {}, {}, {}};
+        return {StartCheck::bad_source, 0, {}, {}, {}, {}};
     StartResult result;
     result.dst = run_destination(src, dst_dir);
     fs::create_directories(platform::path_from_utf8(result.dst), ec);
@@ -81,6 +81,9 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     for (const auto& entry : entries) {
         if (!entry.unreadable)
             result.bytes_by_type[image_extension(entry.name)] += entry.bytes;
+        result.listed.push_back(entry.unreadable
+                                    ? EntryWeight{}
+                                    : EntryWeight{image_extension(entry.name), entry.bytes, 0});
     }
     return result;
 }
@@ -181,24 +184,38 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
         if (file_hook_)
             file_hook_(name, stop_);
+        FileProgress told;
+        if (file_events_.started) {
+            told.opened = [&](uint64_t pixels) {
+                file_events_.started(escape_controls(name),
+                                     {image_extension(name), entries[index].bytes, pixels});
+            };
+        }
+        if (file_events_.advanced) {
+            told.advanced = [this, shown = escape_controls(name)](double share) {
+                file_events_.advanced(shown, share);
+            };
+        }
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
             outputs.check_output(plan);
             if (alone) {
-                outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels);
+                outcome =
+                    _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
             } else {
                 try {
                     std::shared_lock lanes(library_);
-                    outcome =
-                        _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels);
+                    outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
+                                           &told);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels);
+                    outcome =
+                        _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
                 }
             }
         } catch (const std::exception& e) {

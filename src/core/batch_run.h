@@ -29,15 +29,6 @@ enum class StartCheck {
     busy,             // a run is already in progress; nothing was done
 };
 
-struct StartResult {
-    StartCheck check = StartCheck::bad_source;
-    int count = 0;        // entries in the run, when started: its files and unreadable subfolders
-    std::string dst;      // the destination as formed from its text, once the source was valid
-    std::string message;  // the system's reason, for a destination or source it could not use
-    // When started: the bytes of the files listed, by their lower-case extension (".png").
-    std::map<std::string, uint64_t> bytes_by_type;
-};
-
 // What a finished entry weighed, for an estimate of the work left: its source's size as listed
 // and the pixels its header declared, once the run has read that header to convert it (0 for a
 // file skipped, or failed before its pixels were planned, and for a folder).
@@ -45,6 +36,18 @@ struct EntryWeight {
     std::string type;  // the lower-case extension, as in StartResult::bytes_by_type
     uint64_t bytes = 0;
     uint64_t pixels = 0;
+};
+
+struct StartResult {
+    StartCheck check = StartCheck::bad_source;
+    int count = 0;        // entries in the run, when started: its files and unreadable subfolders
+    std::string dst;      // the destination as formed from its text, once the source was valid
+    std::string message;  // the system's reason, for a destination or source it could not use
+    // When started: the bytes of the files listed, by their lower-case extension (".png").
+    std::map<std::string, uint64_t> bytes_by_type;
+    // When started: each entry's type and size as listed (none for a folder; no pixels yet), in
+    // the order of the list.
+    std::vector<EntryWeight> listed;
 };
 
 // How a run reports back. Both are called on a worker thread, and must not call back into the
@@ -57,6 +60,17 @@ struct RunEvents {
     // Exactly once per started run, after its last progress, stopped or not. The run no longer
     // counts as in progress by then: the next start may go ahead.
     std::function<void(const RunReport& report)> done;
+};
+
+// What a run tells of each file as it converts, for a time left; called on worker threads too,
+// under the same rules as RunEvents.
+struct FileEvents {
+    // A file's source is open for converting, its pixels known (the weight as progress will give
+    // it), and later the share of its output written, from 0 to 1, on libvips' threads too. The
+    // name is as progress gives it. A file converted again to learn its own error text
+    // starts again. Neither is called for a file skipped before it was opened, nor for a folder.
+    std::function<void(const std::string& name, const EntryWeight& weight)> started;
+    std::function<void(const std::string& name, double share)> advanced;
 };
 
 // The destination a run forms from its text: blanks around it ignored, and the "resized" folder
@@ -108,6 +122,9 @@ class BatchRun {
     // The largest image, width times height, a file may declare (default 1 gigapixel).
     void set_max_pixels(uint64_t pixels) { max_pixels_ = pixels; }
 
+    // Set between runs.
+    void set_file_events(FileEvents events) { file_events_ = std::move(events); }
+
     // For tests: called on a lane's thread as each file starts, after its settings were read and
     // before it is converted, so a test can hold a lane until it releases it, or until the run is
     // stopped (stop.wait). A stop raised meanwhile abandons that file. Set it between runs.
@@ -125,6 +142,7 @@ class BatchRun {
 
     const JobSettings& settings_;
     RunEvents events_;
+    FileEvents file_events_;
     FileHook file_hook_;
     std::atomic<bool> in_progress_{false};
     StopSignal stop_;

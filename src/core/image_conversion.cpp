@@ -14,6 +14,7 @@
 #include "platform/utf8_paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -173,6 +174,50 @@ auto staged(LibraryStage stage, Step&& step) {
         throw StagedError(e.what(), stage);
     }
 }
+
+// Tells the share of an image written, from the progress libvips reports on every image
+// computed from it, for as long as it lives. The share only grows: an image computed twice (held
+// in memory for a size search, then encoded) does not send the time left back.
+class WrittenShare {
+  public:
+    WrittenShare(const VImage& image, const std::function<void(double share)>& told)
+        : image_(image.get_image()), told_(told) {
+        vips_image_set_progress(image_, TRUE);
+        eval_ = g_signal_connect(image_, "eval", G_CALLBACK(on_eval), this);
+        end_ = g_signal_connect(image_, "posteval", G_CALLBACK(on_end), this);
+    }
+    ~WrittenShare() {
+        g_signal_handler_disconnect(image_, eval_);
+        g_signal_handler_disconnect(image_, end_);
+    }
+    WrittenShare(const WrittenShare&) = delete;
+    WrittenShare& operator=(const WrittenShare&) = delete;
+
+  private:
+    // On libvips' threads.
+    static void on_eval(VipsImage*, VipsProgress* progress, void* data) {
+        static_cast<WrittenShare*>(data)->reached(std::clamp(progress->percent, 0, 100));
+    }
+    // With many threads the last progress reported may fall short of the whole.
+    static void on_end(VipsImage*, VipsProgress*, void* data) {
+        static_cast<WrittenShare*>(data)->reached(100);
+    }
+    void reached(int percent) {
+        int before = percent_.load();
+        while (percent > before) {
+            if (percent_.compare_exchange_weak(before, percent)) {
+                told_(percent / 100.0);
+                return;
+            }
+        }
+    }
+
+    VipsImage* image_;
+    const std::function<void(double share)>& told_;
+    gulong eval_ = 0;
+    gulong end_ = 0;
+    std::atomic<int> percent_{0};
+};
 
 }  // namespace
 
@@ -394,7 +439,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 }
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
-                     const FileGuards* limits, uint64_t* pixels) {
+                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -405,6 +450,11 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
         Rendering rendering(plan, stop, limits);
         if (pixels)
             *pixels = rendering.source_pixels();
+        if (progress && progress->opened)
+            progress->opened(rendering.source_pixels());
+        std::optional<WrittenShare> share;
+        if (progress && progress->advanced)
+            share.emplace(rendering.picture().image, progress->advanced);
         return write_rendering(rendering, plan, limits ? limits->sources : nullptr);
     };
     if (error_text == ErrorText::shared) {

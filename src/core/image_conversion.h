@@ -202,14 +202,23 @@ std::string output_extension_for(const JobSettings& settings, const std::string&
 // the lead that tells what was being done, any other failure as it stands.
 Failure conversion_failure(const std::exception& e);
 
+// What a conversion tells as it goes, for a time left: called on the converting thread, and on
+// libvips' threads for `advanced`, they must be quick and must not call back into the conversion.
+struct FileProgress {
+    // The source is open for converting: its width times height (see Rendering::source_pixels).
+    std::function<void(uint64_t pixels)> opened;
+    // The share of the output written so far, from 0 to 1, in steps of a hundredth at most.
+    std::function<void(double share)> advanced;
+};
+
 // Converts the plan's source into its output. Returns ok or skipped; every failure throws with
 // its message. A raised stop signal aborts it with a failure, and the file it was writing is not
 // left behind. With `pixels`, the source's width times height is stored there once the file is
 // open for converting (see Rendering::source_pixels), even if writing it then fails; a skipped
-// file, or one that fails before, leaves it alone.
+// file, or one that fails before, leaves it alone. With `progress`, tells how it goes.
 Outcome _process_one(const FilePlan& plan, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
-                     uint64_t* pixels = nullptr);
+                     uint64_t* pixels = nullptr, const FileProgress* progress = nullptr);
 // The same for the file `name` (relative, it may lead through subfolders) of the folder `src` into
 // the folder `dst`, planned by one snapshot of the settings, taken as it starts.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

@@ -120,8 +120,9 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
       run_(settings, RunEvents{[this](int i, const std::string& name, const EntryWeight& weight) {
                                    QMetaObject::invokeMethod(
                                        this,
-                                       [this, i, file = q(name), weight] {
-                                           _update_progress(i, file, weight);
+                                       [this, i, name, file = q(name), weight] {
+                                           file_finished(name, weight);
+                                           _update_progress(i, file);
                                        },
                                        Qt::QueuedConnection);
                                },
@@ -130,6 +131,15 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
                                        this, [this, report] { _done(report); },
                                        Qt::QueuedConnection);
                                }}) {
+    run_.set_file_events(
+        {[this](const std::string& name, const EntryWeight& weight) {
+             QMetaObject::invokeMethod(
+                 this, [this, name, weight] { file_started(name, weight); }, Qt::QueuedConnection);
+         },
+         [this](const std::string& name, double share) {
+             QMetaObject::invokeMethod(
+                 this, [this, name, share] { file_advanced(name, share); }, Qt::QueuedConnection);
+         }});
     const Settings cfg = load_config();
     lang = settings_lang(cfg, detect_lang());
     set_lang(lang);
@@ -879,7 +889,12 @@ void TolvaneApp::start_flow() {
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
             run_clock_.start();
-            work_share_.start(start.bytes_by_type, start.count);
+            {
+                std::vector<LanePace::Listed> listed;
+                for (const EntryWeight& entry : start.listed)
+                    listed.push_back({entry.type, entry.bytes});
+                lane_pace_.start(listed);
+            }
             time_left_.reset();
             run_tick_->start();
             show_run_time();
@@ -942,9 +957,7 @@ void TolvaneApp::stop_flow() {
     control<QPushButton>("btn_stop")->setEnabled(false);
 }
 
-void TolvaneApp::_update_progress(int i, const QString& name, const EntryWeight& weight) {
-    if (run_clock_.isValid())
-        work_share_.finished(weight, std::chrono::milliseconds(run_clock_.elapsed()));
+void TolvaneApp::_update_progress(int i, const QString& name) {
     progress->setValue(i);
     status->setText(QString("[%1/%2] %3").arg(i).arg(progress->maximum()).arg(name));
     show_run_time();
@@ -954,8 +967,25 @@ void TolvaneApp::show_run_time() {
     if (run_clock_.isValid()) {
         const std::chrono::milliseconds elapsed(run_clock_.elapsed());
         time_label->setText(
-            run_time_text(elapsed, time_left_.update(elapsed, work_share_.done(elapsed))));
+            run_time_text(elapsed, time_left_.follow(elapsed, lane_pace_.left(elapsed))));
     }
+}
+
+void TolvaneApp::file_started(const std::string& name, const EntryWeight& weight) {
+    if (run_clock_.isValid())
+        lane_pace_.file_started(name, weight.type, weight.bytes, weight.pixels,
+                                std::chrono::milliseconds(run_clock_.elapsed()));
+}
+
+void TolvaneApp::file_finished(const std::string& name, const EntryWeight& weight) {
+    if (run_clock_.isValid())
+        lane_pace_.file_finished(name, weight.type, weight.bytes, weight.pixels,
+                                 std::chrono::milliseconds(run_clock_.elapsed()));
+}
+
+void TolvaneApp::file_advanced(const std::string& name, double share) {
+    if (run_clock_.isValid())
+        lane_pace_.file_progress(name, share, std::chrono::milliseconds(run_clock_.elapsed()));
 }
 
 void TolvaneApp::_done(const RunReport& report) {

@@ -2,6 +2,8 @@
 
 #include "core/batch_run.h"
 #include "core/job_settings.h"
+#include "core/run/lane_pace.h"
+#include "core/run/lane_pace.h"
 #include "storage/presets.h"
 #include "storage/recent_state.h"
 #include "storage/settings_file.h"
@@ -73,7 +75,11 @@ class TolvaneApp : public QObject {
     void start_flow();
     // The stop button and Escape: the run in progress ends at once, its finished files kept.
     void stop_flow();
-    void _update_progress(int i, const QString& name, const EntryWeight& weight = {});
+    void _update_progress(int i, const QString& name);
+    // A file's conversion began, went on and ended: for the time left.
+    void file_started(const std::string& name, const EntryWeight& weight);
+    void file_finished(const std::string& name, const EntryWeight& weight);
+    void file_advanced(const std::string& name, double share);
     // The end of a run, told by its report in the status line and the summary box.
     void _done(const RunReport& report);
 
@@ -186,8 +192,8 @@ class TolvaneApp : public QObject {
     std::vector<std::pair<QWidget*, const char*>> accessible_names_;
     QtTranslations qt_texts_;
     QElapsedTimer run_clock_;
-    WorkShare work_share_;
-    TimeLeftEstimate time_left_;
+    LanePace lane_pace_;
+    TimeLeftEstimate time_left_{LANE_PACE_FOLLOW_SECONDS};
     QTimer* run_tick_ = nullptr;
     // From a start until its report is handled: the core may already take the next start once it
     // has posted the report, but the window starts again only once it has shown it.

@@ -84,27 +84,4 @@ double WorkShare::done(std::chrono::milliseconds elapsed) const {
     return (pixels + in_progress) / (pixels + pixels_to_come);
 }
 
-std::optional<std::chrono::seconds> TimeLeftEstimate::update(std::chrono::milliseconds elapsed,
-                                                             double done) {
-    // How long the estimate takes to follow a change of pace most of the way.
-    constexpr double FOLLOW_SECONDS = 4.0;
-    if (done <= 0 || done >= 1) {
-        shown_.reset();
-        return std::nullopt;
-    }
-    const double now = elapsed.count() / 1000.0;
-    const double at_pace = now * (1 - done) / done;
-    if (!shown_) {
-        shown_ = at_pace;
-    } else {
-        const double since = std::max(now - at_, 0.0);
-        const double counted_down = std::max(*shown_ - since, 0.0);
-        const double weight = 1 - std::exp(-since / FOLLOW_SECONDS);
-        shown_ = counted_down + weight * (at_pace - counted_down);
-    }
-    at_ = now;
-    // Rounded up, so the estimate reaches 0:00 only when the run is over.
-    return std::chrono::seconds{static_cast<long long>(std::ceil(*shown_))};
-}
-
 }  // namespace tolvane

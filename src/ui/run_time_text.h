@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/run/time_left_estimate.h"
+
 #include <QString>
 
 #include <chrono>
@@ -53,21 +55,6 @@ class WorkShare {
     std::map<std::string, Type> types_;
     int files_to_come_ = 0;
     double last_finished_ = 0;  // seconds into the run
-};
-
-// The time left of a run, smoothed: each new estimate at the pace so far moves the one shown
-// only part of the way, in proportion to the time since the last, and between estimates the
-// shown time counts down. One slow file thus bends the estimate instead of making it jump.
-class TimeLeftEstimate {
-  public:
-    // At each tick and each finished file: the run's time so far and the share of it done, from
-    // 0 to 1. Nothing until some of it is done, and nothing once all of it is.
-    std::optional<std::chrono::seconds> update(std::chrono::milliseconds elapsed, double done);
-    void reset() { shown_.reset(); }
-
-  private:
-    std::optional<double> shown_;  // seconds left, as of `at_`
-    double at_ = 0;                // seconds into the run
 };
 
 }  // namespace tolvane

@@ -117,6 +117,88 @@ TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared
     EXPECT_EQ(seen["broken.jpg"], Weight(".jpg", size("broken.jpg"), 0));
 }
 
+// What the time left learns while files convert: each file opened tells its weight before any
+// share of it, the shares only grow and reach the whole once a large one is written, and all of
+// it comes before the file's progress. A skip or a file that cannot be read tells nothing; the
+// listing gives every entry's type and size at the start.
+TEST_F(Batch, EachFileTellsItsStartAndTheShareWrittenBeforeItsProgress) {
+    gradient(640, 480).pngsave((dir / "large.png").string().c_str());
+    gradient(30, 30).jpegsave((dir / "square.JPG").string().c_str());
+    gradient(8, 8).jpegsave((dir / "small.jpg").string().c_str());
+    write_file(dir / "broken.jpg", "not an image at all");
+    std::filesystem::create_directories(dir / "out");
+    gradient(4, 4).jpegsave((dir / "out" / "small.jpg").string().c_str());  // makes small.jpg skip
+
+    struct Told {
+        std::string what;  // "started", "share" or "finished"
+        std::string name;
+        double share = 0;
+        EntryWeight weight;
+    };
+    std::mutex mutex;
+    std::vector<Told> told;
+    BatchRun run(settings, recorder.events());
+    run.set_file_events({[&](const std::string& name, const EntryWeight& weight) {
+                             std::lock_guard lock(mutex);
+                             told.push_back({"started", name, 0, weight});
+                         },
+                         [&](const std::string& name, double share) {
+                             std::lock_guard lock(mutex);
+                             told.push_back({"share", name, share, {}});
+                         }});
+    recorder.on_progress = [&](int, const std::string& name) {
+        std::lock_guard lock(mutex);
+        told.push_back({"finished", name, 0, {}});
+    };
+    const StartResult start = run._start(dir.str(), (dir / "out").string());
+    ASSERT_EQ(start.check, StartCheck::started);
+    std::multiset<std::pair<std::string, uint64_t>> listed, on_disk;
+    for (const EntryWeight& entry : start.listed)
+        listed.emplace(entry.type, entry.bytes);
+    for (const char* name : {"large.png", "square.JPG", "small.jpg", "broken.jpg"})
+        on_disk.emplace(image_extension(name), std::filesystem::file_size(dir / name));
+    EXPECT_EQ(listed, on_disk);
+    recorder.wait();
+    EXPECT_EQ(recorder.ok, 2);
+    EXPECT_EQ(recorder.skipped, 1);
+    EXPECT_EQ(recorder.errors.size(), 1u);
+
+    std::lock_guard lock(mutex);
+    const std::map<std::string, uint64_t> pixels = {{"large.png", 640 * 480},
+                                                    {"square.JPG", 30 * 30}};
+    for (const char* name : {"large.png", "square.JPG", "small.jpg", "broken.jpg"}) {
+        std::vector<Told> of_it;
+        for (const Told& t : told) {
+            if (t.name == name)
+                of_it.push_back(t);
+        }
+        ASSERT_FALSE(of_it.empty()) << name;
+        EXPECT_EQ(of_it.back().what, "finished") << name;
+        const auto converted = pixels.find(name);
+        if (converted == pixels.end()) {
+            EXPECT_EQ(of_it.size(), 1u) << name << " told more than its end";
+            continue;
+        }
+        EXPECT_EQ(of_it.front().what, "started") << name;
+        EXPECT_EQ(of_it.front().weight.pixels, converted->second) << name;
+        EXPECT_EQ(of_it.front().weight.type, image_extension(name)) << name;
+        EXPECT_EQ(of_it.front().weight.bytes, std::filesystem::file_size(dir / name)) << name;
+        double before = 0;
+        for (size_t k = 1; k + 1 < of_it.size(); ++k) {
+            EXPECT_EQ(of_it[k].what, "share") << name;
+            EXPECT_GT(of_it[k].share, before) << name;
+            EXPECT_LE(of_it[k].share, 1.0) << name;
+            before = of_it[k].share;
+        }
+        // libvips tells the share of an image of many strips as they are written, and of one
+        // of a few rows not at all.
+        if (converted->second > 100'000) {
+            EXPECT_GE(of_it.size(), 4u) << name;
+            EXPECT_EQ(before, 1.0) << name;
+        }
+    }
+}
+
 TEST_F(Batch, ASecondStartDuringARunStartsNothing) {
     gradient(20, 10).pngsave((dir / "a.png").string().c_str());
     BatchRun run(settings, recorder.events());
