@@ -28,7 +28,7 @@ TOOLS = {
     "avif": "tolvane-batch --format avif",
     "jxl": "tolvane-batch --format jxl",
     "sharp": "sharp (Promise.all)",
-    "sharp-tuned": "sharp, concurrency 1, UV_THREADPOOL_SIZE = cores",
+    "sharp-tuned": "sharp tuned (concurrency 1, pool = cores)",
     "sharp-exact": "sharp, fastShrinkOnLoad off",
     "before": "tolvane-batch before",
     "tolvane-npm": "tolvane-batch, npm libvips",
