@@ -174,12 +174,12 @@ def main():
         print()
         for w, tool, s in sized:
             print(f"- {TOOLS.get(tool, tool)}: {s['bytes']:,} bytes")
-    print()
-    print("Memory, tolvane-batch on one file:")
-    print()
-    for w in workloads:
-        if not w.startswith("memory-"):
-            continue
+    one_file = [w for w in workloads if w.startswith("memory-")]
+    if one_file:
+        print()
+        print("Memory, tolvane-batch on one file:")
+        print()
+    for w in one_file:
         s = stats[(w, "tolvane")]
         flag = " (FAILED)" if s["failed"] else ""
         print(
