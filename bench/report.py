@@ -28,9 +28,14 @@ TOOLS = {
     "avif": "tolvane-batch --format avif",
     "jxl": "tolvane-batch --format jxl",
     "sharp": "sharp (Promise.all)",
+    "sharp-tuned": "sharp tuned (concurrency 1, pool = cores)",
     "sharp-exact": "sharp, fastShrinkOnLoad off",
     "before": "tolvane-batch before",
+    "tolvane-npm": "tolvane-batch, npm libvips",
 }
+# The builds of tolvane-batch, whose distance from the limit is shown.
+TOLVANE_BUILDS = ("tolvane", "before", "tolvane-npm")
+SHARP_WAYS = ("sharp", "sharp-tuned", "sharp-exact")
 # Ceilings from the performance issues, for the full-size inputs: (what, limit).
 MEMORY_LIMIT_MIB = {"photos": 400, "memory-jpeg": 250, "memory-png": 150}
 SHARP_GOAL = 0.9
@@ -52,8 +57,13 @@ def summarise(rows):
     timed = [r for r in rows if r["round"] != "0"]
     failed = [r for r in rows if r["status"] != "ok"]
     secs = [float(r["seconds"]) for r in timed]
+    # Older result files have no CPU times nor file counts.
+    cpu = [float(r["cpu_seconds"]) for r in timed if r.get("cpu_seconds")]
+    files = [int(r["files"]) for r in timed if r.get("files")]
     return {
         "median": statistics.median(secs) if secs else None,
+        "cpu": statistics.median(cpu) if cpu else None,
+        "files": files[-1] if files else None,
         "all": secs,
         "peak_mib": max(int(r["max_rss_kb"]) for r in timed) / 1024 if timed else None,
         "failed": failed,
@@ -70,15 +80,27 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tsv")
     ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--cores", type=int, default=None,
+                    help="the cores the tools ran on, for the distance from the limit")
     args = ap.parse_args()
     runs = load(args.tsv)
     stats = {key: summarise(rows) for key, rows in runs.items()}
     workloads = list(dict.fromkeys(w for w, _ in runs))
     failures = []
 
-    print("| Workload | Tool | Median s | Rounds s | Peak MiB | Output bytes | tolvane / tool "
-          "| / fastest |")
-    print("| --- | --- | ---: | --- | ---: | ---: | ---: | ---: |")
+    # The limit is the run's CPU time spread evenly over every core: wall time ÷ (CPU ÷ cores) is
+    # 1 when every core was busy all along, and the number of cores when one was.
+    def distance(s):
+        if not args.cores or not s["median"] or not s["cpu"]:
+            return "—"
+        return f"{s['median'] / (s['cpu'] / args.cores):.1f}"
+
+    print(f"Wall and CPU (user + system) seconds, medians; distance from the limit = wall ÷ "
+          f"(CPU ÷ {args.cores or '?'} cores), for tolvane-batch.")
+    print()
+    print("| Workload | Tool | Median s | CPU s | Rounds s | Peak MiB | Output bytes "
+          "| tolvane / tool | / fastest | from the limit |")
+    print("| --- | --- | ---: | ---: | --- | ---: | ---: | ---: | ---: | ---: |")
     for w in workloads:
         if w.startswith("memory-"):
             continue
@@ -93,37 +115,57 @@ def main():
                 ratio = f"{base['median'] / s['median']:.2f}"
             to_fastest = f"{s['median'] / fastest:.2f}" if fastest and s["median"] else "—"
             flag = " (FAILED)" if s["failed"] else ""
+            limit = distance(s) if tool in TOLVANE_BUILDS or tool.startswith("tolvane-") else ""
             print(
                 f"| {WORKLOADS.get(w, w)} | {TOOLS.get(tool, tool)}{flag} | {fmt_s(s['median'])} "
-                f"| {' '.join(f'{x:.2f}' for x in s['all'])} | {s['peak_mib']:.0f} "
-                f"| {s['bytes']:,} | {ratio} | {to_fastest} |"
+                f"| {fmt_s(s['cpu'])} | {' '.join(f'{x:.2f}' for x in s['all'])} "
+                f"| {s['peak_mib']:.0f} | {s['bytes']:,} | {ratio} | {to_fastest} | {limit} |"
             )
             failures += s["failed"]
 
-    against_sharp = [w for w in workloads if (w, "sharp") in stats and not w.startswith("memory-")]
+    against_sharp = [w for w in workloads if not w.startswith("memory-")
+                     and any((w, t) in stats for t in SHARP_WAYS)]
     if against_sharp:
         print()
-        print(f"Against sharp (median time / sharp's; goal at most {SHARP_GOAL}; bytes / sharp's):")
+        print(f"Against the fastest of sharp's ways (median time / its; goal at most {SHARP_GOAL}; "
+              "bytes / its):")
         print()
-        print("| Workload | before | tolvane-batch | bytes before | bytes now |")
-        print("| --- | ---: | ---: | ---: | ---: |")
-        rows = [(w, "sharp", WORKLOADS.get(w, w)) for w in against_sharp]
-        # sharp's default shrinks JPEGs on load further than Lanczos leaves exact; the same
-        # pipeline without it is the comparison at equal quality.
-        rows += [(w, "sharp-exact", f"{WORKLOADS.get(w, w)}, against sharp without fast shrink")
-                 for w in against_sharp if (w, "sharp-exact") in stats]
-        for w, peer_tool, label in rows:
-            peer = stats[(w, peer_tool)]
+        print("| Workload | fastest sharp | its s | tolvane-batch | before | npm libvips "
+              "| bytes now | bytes npm libvips |")
+        print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+        for w in against_sharp:
+            ways = [(t, stats[(w, t)]) for t in SHARP_WAYS
+                    if (w, t) in stats and stats[(w, t)]["median"] and not stats[(w, t)]["failed"]]
+            if not ways:
+                continue
+            best_tool, peer = min(ways, key=lambda way: way[1]["median"])
             cells = []
-            for tool in ("before", "tolvane"):
+            for tool in ("tolvane", "before", "tolvane-npm"):
                 s = stats.get((w, tool))
                 ok = s and s["median"] and peer["median"]
                 cells.append(f"{s['median'] / peer['median']:.2f}" if ok else "—")
-            for tool in ("before", "tolvane"):
+            for tool in ("tolvane", "tolvane-npm"):
                 s = stats.get((w, tool))
                 ok = s and s["bytes"] and peer["bytes"]
                 cells.append(f"{s['bytes'] / peer['bytes']:.3f}" if ok else "—")
-            print(f"| {label} | {' | '.join(cells)} |")
+            print(f"| {WORKLOADS.get(w, w)} | {TOOLS.get(best_tool, best_tool)} "
+                  f"| {fmt_s(peer['median'])} | {' | '.join(cells)} |")
+
+    # The two libraries side by side: what each image cost in CPU, whatever the cores did.
+    builds = [t for t in TOLVANE_BUILDS if any((w, t) in stats for w in workloads)]
+    if len(builds) > 1 and any(stats[k]["cpu"] for k in stats):
+        print()
+        print("CPU milliseconds per image (median round), tolvane-batch's builds side by side:")
+        print()
+        print("| Workload | " + " | ".join(TOOLS[t] for t in builds) + " |")
+        print("| --- |" + " ---: |" * len(builds))
+        for w in workloads:
+            cells = []
+            for t in builds:
+                s = stats.get((w, t))
+                ok = s and s["cpu"] and s["files"]
+                cells.append(f"{1000 * s['cpu'] / s['files']:.1f}" if ok else "—")
+            print(f"| {WORKLOADS.get(w, w)} | {' | '.join(cells)} |")
 
     sized = [(w, t, s) for (w, t), s in stats.items() if w == "modern" and s["bytes"]]
     if sized:
@@ -132,12 +174,12 @@ def main():
         print()
         for w, tool, s in sized:
             print(f"- {TOOLS.get(tool, tool)}: {s['bytes']:,} bytes")
-    print()
-    print("Memory, tolvane-batch on one file:")
-    print()
-    for w in workloads:
-        if not w.startswith("memory-"):
-            continue
+    one_file = [w for w in workloads if w.startswith("memory-")]
+    if one_file:
+        print()
+        print("Memory, tolvane-batch on one file:")
+        print()
+    for w in one_file:
         s = stats[(w, "tolvane")]
         flag = " (FAILED)" if s["failed"] else ""
         print(

@@ -13,6 +13,10 @@
 #   TOOLS="tolvane sharp" bench/run.sh   runs only these tools in each workload
 #   BEFORE=path/to/tolvane-batch bench/run.sh   also times that older build, interleaved, as
 #                                "before" in every workload tolvane-batch runs in
+#   TOLVANE_NPM=path/to/tolvane-batch bench/run.sh   also times that build (the one against the
+#                                npm package's libvips), interleaved, as "npm libvips"
+#   CORES=2 bench/run.sh         runs every tool under taskset on the last 2 cores this shell may
+#                                use, as on a machine of 2 cores
 #
 # The table goes to standard output and, with every round's numbers and logs, to
 # bench/out/results/<time>/. Progress goes to standard error.
@@ -27,8 +31,36 @@ case "$rounds" in '' | *[!0-9]* | 0) echo "ROUNDS must be a positive whole numbe
 if [ -n "${JOBS:-}" ]; then
     case "$JOBS" in *[!0-9]* | 0) echo "JOBS must be a positive whole number" >&2; exit 2 ;; esac
 fi
+if [ -n "${CORES:-}" ]; then
+    case "$CORES" in *[!0-9]* | 0) echo "CORES must be a positive whole number" >&2; exit 2 ;; esac
+fi
 
 say() { echo "bench: $*" >&2; }
+
+# The cores the tools run on: with CORES=N, the last N of those this shell may use (a shared
+# machine's other jobs tend to sit on the first ones), every tool started under taskset on them.
+# Without it, every core this shell may use.
+allowed_cores() { # the CPU numbers of this shell's affinity mask, one a line
+    local list part
+    list=$(taskset -pc $$ | sed 's/.*: //')
+    for part in ${list//,/ }; do
+        if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+    done
+}
+pin=()
+cores=$(nproc)
+core_list=
+if [ -n "${CORES:-}" ]; then
+    mapfile -t allowed < <(allowed_cores)
+    if [ "$CORES" -gt "${#allowed[@]}" ]; then
+        echo "CORES=$CORES: this shell may use only ${#allowed[@]} cores" >&2
+        exit 2
+    fi
+    core_list=$(printf '%s\n' "${allowed[@]}" | tail -n "$CORES" | paste -sd, -)
+    cores=$CORES
+    pin=(taskset -c "$core_list")
+    say "every tool runs on cores $core_list"
+fi
 
 scripts/install-deps.sh libvips-tools imagemagick time python3
 if [ -n "${TOLVANE:-}" ]; then
@@ -70,13 +102,14 @@ results=$repo/bench/out/results/$stamp
 scratch=$repo/bench/out/run
 mkdir -p "$results/logs"
 tsv=$results/rounds.tsv
-printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\tbytes\n' >"$tsv"
+printf 'workload\ttool\tround\tseconds\tmax_rss_kb\tstatus\tbytes\tcpu_seconds\tfiles\n' >"$tsv"
 
 # Lanes: when the build takes --jobs, JOBS is passed through and the photo workload also times a
 # single lane, which is what the lane speed-up is measured against. Older builds, which convert
 # one file at a time, still run: JOBS is then ignored with a note.
 tolvane_jobs=
 has_jobs=
+default_lanes_note=
 if "$tolvane" --help 2>&1 | grep -q -- '--jobs'; then
     has_jobs=1
 fi
@@ -86,13 +119,23 @@ if [ -n "${JOBS:-}" ]; then
     else
         say "JOBS=$JOBS ignored: this tolvane-batch has no --jobs option"
     fi
+elif [ -n "${CORES:-}" ] && [ -n "$has_jobs" ]; then
+    # Its default lane count counts the machine's cores, not the affinity mask taskset sets, so
+    # on CORES it is given the lanes it would take on a machine of that many cores.
+    tolvane_jobs="--jobs $CORES"
+    default_lanes_note="--jobs $CORES, its default on a machine of $CORES cores"
 fi
 export TOLVANE=$tolvane TOLVANE_JOBS=$tolvane_jobs PAD_HELPER=$repo/bench/vips-pad.sh
 if [ -n "${BEFORE:-}" ]; then
     export TOLVANE_BEFORE
     TOLVANE_BEFORE=$(realpath "$BEFORE")
 fi
-export SHARP=$sharp_dir/node_modules/sharp SHARP_BATCH=$repo/bench/sharp-batch.js
+if [ -n "${TOLVANE_NPM:-}" ]; then
+    TOLVANE_NPM=$(realpath "$TOLVANE_NPM")
+    export TOLVANE_NPM
+fi
+# The tuned sharp sizes libuv's pool, which runs one image per thread, to the cores.
+export SHARP=$sharp_dir/node_modules/sharp SHARP_BATCH=$repo/bench/sharp-batch.js BENCH_CORES=$cores
 
 # Each tool is a bash -c command line with $1 = source folder and $2 = an empty output folder,
 # so every tool pays the same tiny shell start-up and /usr/bin/time sees the whole tree.
@@ -103,6 +146,7 @@ cmd[photos-tolvane-1lane]='"$TOLVANE" --jobs 1 --mode fit --max 1920x1080 --form
 cmd[photos-tolvane-1lane-1thread]='"$TOLVANE" --jobs 1 --threads 1 --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[photos-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
 cmd[photos-sharp]='node "$SHARP_BATCH" jpeg "$1" "$2"'
+cmd[photos-sharp-tuned]='UV_THREADPOOL_SIZE=$BENCH_CORES SHARP_CONCURRENCY=1 node "$SHARP_BATCH" jpeg "$1" "$2"'
 cmd[photos-sharp-exact]='node "$SHARP_BATCH" jpeg-exact "$1" "$2"'
 cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -strip -format jpg "$1"/*'
 # WebP encoder effort is matched to tolvane's (effort 6) so the pipelines are compared, not
@@ -110,12 +154,15 @@ cmd[photos-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -qu
 cmd[webp-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format webp --quality 85 --overwrite "$1" "$2"'
 cmd[webp-vipsthumbnail]='vipsthumbnail --size "1920x1080>" -o "$2/%s.webp[Q=85,effort=6,strip]" "$1"/*'
 cmd[webp-sharp]='node "$SHARP_BATCH" webp "$1" "$2"'
+cmd[webp-sharp-tuned]='UV_THREADPOOL_SIZE=$BENCH_CORES SHARP_CONCURRENCY=1 node "$SHARP_BATCH" webp "$1" "$2"'
 cmd[webp-mogrify]='mogrify -path "$2" -filter Lanczos -resize "1920x1080>" -quality 85 -define webp:method=6 -strip -format webp "$1"/*'
 # vipsthumbnail cannot pad, so its peer is vips thumbnail + vips gravity per file. PNG
 # compression is matched to tolvane's (level 9).
 cmd[pad-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode pad --exact 1080x1080 --format png --background "#FFFFFF" --overwrite "$1" "$2"'
 cmd[pad-vips]='"$PAD_HELPER" "$1" "$2"'
 cmd[pad-sharp]='node "$SHARP_BATCH" pad "$1" "$2"'
+cmd[pad-sharp-tuned]='UV_THREADPOOL_SIZE=$BENCH_CORES SHARP_CONCURRENCY=1 node "$SHARP_BATCH" pad "$1" "$2"'
+cmd[pad-sharp-exact]='node "$SHARP_BATCH" pad-exact "$1" "$2"'
 cmd[pad-mogrify]='mogrify -path "$2" -filter Lanczos -resize 1080x1080 -background white -gravity center -extent 1080x1080 -define png:compression-level=9 -strip -format png "$1"/*'
 # The written-only formats against JPEG on the same photos: the AVIF run is held to 3× the JPEG one.
 cmd[modern-tolvane]=${cmd[photos-tolvane]}
@@ -124,10 +171,14 @@ cmd[modern-jxl]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jx
 # AVIF against sharp at the same encoder effort (0).
 cmd[avif-tolvane]=${cmd[modern-avif]}
 cmd[avif-sharp]='node "$SHARP_BATCH" avif "$1" "$2"'
+cmd[avif-sharp-tuned]='UV_THREADPOOL_SIZE=$BENCH_CORES SHARP_CONCURRENCY=1 node "$SHARP_BATCH" avif "$1" "$2"'
+cmd[avif-sharp-exact]='node "$SHARP_BATCH" avif-exact "$1" "$2"'
 # Many small files: the cost per file, not per pixel.
 cmd[small-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 230x130 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[small-vipsthumbnail]='vipsthumbnail --size "230x130>" -o "$2/%s.jpg[Q=85,optimize_coding,strip]" "$1"/*'
 cmd[small-sharp]='node "$SHARP_BATCH" small "$1" "$2"'
+cmd[small-sharp-tuned]='UV_THREADPOOL_SIZE=$BENCH_CORES SHARP_CONCURRENCY=1 node "$SHARP_BATCH" small "$1" "$2"'
+cmd[small-sharp-exact]='node "$SHARP_BATCH" small-exact "$1" "$2"'
 cmd[memory-jpeg-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format jpg --quality 85 --overwrite "$1" "$2"'
 cmd[memory-png-tolvane]='"$TOLVANE" $TOLVANE_JOBS --mode fit --max 1920x1080 --format keep --overwrite "$1" "$2"'
 
@@ -138,15 +189,16 @@ run_one() {
     local dst=$scratch/$workload/$tool
     local log=$results/logs/$workload-$tool-$round.log
     local tf=$results/logs/$workload-$tool-$round.time
-    # The older build runs tolvane-batch's own command line.
+    # The older build and the npm one run tolvane-batch's own command line.
     local line=${cmd[$workload-$tool]:-} build=$TOLVANE
-    if [ "$tool" = before ]; then
-        line=${cmd[$workload-tolvane]} build=$TOLVANE_BEFORE
-    fi
+    case "$tool" in
+        before) line=${cmd[$workload-tolvane]} build=$TOLVANE_BEFORE ;;
+        tolvane-npm) line=${cmd[$workload-tolvane]} build=$TOLVANE_NPM ;;
+    esac
     rm -rf "$dst" && mkdir -p "$dst"
     local start end rc=0
     start=$(date +%s%N)
-    TOLVANE=$build /usr/bin/time -v -o "$tf" bash -c "$line" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
+    TOLVANE=$build "${pin[@]}" /usr/bin/time -v -o "$tf" bash -c "$line" _ "$src" "$dst" >"$log" 2>&1 || rc=$?
     end=$(date +%s%N)
     local want got status=ok
     want=$(find "$src" -maxdepth 1 -type f | wc -l)
@@ -156,14 +208,16 @@ run_one() {
     elif [ "$got" -ne "$want" ]; then
         status="outputs-$got-of-$want"
     fi
-    local rss bytes
+    local rss bytes cpu
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tf")
+    # User and system time of the whole tree: what the run cost the machine, whatever else ran.
+    cpu=$(awk -F': ' '/User time \(seconds\)|System time \(seconds\)/ { n += $2 } END { printf "%.3f", n }' "$tf")
     bytes=$(find "$dst" -maxdepth 1 -type f ! -name '.*' -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')
     local secs
     secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$workload" "$tool" "$round" "$secs" "${rss:-0}" "$status" "$bytes" >>"$tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$workload" "$tool" "$round" "$secs" "${rss:-0}" "$status" "$bytes" "$cpu" "$want" >>"$tsv"
     [ "$status" = ok ] || say "$workload/$tool round $round: $status (see $log)"
-    say "$workload $tool round $round: ${secs}s, $((${rss:-0} / 1024)) MiB"
+    say "$workload $tool round $round: ${secs}s (CPU ${cpu}s), $((${rss:-0} / 1024)) MiB"
     rm -rf "$dst"
 }
 
@@ -181,6 +235,7 @@ workload() {
         if [ -z "${TOOLS:-}" ] || [[ " $TOOLS " == *" $tool "* ]]; then
             tools+=("$tool")
             [ "$tool" != tolvane ] || [ -z "${BEFORE:-}" ] || tools+=(before)
+            [ "$tool" != tolvane ] || [ -z "${TOLVANE_NPM:-}" ] || tools+=(tolvane-npm)
         fi
     done
     for round in $(seq 0 "$rounds"); do
@@ -193,21 +248,27 @@ workload() {
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 sharp=()
 sharp_photos=()
-[ -n "$sharp_missing" ] || sharp=(sharp) sharp_photos=(sharp sharp-exact)
+# sharp three ways: its defaults, tuned for batches (one libvips thread per image, as many
+# images at once as cores), and without shrink-on-load where the sources are JPEGs.
+[ -n "$sharp_missing" ] || sharp=(sharp sharp-tuned) sharp_photos=(sharp sharp-tuned sharp-exact)
 photo_tools=(tolvane vipsthumbnail mogrify)
 # The one-lane run is only a useful reference when the other run uses more than one lane.
 if [ -n "$has_jobs" ] && [ "${JOBS:-}" != 1 ]; then
     photo_tools=(tolvane tolvane-1lane tolvane-1lane-1thread vipsthumbnail mogrify)
 fi
 workload photos "$inputs/photos" "${photo_tools[@]}" "${sharp_photos[@]}"
-workload avif "$inputs/photos" tolvane "${sharp[@]}"
-workload small "$inputs/small" tolvane vipsthumbnail "${sharp[@]}"
+workload avif "$inputs/photos" tolvane "${sharp_photos[@]}"
+workload small "$inputs/small" tolvane vipsthumbnail "${sharp_photos[@]}"
 workload webp "$inputs/pngs" tolvane vipsthumbnail mogrify "${sharp[@]}"
-workload pad "$inputs/photos" tolvane vips mogrify "${sharp[@]}"
+workload pad "$inputs/photos" tolvane vips mogrify "${sharp_photos[@]}"
 workload modern "$inputs/photos" tolvane avif jxl
 workload memory-jpeg "$inputs/huge-jpeg" tolvane
 workload memory-png "$inputs/large-png" tolvane
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+linked_vips() { # BUILD: the libvips-cpp it loads, "libvips-cpp.so.8.18.6"
+    ldd "$1" | awk '/libvips-cpp/ { print $1; found = 1 } END { if (!found) print "libvips linked in" }'
+}
 
 describe() { # FOLDER: "12 × 6000x4000 JPG"
     local files=("$1"/*)
@@ -221,10 +282,12 @@ describe() { # FOLDER: "12 × 6000x4000 JPG"
 {
     echo "# tolvane-batch benchmark, $stamp"
     echo
-    echo "- commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)'), $(nproc) cores, load average $load_before before, $load_after after"
+    echo "- commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src 2>/dev/null || echo ' (src modified)'), nproc $(nproc), load average $load_before before, $load_after after"
+    echo "- cores: $cores$([ -n "$core_list" ] && echo " (CORES: every tool under taskset -c $core_list)")"
     echo "- $(vips --version), $(convert -version | head -1 | cut -d' ' -f2-3), ${sharp_version:-sharp: $sharp_missing}, rounds: $rounds (median), one warm-up pass each$([ -n "$quick" ] && echo ', QUICK inputs')"
     [ -z "${BEFORE:-}" ] || echo "- before: $TOLVANE_BEFORE, $("$TOLVANE_BEFORE" --version 2>&1 | head -1)"
-    echo "- tolvane-batch lanes: $([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')"
+    [ -z "${TOLVANE_NPM:-}" ] || echo "- npm libvips: $TOLVANE_NPM, $(linked_vips "$TOLVANE_NPM"); tolvane-batch: $(linked_vips "$TOLVANE")"
+    echo "- tolvane-batch lanes: ${default_lanes_note:-$([ -n "$tolvane_jobs" ] && echo "$tolvane_jobs" || echo 'its default')}"
     echo "- photos: $(describe "$inputs/photos"), fit 1920x1080 → JPEG Q85"
     echo "- avif: the photos, fit 1920x1080 → AVIF Q85, encoder effort 0"
     echo "- small: $(describe "$inputs/small"), fit 230x130 → JPEG Q85"
@@ -234,5 +297,5 @@ describe() { # FOLDER: "12 × 6000x4000 JPG"
     echo "- memory-jpeg: $(describe "$inputs/huge-jpeg"), fit 1920x1080 → JPEG Q85"
     echo "- memory-png: $(describe "$inputs/large-png") with alpha, fit 1920x1080 → PNG"
     echo
-    python3 bench/report.py "$tsv" ${quick:+--quick}
+    python3 bench/report.py "$tsv" --cores "$cores" ${quick:+--quick}
 } | tee "$results/table.md"
