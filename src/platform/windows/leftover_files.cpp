@@ -1,11 +1,13 @@
 #include "platform/leftover_files.h"
 
+#include "platform/file_status.h"
 #include "platform/windows/system_path.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,24 +25,6 @@ void remove_if_abandoned(const std::wstring& path) {
     FILE_DISPOSITION_INFO disposition{TRUE};
     ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     ::CloseHandle(file);
-}
-
-// Which folder this is, whatever its name: its volume and its number there, whose upper part NTFS
-// counts up each time the number is given to a new file again. (Not its creation time: where the
-// file system keeps none, as under Wine, what is reported moves with every file made inside.)
-std::string identity_of(const std::filesystem::path& folder) {
-    const HANDLE file = ::CreateFileW(system_path(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-    ::CloseHandle(file);
-    if (!known)
-        return {};
-    return std::to_string(info.dwVolumeSerialNumber) + ":" +
-           std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
 }  // namespace
@@ -66,14 +50,17 @@ void remove_leftovers(const std::filesystem::path& folder) {
         remove_if_abandoned(inside + name);
 }
 
+// A folder is known by its volume and its number there, whose upper part NTFS counts up each time
+// the number is given to a new file again. (Not by its creation time: where the file system keeps
+// none, as under Wine, what is reported moves with every file made inside.)
 void remove_leftovers_once(const std::filesystem::path& folder) {
     static std::mutex mutex;
-    static std::set<std::string> done;
-    const std::string identity = identity_of(folder);
-    if (identity.empty())
+    static std::set<FileIdentity> done;
+    const std::optional<FileIdentity> identity = identity_of(folder);
+    if (!identity)
         return;
     const std::lock_guard lock(mutex);
-    if (done.insert(identity).second)
+    if (done.insert(*identity).second)
         remove_leftovers(folder);
 }
 
