@@ -57,19 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "uncompressed pixels lie within the file");
     if (layout.width * layout.height > MAX_PIXELS)
         return 0;
-    const bool whole =
-        !layout.rle() ||
-        bmp::walk_runs(layout, read, file.size(), nullptr) == bmp::RunsEnd::complete;
+    const bool whole = !layout.rle() ||
+                       bmp::walk_runs(layout, read, file.size(), nullptr) == bmp::RunsEnd::complete;
 
     vips_error_clear();
     try {
-        const vips::VImage image = tolvane::load_bmp_from(
-            vips::VSource::new_from_memory(data, size),
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on",
-                                                                              VIPS_FAIL_ON_TRUNCATED));
-        require(uint64_t(image.width()) == layout.width &&
-                    uint64_t(image.height()) == layout.height,
-                "the decoded size is the declared one");
+        const vips::VImage image =
+            tolvane::load_bmp_from(vips::VSource::new_from_memory(data, size),
+                                   vips::VImage::option()
+                                       ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                       ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        require(
+            uint64_t(image.width()) == layout.width && uint64_t(image.height()) == layout.height,
+            "the decoded size is the declared one");
         size_t length = 0;
         void* pixels = image.write_to_memory(&length);
         g_free(pixels);

@@ -3,7 +3,6 @@
 #include "core/batch_run.h"
 #include "core/job_settings.h"
 #include "core/run/lane_pace.h"
-#include "core/run/lane_pace.h"
 #include "storage/presets.h"
 #include "storage/recent_state.h"
 #include "storage/settings_file.h"

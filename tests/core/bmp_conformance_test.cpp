@@ -136,7 +136,7 @@ uint32_t bgr(int x, int r) {
 // The variants written here, for the ImageMagick reads.
 struct Handmade {
     const char* name;
-    BmpSpec spec;
+    BmpRecipe recipe;
     std::vector<int> bits = {8, 8, 8, 8};
 };
 
@@ -220,7 +220,7 @@ TEST(BmpConformance, HandMadeVariantsDecodeAsImageMagickReadsThem) {
     int n = 0;
     for (const Handmade& variant : handmade_variants()) {
         const fs::path bmp = dir / ("case" + std::to_string(n++) + ".bmp");
-        write_file(bmp, bmp_file(variant.spec));
+        write_file(bmp, bmp_file(variant.recipe));
         expect_same_pixels(ours(bmp), theirs(bmp), variant.name, variant.bits);
     }
 }
@@ -236,8 +236,8 @@ TEST(BmpConformance, WholeFilesImageMagickRefusesDecodeAsTheirEquivalents) {
     const auto argb = [](int x, int r) { return bgr(x, r) | uint32_t(x * 36) << 24; };
     const struct {
         const char* what;
-        BmpSpec file;
-        BmpSpec equivalent;
+        BmpRecipe file;
+        BmpRecipe equivalent;
     } cases[] = {
         {"an end of bitmap after two rows and a half",
          {w, h, 8, 1, 40, "", palette, 0, bmp_codes({7, 5, 0, 0, 7, 6, 0, 0, 3, 9, 0, 1})},

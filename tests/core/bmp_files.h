@@ -12,7 +12,7 @@
 
 namespace tolvane::testing {
 
-struct BmpSpec {
+struct BmpRecipe {
     int32_t width = 0;
     int32_t height = 0;  // negative: top-down
     uint16_t bits = 24;
@@ -24,7 +24,7 @@ struct BmpSpec {
     std::string pixels;
 };
 
-inline std::string bmp_file(const BmpSpec& s) {
+inline std::string bmp_file(const BmpRecipe& s) {
     std::string info;
     if (s.header_size == 12) {
         info =

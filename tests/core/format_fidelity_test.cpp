@@ -121,7 +121,8 @@ TEST_F(Fidelity, PngIsWrittenWithRowFilters) {
     // Smooth ramps, where predicting each pixel from its neighbours pays most.
     const VImage ramps = gradient(600, 400);
     ramps.pngsave((src / "ramps.png").string().c_str());
-    ramps.pngsave((dst / "unfiltered.png").string().c_str(), VImage::option()->set("compression", 9));
+    ramps.pngsave((dst / "unfiltered.png").string().c_str(),
+                  VImage::option()->set("compression", 9));
     settings.set_mode("none");
     settings.set_out_format("png");
     ASSERT_EQ(convert("ramps.png"), Outcome::ok);

@@ -357,7 +357,8 @@ TEST_F(Conversion, AnExistingOutputIsSkippedFromTheHeaderAlone) {
     write_file(src / "notes.jpg", "just some text");
     for (const char* name : {"cut.jpg", "cut.png", "notes.jpg"})
         solid(2, 2, {0, 0, 0})
-            .jpegsave((dst / (std::filesystem::path(name).stem().string() + ".jpg")).string().c_str());
+            .jpegsave(
+                (dst / (std::filesystem::path(name).stem().string() + ".jpg")).string().c_str());
     EXPECT_EQ(convert("cut.jpg"), Outcome::skipped);
     EXPECT_EQ(convert("cut.png"), Outcome::skipped);
     // What is not an image, or settings that cannot be read, still fail the file.
@@ -391,7 +392,8 @@ TEST_F(Conversion, MessagesBelongToTheirOwnFile) {
 }
 
 TEST_F(Conversion, AFailedWriteLeavesNothingBehind) {
-    solid(16400, 2, {1, 2, 3}).pngsave((src / "long.png").string().c_str());  // wider than WebP allows
+    solid(16400, 2, {1, 2, 3})
+        .pngsave((src / "long.png").string().c_str());  // wider than WebP allows
     settings.set_mode("none");
     settings.set_out_format("webp");
     EXPECT_FALSE(failure_of("long.png").empty());

@@ -17,7 +17,8 @@ constexpr DWORD SHARED = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Emptied once open rather than by CREATE_ALWAYS or TRUNCATE_EXISTING, which Windows refuses on a
 // hidden file: the new file that becomes an output is one while it is written.
-OpenedByName opened(const std::filesystem::path& path, DWORD access, DWORD disposition, bool empty) {
+OpenedByName opened(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                    bool empty) {
     const HANDLE file = ::CreateFileW(system_path(path).c_str(), access, SHARED, nullptr,
                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
