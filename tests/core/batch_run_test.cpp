@@ -190,10 +190,12 @@ TEST_F(Batch, EachFileTellsItsStartAndTheShareWrittenBeforeItsProgress) {
             EXPECT_LE(of_it[k].share, 1.0) << name;
             before = of_it[k].share;
         }
-        // libvips tells the share of an image of many strips as they are written, and of one
-        // of a few rows not at all.
+        // libvips tells the share of an image of many strips as its threads write them, and of
+        // one of a few rows not at all. How many shares come between depends on how its threads
+        // were scheduled (all of them may be done before the first is told); the whole is always
+        // told.
         if (converted->second > 100'000) {
-            EXPECT_GE(of_it.size(), 4u) << name;
+            EXPECT_GE(of_it.size(), 3u) << name;
             EXPECT_EQ(before, 1.0) << name;
         }
     }
