@@ -8,6 +8,7 @@
 #include "core/writing/output_name.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/processors.h"
 #include "platform/utf8_paths.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
     std::error_code ec;
     if (fs::equivalent(platform::path_from_utf8(src), platform::path_from_utf8(dst), ec))
         return 1;
-    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(std::thread::hardware_concurrency());
+    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(platform::usable_processors());
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
 }
 
