@@ -14,10 +14,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=scripts/windows/common.sh
 . "$here/common.sh"
-[ $# -ge 1 ] && [ $# -le 2 ] || {
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 INSTALLER [ZIP]" >&2
     exit 2
-}
+fi
 installer=$(realpath "$1")
 version=$(basename "$installer")
 version=${version#tolvane-}
@@ -56,9 +56,11 @@ windows_variable() {
 unix_path() {
     "${run[@]}" winepath.exe -u "$1" | tr -d '\r'
 }
-# reg_value KEY NAME: the value's data, empty when there is none.
+# reg_value KEY NAME: the value's data, empty when there is none; (Default) is the key's own.
 reg_value() {
-    "${run[@]}" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    local which=(/v "$2")
+    [ "$2" = '(Default)' ] && which=(/ve)
+    "${run[@]}" reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' |
         awk -v name="$2" '$1 == name { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; exit }'
 }
 reg_key_exists() {
@@ -88,6 +90,9 @@ install_dir="$local_app_data\\Programs\\Tolvane"
 installed=$(unix_path "$install_dir")
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tolvane'
 verb_key='HKCU\Software\Classes\Directory\shell\Tolvane'
+# Every Windows has the user's own classes key (the root of a hive of its own); a new Wine prefix
+# has none until something writes below it, and an uninstaller must not remove it.
+"${run[@]}" reg add 'HKCU\Software\Classes' /f >/dev/null
 snapshot before
 
 started=$(now_ms)
@@ -131,8 +136,9 @@ expect_value "$uninstall_key" QuietUninstallString "\"$install_dir\\uninstall.ex
 size=$(reg_value "$uninstall_key" EstimatedSize)
 size_kb=$((size)) # 0x... as reg prints a DWORD
 files_kb=$(du -sk --exclude=uninstall.exe "$installed" | cut -f 1)
-[ "$size_kb" -ge $((files_kb * 9 / 10)) ] && [ "$size_kb" -le $((files_kb * 11 / 10)) ] ||
+if [ "$size_kb" -lt $((files_kb * 9 / 10)) ] || [ "$size_kb" -gt $((files_kb * 11 / 10)) ]; then
     fail "EstimatedSize is $size_kb kB, the files take $files_kb kB"
+fi
 "${run[@]}" "$installed/tolvane-batch.exe" --version >"$work/version.txt" 2>&1 ||
     fail "the installed tolvane-batch.exe does not start: $(cat "$work/version.txt")"
 grep -q " $version\$" <(tr -d '\r' <"$work/version.txt") ||

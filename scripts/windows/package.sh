@@ -49,6 +49,7 @@ done < <(cd "$stage" && find . -mindepth 1 -type d -printf '%P\0' | sort -rz)
         folder=$(dirname "$file")
         if [ "$folder" != "$last" ]; then
             if [ "$folder" = . ]; then
+                # shellcheck disable=SC2016 # $INSTDIR is NSIS's
                 echo 'SetOutPath "$INSTDIR"'
             else
                 echo "SetOutPath \"\$INSTDIR\\$(windows_name "$folder")\""
