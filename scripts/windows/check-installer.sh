@@ -3,7 +3,7 @@
 # prefix made under /tmp and removed afterwards:
 #   scripts/windows/check-installer.sh INSTALLER [ZIP]
 # (ZIP: by default the zip of the same version beside INSTALLER.) The installer runs silently
-# (/S); then the files it wrote are compared with the zip's, its uninstall entry, Start menu
+# (/S), twice, the second over the first as an update would; then the files it wrote are compared with the zip's, its uninstall entry, Start menu
 # entry and Explorer verb are read back, and the installed tolvane-batch.exe, finding its DLLs
 # beside it alone, converts generated images (scripts/windows/check-conversions.sh). The
 # uninstaller then runs silently as "Apps" would start it (its QuietUninstallString), and no
@@ -99,6 +99,9 @@ started=$(now_ms)
 "${run[@]}" "$installer" /S || fail "the installer exited with $?"
 settle
 echo "Installed in $(elapsed "$started") ms"
+# Once more over itself, as an update installs: the first install's uninstaller runs first.
+"${run[@]}" "$installer" /S || fail "installing a second time exited with $?"
+settle
 
 # The files: those of the zip, the same bytes, and the uninstaller.
 mkdir -p "$work/zip"
