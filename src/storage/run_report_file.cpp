@@ -76,13 +76,16 @@ Json side(int pixels) {
 }
 
 // The source's path, joined as the run joins its output paths: the folder as used, then the name.
+// Escaped first, since a system whose paths are UTF-16 cannot take bytes that are not UTF-8; the
+// separator is ASCII, so escaping before joining gives what escaping the joined path would.
 std::string input_path(const std::string& folder, const std::string& name) {
-    return platform::utf8_of(platform::path_from_utf8(folder) / platform::path_from_utf8(name));
+    return platform::utf8_of(platform::path_from_utf8(escape_non_utf8(folder)) /
+                             platform::path_from_utf8(escape_non_utf8(name)));
 }
 
 Json source_json(const std::string& folder, const SourceRecord& record) {
     Json json = Json::object();
-    json["input"] = text(input_path(folder, record.name));
+    json["input"] = input_path(folder, record.name);
     json["name"] = text(record.name);
     json["outcome"] = outcome_name(record.outcome);
     json["bytes_in"] = record.bytes_in;

@@ -142,6 +142,7 @@ TEST(RunReportJson, NamesStayAsTheyAreAndBytesNotUtf8AreEscaped) {
     EXPECT_EQ(sources[0]["name"], "été\n\x1b[31m.png");
     EXPECT_NE(text.find(R"("été\n\u001b[31m.png")"), std::string::npos) << text;
     EXPECT_EQ(sources[1]["name"], "caf\\xe9.png");
+    EXPECT_EQ(sources[1]["input"], joined("/in", "caf\\xe9.png"));
     EXPECT_EQ(sources[1]["outputs"][0]["path"], "/out/caf\\xe9.jpg");
 }
 
