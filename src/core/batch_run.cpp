@@ -98,6 +98,8 @@ struct BatchRun::Tally {
     uint64_t bytes_written = 0;
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
+    // By position in the file list; an entry no lane finished stays as stopped.
+    std::vector<SourceRecord> records;
 };
 
 namespace {
@@ -176,6 +178,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
     uint64_t written = 0;  // the bytes of the output placed
+    ConvertedSize sizes;
+    std::string output;  // the output placed
     if (entries[index].unreadable) {
         error = entries[index].became_link
                     ? Failure{FailureKind::folder_became_link, {}}
@@ -202,21 +206,21 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             // that existed before the run.
             outputs.check_output(plan);
             if (alone) {
-                outcome =
-                    _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
+                                       &sizes);
             } else {
                 try {
                     std::shared_lock lanes(library_);
                     outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
-                                           &told);
+                                           &told, &sizes);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome =
-                        _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                    outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels,
+                                           &told, &sizes);
                 }
             }
         } catch (const std::exception& e) {
@@ -234,18 +238,27 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             if (const auto placed =
                     platform::status_of(plan.output_path(), platform::Links::not_followed, ec))
                 written = placed->size;
+            output = platform::utf8_of(plan.output_path());
         }
         weight.type = image_extension(name);
         weight.bytes = entries[index].bytes;
     }
     std::lock_guard lock(tally.mutex);
+    SourceRecord& record = tally.records[index];
+    record.width_in = sizes.source_width;
+    record.height_in = sizes.source_height;
     if (!outcome) {
         for (auto& [placeholder, value] : error.values)
             value = escape_controls(value);
+        record.outcome = SourceOutcome::failed;
+        record.error = english_text(error);
         tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
+        record.outcome = SourceOutcome::skipped;
         ++tally.skipped;
     } else {
+        record.outcome = SourceOutcome::written;
+        record.outputs.push_back({std::move(output), written, sizes.width, sizes.height});
         ++tally.ok;
         tally.bytes_written += written;
         if (ignored)
@@ -260,6 +273,9 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
                         const std::vector<ListedSource>& entries) {
     Tally tally;
     tally.errors.resize(entries.size());
+    tally.records.reserve(entries.size());
+    for (const auto& entry : entries)
+        tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
     const auto groups = groups_by_output(entries);
     const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
@@ -312,6 +328,8 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         report.failures.push_back(std::move(*entry));
     }
     report.dst = dst;
+    report.src = src;
+    report.sources = std::move(tally.records);
     report.total = static_cast<int>(entries.size());
     for (const ImageFormat& format : image_formats()) {
         if (tally.max_size_ignored.count(&format))

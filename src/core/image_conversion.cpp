@@ -273,6 +273,8 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     const int orientation = orientation_of(source);
     const Size stored{source.width(), source.height()};
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
+    source_width_ = stored.width;
+    source_height_ = stored.height;
 
     const ResizeSteps steps =
         resize_steps(plan.resize, stored, orientation, info.format->shrinks_on_load);
@@ -439,7 +441,8 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 }
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
-                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress) {
+                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress,
+                     ConvertedSize* sizes) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -452,10 +455,21 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
             *pixels = rendering.source_pixels();
         if (progress && progress->opened)
             progress->opened(rendering.source_pixels());
+        if (sizes) {
+            sizes->source_width = rendering.source_width();
+            sizes->source_height = rendering.source_height();
+        }
         std::optional<WrittenShare> share;
         if (progress && progress->advanced)
             share.emplace(rendering.picture().image, progress->advanced);
-        return write_rendering(rendering, plan, limits ? limits->sources : nullptr);
+        const Outcome outcome =
+            write_rendering(rendering, plan, limits ? limits->sources : nullptr);
+        // The picture is what the output shows: its format changes its pixels, never its size.
+        if (sizes && outcome == Outcome::ok) {
+            sizes->width = rendering.picture().image.width();
+            sizes->height = rendering.picture().image.height();
+        }
+        return outcome;
     };
     if (error_text == ErrorText::shared) {
         try {
