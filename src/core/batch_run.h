@@ -139,6 +139,10 @@ class BatchRun {
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
                       const std::vector<ListedSource>& entries, size_t index, bool alone,
                       const FileGuards& limits, const RunOutputs& outputs);
+    // The same for a source with extra outputs, each counted and failing alone.
+    void convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
+                              size_t index, bool alone, const FileGuards& limits,
+                              const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;
