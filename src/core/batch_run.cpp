@@ -305,8 +305,8 @@ void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const Li
         } else {
             try {
                 std::shared_lock lanes(library_);
-                results = _process_outputs(plan, ErrorText::shared, &stop_, &limits,
-                                           &weight.pixels, &told, {});
+                results = _process_outputs(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
+                                           &told, {});
             } catch (const LibraryError&) {
                 if (stop_.raised())
                     throw;

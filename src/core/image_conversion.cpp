@@ -124,8 +124,8 @@ int least_shrink(const std::vector<const FilePlan*>& outputs, Size stored, int o
     int least = 8;
     for (const FilePlan* output : outputs) {
         try {
-            least = std::min(least,
-                             resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
+            least = std::min(
+                least, resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
         } catch (const std::exception&) {
         }
     }
@@ -142,8 +142,8 @@ uint64_t several_outputs_memory(const std::vector<const FilePlan*>& outputs,
     const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
                       int(std::min<uint64_t>(header.height, INT_MAX))};
     const int shrink = least_shrink(outputs, stored, header.orientation, format.shrinks_on_load);
-    const uint64_t decoded_pixels = bytes::times((header.width + shrink - 1) / shrink,
-                                                 (header.height + shrink - 1) / shrink);
+    const uint64_t decoded_pixels =
+        bytes::times((header.width + shrink - 1) / shrink, (header.height + shrink - 1) / shrink);
     uint64_t most = 0;
     for (const FilePlan* output : outputs) {
         try {

@@ -4,13 +4,13 @@
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/run_sources.h"
 #include "core/run/stop_signal.h"
 #include "core/writing/kept_metadata.h"
-#include "core/rendering/resize_plan.h"
 #include "core/writing/output_writer.h"
 
 #include <vips/vips8>

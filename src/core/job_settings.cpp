@@ -235,7 +235,9 @@ Parsed<int> size_number(std::string_view number, std::string_view text) {
 }  // namespace
 
 ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base) {
-    const auto fail = [&] { return InvalidSetting(FailureKind::bad_extra_output, std::string(text)); };
+    const auto fail = [&] {
+        return InvalidSetting(FailureKind::bad_extra_output, std::string(text));
+    };
     // mode:numbers:format:suffix, the suffix taking the rest (it may hold a colon).
     std::string_view fields[3];
     std::string_view rest = text;
@@ -291,8 +293,7 @@ std::string extra_output_text(std::string_view mode, std::string_view first,
 }
 
 std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
-                                            const std::string& suffix,
-                                            const ResizeSettings& base) {
+                                            const std::string& suffix, const ResizeSettings& base) {
     if (texts.size() > MAX_EXTRA_OUTPUTS)
         throw FailureError(FailureKind::too_many_extra_outputs,
                            {{"max", std::to_string(MAX_EXTRA_OUTPUTS)}});

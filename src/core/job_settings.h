@@ -105,8 +105,7 @@ std::string extra_output_text(std::string_view mode, std::string_view first,
 // (blanks around it ignored, case folded) unlike the main output's `suffix` and each other's, so
 // that the outputs of one source never share a name. Throws InvalidSetting otherwise.
 std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
-                                            const std::string& suffix,
-                                            const ResizeSettings& base);
+                                            const std::string& suffix, const ResizeSettings& base);
 
 // Every setting as it stood at one moment, each text read once: what one file is converted by.
 struct SettingsSnapshot {
