@@ -262,12 +262,11 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
     try {
         read_extra_outputs(settings.extra_outputs(), settings.suffix(), {});
     } catch (const InvalidSetting& e) {
-        throw usage_error("batch_bad_also",
-                          {{"option", "--also"},
-                           {"value", e.failure().values.at("text")},
-                           {"e", t(failure_key(e.failure().kind), e.failure().values)}});
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
     } catch (const FailureError& e) {
-        throw std::invalid_argument(t(failure_key(e.failure().kind), e.failure().values));
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
     }
     if (positional.empty() || positional.size() > 2) {
         throw usage_error("batch_folders", {});
