@@ -2,6 +2,7 @@
 // resampled from the one decoded source, counted one by one, and failing alone.
 #include "core/batch_run.h"
 #include "core/image_conversion.h"
+#include "core/run_estimate.h"
 
 #include "fixtures.h"
 #include "folder_run.h"
@@ -239,6 +240,20 @@ TEST_F(ExtraOutputRun, ALargeSourceWithinASmallBudgetStillGivesEveryOutput) {
     EXPECT_EQ(load(dst / "big.jpg").width(), 100);
     EXPECT_EQ(load(dst / "big_ten.png").width(), 300);
     EXPECT_EQ(load(dst / "big_pad.webp").width(), 50);
+}
+
+TEST_F(ExtraOutputRun, TheEstimateCountsEveryExtraOutput) {
+    gradient(120, 90).pngsave((src / "a.png").string().c_str());
+    gradient(90, 120).pngsave((src / "b.png").string().c_str());
+    settings.set_out_format("png");
+    const RunEstimate alone = estimate_run(settings, src.str(), dst.str());
+    ASSERT_EQ(alone.sample, 2);
+    // The same output again under another suffix weighs the same: twice the bytes in all.
+    settings.set_extra_outputs({"percent:50:png:_again"});
+    const RunEstimate doubled = estimate_run(settings, src.str(), dst.str());
+    EXPECT_EQ(doubled.sample, 2);
+    EXPECT_EQ(doubled.sample_bytes_out, 2 * alone.sample_bytes_out);
+    EXPECT_TRUE(dst.names().empty()) << "nothing written";
 }
 
 }  // namespace
