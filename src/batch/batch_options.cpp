@@ -1,6 +1,7 @@
 #include "batch_options.h"
 
 #include "core/control_escapes.h"
+#include "core/failure.h"
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 #include "texts/texts.h"
@@ -252,6 +253,23 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
                 throw usage_error("batch_bad_file_size", {{"option", arg}, {"value", size}});
             }
             settings.set_max_file_size(size);
+        } else if (arg == "--also") {
+            const std::string also = next();
+            std::vector<std::string> extras = settings.extra_outputs();
+            extras.push_back(also);
+            try {
+                const ExtraOutput extra = parse_extra_output(also);
+                require_one_of(arg, extra.out_format, format_values());
+                if (!usable_suffix(extra.suffix))
+                    throw usage_error("batch_bad_suffix",
+                                      {{"option", arg}, {"value", extra.suffix}});
+            } catch (const InvalidSetting& e) {
+                throw usage_error("batch_bad_also",
+                                  {{"option", arg},
+                                   {"value", also},
+                                   {"e", t(failure_key(e.failure().kind), {{"text", also}})}});
+            }
+            settings.set_extra_outputs(std::move(extras));
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg == "--no-enlarge") {
@@ -282,6 +300,17 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
         return result;
     if (result.estimate && !result.report.empty())
         throw usage_error("batch_report_estimate", {});
+    // The extra outputs together, against the main output's suffix as finally given: one line,
+    // before anything is read.
+    try {
+        read_extra_outputs(settings.extra_outputs(), settings.suffix(), {});
+    } catch (const InvalidSetting& e) {
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
+    } catch (const FailureError& e) {
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
+    }
     if (positional.empty() || positional.size() > 2) {
         throw usage_error("batch_folders", {});
     }

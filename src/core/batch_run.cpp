@@ -100,6 +100,14 @@ struct BatchRun::Tally {
     std::set<const ImageFormat*> max_size_ignored;
     // By position in the file list; an entry no lane finished stays as stopped.
     std::vector<SourceRecord> records;
+    // With extra outputs: the outputs counted one by one, and those that failed alone, by
+    // position in the file list.
+    int outputs_written = 0;
+    int outputs_skipped = 0;
+    int outputs_failed = 0;
+    int failed_by_outputs = 0;
+    int extra_outputs = 0;  // the most a source of the run had
+    std::vector<std::vector<FailedEntry>> output_errors;
 };
 
 namespace {
@@ -169,6 +177,22 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
 }
 
+FileProgress BatchRun::progress_of(const ListedSource& entry) const {
+    FileProgress told;
+    if (file_events_.started) {
+        told.opened = [this, &entry](uint64_t pixels) {
+            file_events_.started(escape_controls(entry.name),
+                                 {image_extension(entry.name), entry.bytes, pixels});
+        };
+    }
+    if (file_events_.advanced) {
+        told.advanced = [this, shown = escape_controls(entry.name)](double share) {
+            file_events_.advanced(shown, share);
+        };
+    }
+    return told;
+}
+
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
                             const std::vector<ListedSource>& entries, size_t index, bool alone,
                             const FileGuards& limits, const RunOutputs& outputs) {
@@ -187,20 +211,13 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     } else {
         // Planned by the settings as they stand when the file starts, for every attempt at it.
         const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
+        if (plan.has_extra_outputs()) {
+            convert_outputs_into(tally, plan, entries[index], index, alone, limits, outputs);
+            return;
+        }
         if (file_hook_)
             file_hook_(name, stop_);
-        FileProgress told;
-        if (file_events_.started) {
-            told.opened = [&](uint64_t pixels) {
-                file_events_.started(escape_controls(name),
-                                     {image_extension(name), entries[index].bytes, pixels});
-            };
-        }
-        if (file_events_.advanced) {
-            told.advanced = [this, shown = escape_controls(name)](double share) {
-                file_events_.advanced(shown, share);
-            };
-        }
+        const FileProgress told = progress_of(entries[index]);
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
@@ -269,6 +286,138 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         events_.progress(++tally.finished, escape_controls(name), weight);
 }
 
+void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
+                                    size_t index, bool alone, const FileGuards& limits,
+                                    const RunOutputs& outputs) {
+    const std::string& name = entry.name;
+    if (file_hook_)
+        file_hook_(name, stop_);
+    const FileProgress told = progress_of(entry);
+    EntryWeight weight{image_extension(name), entry.bytes, 0};
+    ConvertedSize sizes;
+    std::vector<OutputOutcome> results;
+    std::vector<const FilePlan*> plans{&plan};
+    std::optional<Failure> whole;  // the source failed, and every output with it
+    try {
+        for (const FilePlan& extra : plan.extra_outputs())
+            plans.push_back(&extra);
+        // Every name is checked before anything is read: a claim of another source fails the
+        // source as it fails a single output.
+        for (const FilePlan* output : plans)
+            outputs.check_output(*output);
+        const auto own_text = [&](const std::vector<size_t>& only) {
+            return _process_outputs(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
+                                    only, &sizes);
+        };
+        if (alone) {
+            results = own_text({});
+        } else {
+            try {
+                std::shared_lock lanes(library_);
+                results = _process_outputs(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
+                                           &told, {}, &sizes);
+            } catch (const LibraryError&) {
+                if (stop_.raised())
+                    throw;
+                std::unique_lock only_this(library_);
+                results = own_text({});
+            }
+            // Outputs whose library failure may carry another file's words, converted again with
+            // the other lanes paused.
+            std::vector<size_t> again;
+            for (size_t i = 0; i < results.size(); ++i) {
+                if (results[i].shared_text)
+                    again.push_back(i);
+            }
+            if (!again.empty() && !stop_.raised()) {
+                std::unique_lock only_this(library_);
+                const std::vector<OutputOutcome> own = own_text(again);
+                for (size_t i : again)
+                    results[i] = own[i];
+            }
+        }
+    } catch (const std::exception& e) {
+        whole = failure_of(e);
+    } catch (...) {
+        whole = Failure{FailureKind::unknown, {}};
+    }
+    const auto interrupted = [&] {
+        if (whole)
+            return true;
+        for (const OutputOutcome& result : results) {
+            if (!result.outcome)
+                return true;
+        }
+        return false;
+    };
+    // A file the stop interrupted did not finish: it is neither counted nor reported.
+    if (stop_.raised() && interrupted())
+        return;
+    const auto escaped = [](Failure failure) {
+        for (auto& [placeholder, value] : failure.values)
+            value = escape_controls(value);
+        return failure;
+    };
+    // Extra outputs that did not read count as many as their texts.
+    const int extras = plans.size() > 1 ? static_cast<int>(plans.size()) - 1
+                                        : static_cast<int>(settings_.extra_outputs().size());
+    std::lock_guard lock(tally.mutex);
+    tally.extra_outputs = std::max(tally.extra_outputs, extras);
+    SourceRecord& record = tally.records[index];
+    record.width_in = sizes.source_width;
+    record.height_in = sizes.source_height;
+    if (whole) {
+        tally.outputs_failed += 1 + extras;
+        record.outcome = SourceOutcome::failed;
+        FailedEntry failed{escape_controls(name), escaped(std::move(*whole))};
+        record.error = english_text(failed.failure);
+        tally.errors[index] = std::move(failed);
+    } else {
+        int written = 0, skipped = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const FilePlan& output = *plans[i];
+            if (!results[i].outcome) {
+                ++tally.outputs_failed;
+                FailedEntry failed{escape_controls(output.relative_output()),
+                                   escaped(std::move(results[i].failure)), true};
+                // One line for each output that failed, each naming its output.
+                if (!record.error.empty())
+                    record.error += "\n";
+                record.error += failed.name + " : " + english_text(failed.failure);
+                tally.output_errors[index].push_back(std::move(failed));
+            } else if (*results[i].outcome == Outcome::skipped) {
+                ++skipped;
+            } else {
+                ++written;
+                std::error_code ec;
+                uint64_t bytes = 0;
+                if (const auto placed = platform::status_of(output.output_path(),
+                                                            platform::Links::not_followed, ec))
+                    bytes = placed->size;
+                tally.bytes_written += bytes;
+                record.outputs.push_back({platform::utf8_of(output.output_path()), bytes,
+                                          results[i].width, results[i].height});
+                if (const ImageFormat* ignored = output.format_ignoring_largest_size())
+                    tally.max_size_ignored.insert(ignored);
+            }
+        }
+        tally.outputs_written += written;
+        tally.outputs_skipped += skipped;
+        if (written > 0) {
+            ++tally.ok;
+            record.outcome = SourceOutcome::written;
+        } else if (skipped > 0) {
+            ++tally.skipped;
+            record.outcome = SourceOutcome::skipped;
+        } else {
+            ++tally.failed_by_outputs;
+            record.outcome = SourceOutcome::failed;
+        }
+    }
+    if (events_.progress)
+        events_.progress(++tally.finished, escape_controls(name), weight);
+}
+
 void BatchRun::_process(const std::string& src, const std::string& dst,
                         const std::vector<ListedSource>& entries) {
     Tally tally;
@@ -276,6 +425,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     tally.records.reserve(entries.size());
     for (const auto& entry : entries)
         tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
+    tally.output_errors.resize(entries.size());
     const auto groups = groups_by_output(entries);
     const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
@@ -321,16 +471,28 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     report.ok = tally.ok;
     report.skipped = tally.skipped;
     report.bytes_written = tally.bytes_written;
-    for (auto& entry : tally.errors) {
-        if (!entry)
-            continue;
-        report.errors.push_back(entry->name + " : " + english_text(entry->failure));
-        report.failures.push_back(std::move(*entry));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto& entry = tally.errors[i];
+        if (entry) {
+            report.errors.push_back(entry->name + " : " + english_text(entry->failure));
+            report.failures.push_back(std::move(*entry));
+        }
+        for (FailedEntry& output : tally.output_errors[i]) {
+            report.errors.push_back(output.name + " : " + english_text(output.failure));
+            report.failures.push_back(std::move(output));
+        }
     }
     report.dst = dst;
     report.src = src;
     report.sources = std::move(tally.records);
     report.total = static_cast<int>(entries.size());
+    if (tally.extra_outputs > 0) {
+        report.extra_outputs = tally.extra_outputs;
+        report.outputs_written = tally.outputs_written;
+        report.outputs_skipped = tally.outputs_skipped;
+        report.outputs_failed = tally.outputs_failed;
+    }
+    report.failed_by_outputs = tally.failed_by_outputs;
     for (const ImageFormat& format : image_formats()) {
         if (tally.max_size_ignored.count(&format))
             report.max_size_ignored.emplace_back(format.title);

@@ -113,6 +113,14 @@ const KindRow KINDS[] = {
     {FailureKind::too_many_iptc_datasets, "meta_too_many_iptc",
      "cannot keep the metadata: it holds more than {limit} IPTC datasets"},
     {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
+    {FailureKind::bad_extra_output, "failure_bad_extra_output",
+     "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
+     "percent:N, fit:WxH or pad:WxH"},
+    {FailureKind::too_many_extra_outputs, "failure_too_many_extra_outputs",
+     "at most {max} extra outputs can be written"},
+    {FailureKind::extra_output_suffix_taken, "failure_extra_output_suffix_taken",
+     "the suffix \"{text}\" would name two outputs of each image: every output needs a suffix of "
+     "its own"},
 };
 
 bool all_digits(std::string_view text) {

@@ -116,6 +116,72 @@ HeldMemory hold_memory(const FilePlan& plan, const SourceHeader& header, const S
     return held;
 }
 
+// The least reduction on load any of the outputs allows (1 when the decoder cannot reduce): the
+// largest size the source is needed at. An output whose numbers do not read asks nothing; it
+// fails alone when its picture is made.
+int least_shrink(const std::vector<const FilePlan*>& outputs, Size stored, int orientation,
+                 bool shrinks_on_load) {
+    int least = 8;
+    for (const FilePlan* output : outputs) {
+        try {
+            least = std::min(
+                least, resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
+        } catch (const std::exception&) {
+        }
+    }
+    return least;
+}
+
+// The memory of a source held for several outputs: the decoded image at the least reduction, and
+// beside it the most any one output needs (each is converted after the other, from memory).
+// Zero when the header does not tell its size.
+uint64_t several_outputs_memory(const std::vector<const FilePlan*>& outputs,
+                                const SourceHeader& header, const ImageFormat& format) {
+    if (header.width == 0 || header.height == 0)
+        return 0;
+    const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
+                      int(std::min<uint64_t>(header.height, INT_MAX))};
+    const int shrink = least_shrink(outputs, stored, header.orientation, format.shrinks_on_load);
+    const uint64_t decoded_pixels =
+        bytes::times((header.width + shrink - 1) / shrink, (header.height + shrink - 1) / shrink);
+    uint64_t most = 0;
+    for (const FilePlan* output : outputs) {
+        try {
+            most = std::max(most, estimate_memory(header, shape_of(header, *output, format)));
+        } catch (const std::exception&) {
+        }
+    }
+    return bytes::plus(most, bytes::times(decoded_pixels, uint64_t(header.channels) *
+                                                              uint64_t(header.bytes_per_sample)));
+}
+
+// For several outputs: the memory of the source held for all of them when the budget can give it,
+// the decoded source then holding for the alpha check too; else that of the first output alone
+// (see hold_memory), the others converted from the file again.
+HeldMemory hold_memory(const std::vector<const FilePlan*>& outputs, const SourceHeader& header,
+                       const SourceInfo& info, const FileGuards& limits, StopSignal* stop,
+                       bool& several) {
+    several = false;
+    if (outputs.size() > 1) {
+        check_pixel_count(header.width, header.height, limits.max_pixels);
+        if (!limits.memory) {
+            several = true;
+            return {};
+        }
+        const uint64_t needed = several_outputs_memory(outputs, header, *info.format);
+        if (needed > 0 && needed <= limits.memory->limit()) {
+            HeldMemory held;
+            held.reservation =
+                limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
+            if (held.reservation.bytes() == 0)
+                throw FailureError(FailureKind::stopped);
+            several = true;
+            return held;
+        }
+    }
+    return hold_memory(*outputs.front(), header, info, limits, stop);
+}
+
 // Whether every pixel's alpha is at the top of its range, by one pass over an image in memory.
 bool alpha_is_opaque(const VImage& image) {
     const double top = image.format() == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
@@ -239,7 +305,12 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     : Rendering(plan_file(settings.parsed(), folder, {}, name), stop, limits) {}
 
 Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* limits)
+    : Rendering(std::vector<const FilePlan*>{&plan}, stop, limits) {}
+
+Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* stop,
+                     const FileGuards* limits)
     : stop_(stop) {
+    const FilePlan& plan = *outputs.front();
     const SourceFile file(plan.folder, plan.name);
     source_times_ = file.times();
     const MetadataChoice metadata = plan.metadata.get();
@@ -251,8 +322,9 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     // Without a budget to answer to (a caller converting one file of known size), the decoded
     // image may always be held for the alpha check.
     bool whole_image_allowed = limits == nullptr;
+    bool several = outputs.size() > 1 && limits == nullptr;
     if (limits) {
-        HeldMemory held = hold_memory(plan, header, info, *limits, stop);
+        HeldMemory held = hold_memory(outputs, header, info, *limits, stop, several);
         memory_ = std::move(held.reservation);
         whole_image_allowed = held.whole_image;
     }
@@ -276,6 +348,36 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     source_width_ = stored.width;
     source_height_ = stored.height;
 
+    if (several) {
+        // Decoded once, at the largest size any output needs, and held: every output is
+        // resampled from memory.
+        const int shrink = least_shrink(outputs, stored, orientation, info.format->shrinks_on_load);
+        if (shrink > 1) {
+            source = staged(LibraryStage::decode,
+                            [&] { return open_source(file, info, decode_watch_, shrink); });
+        }
+        if (stop)
+            source_watch_.emplace(*stop, source);
+        VImage decoded;
+        held_source_ = {source, info.palette, info.bilevel};
+        compute(
+            [&] {
+                decoded = source.copy_memory();
+                if (decoded.has_alpha() && !info.palette && !info.bilevel)
+                    held_source_.opaque_alpha = alpha_is_opaque(decoded);
+            },
+            LibraryStage::decode);
+        source_watch_.reset();
+        held_source_.image = decoded;
+        source_ = decoded;
+        if (stop)
+            source_watch_.emplace(*stop, source_);
+        decoded_ = true;
+        stored_ = stored;
+        orientation_ = orientation;
+        several_ = true;
+        return;
+    }
     const ResizeSteps steps =
         resize_steps(plan.resize, stored, orientation, info.format->shrinks_on_load);
     if (steps.shrink > 1) {
@@ -299,11 +401,26 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         picture_.image = decoded;
         decoded_ = true;
     }
+    orientation_ = orientation;
+    finish_picture(steps, plan);
+}
+
+void Rendering::render_for(const FilePlan& output) {
+    picture_watch_.reset();
+    held_watch_.reset();
+    held_ = VImage();
+    picture_ = held_source_;
+    // The source is held at its reduction already: every output resamples it from there.
+    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output);
+}
+
+void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
+    const std::optional<Size>& resample_to = steps.stored_resample_to;
     if (resample_to) {
         picture_.image =
             staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to); });
     }
-    if (orientation != 1) {
+    if (orientation_ != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
         VImage resampled;
@@ -318,8 +435,8 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         });
         picture_.palette = picture_.bilevel = false;
     }
-    if (stop)
-        picture_watch_.emplace(*stop, picture_.image);
+    if (stop_)
+        picture_watch_.emplace(*stop_, picture_.image);
 }
 
 std::unique_lock<std::mutex> pipeline_turn() {
@@ -484,6 +601,116 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
     } catch (const vips::VError& e) {
         throw library_failure_of(e);
     }
+}
+
+std::vector<OutputOutcome> _process_outputs(const FilePlan& plan, ErrorText error_text,
+                                            StopSignal* stop, const FileGuards* limits,
+                                            uint64_t* pixels, const FileProgress* progress,
+                                            const std::vector<size_t>& only,
+                                            ConvertedSize* source) {
+    ensure_vips_started();
+    // Extra outputs that do not read fail the whole source, before anything is read.
+    std::vector<const FilePlan*> outputs{&plan};
+    for (const FilePlan& extra : plan.extra_outputs())
+        outputs.push_back(&extra);
+    std::vector<OutputOutcome> results(outputs.size());
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (only.empty() || std::find(only.begin(), only.end(), i) != only.end())
+            asked.push_back(i);
+    }
+    const auto failed_alone = [&](size_t i, const std::exception& e) {
+        const auto* library = dynamic_cast<const vips::VError*>(&e);
+        if (library && error_text == ErrorText::shared) {
+            results[i].shared_text = true;
+            results[i].failure = failure_of(e);
+            return;
+        }
+        results[i].failure = library ? library_failure_of(*library).failure() : failure_of(e);
+        // The next output's message is its own.
+        if (error_text == ErrorText::own)
+            clear_vips_errors();
+    };
+    const auto convert = [&] {
+        // An output there already, overwriting off, is skipped as a single one is, unread.
+        std::vector<size_t> pending;
+        for (size_t i : asked) {
+            std::error_code ec;
+            if (!outputs[i]->overwrite && fs::exists(outputs[i]->output_path(), ec)) {
+                check_before_skipping(*outputs[i]);
+                results[i].outcome = Outcome::skipped;
+            } else {
+                pending.push_back(i);
+            }
+        }
+        bool opened = false;
+        size_t done = 0;
+        for (size_t next = 0; next < pending.size();) {
+            std::vector<const FilePlan*> left;
+            for (size_t k = next; k < pending.size(); ++k)
+                left.push_back(outputs[pending[k]]);
+            std::optional<Rendering> rendering;
+            try {
+                rendering.emplace(left, stop, limits);
+            } catch (const std::exception& e) {
+                // The source itself failed: every output with it.
+                if (!opened)
+                    throw;
+                failed_alone(pending[next++], e);
+                continue;
+            }
+            if (!opened) {
+                opened = true;
+                if (pixels)
+                    *pixels = rendering->source_pixels();
+                if (progress && progress->opened)
+                    progress->opened(rendering->source_pixels());
+                if (source) {
+                    source->source_width = rendering->source_width();
+                    source->source_height = rendering->source_height();
+                }
+            }
+            const size_t end = rendering->serves_several() ? pending.size() : next + 1;
+            for (; next < end; ++next) {
+                const size_t i = pending[next];
+                try {
+                    if (rendering->serves_several())
+                        rendering->render_for(*outputs[i]);
+                    // Each output's share of the whole, in the order they are written.
+                    const std::function<void(double)> told = [&, k = done](double share) {
+                        progress->advanced((double(k) + share) / double(pending.size()));
+                    };
+                    std::optional<WrittenShare> share;
+                    if (progress && progress->advanced)
+                        share.emplace(rendering->picture().image, told);
+                    results[i].outcome = write_rendering(*rendering, *outputs[i],
+                                                         limits ? limits->sources : nullptr);
+                    if (results[i].outcome == Outcome::ok) {
+                        results[i].width = rendering->picture().image.width();
+                        results[i].height = rendering->picture().image.height();
+                    }
+                } catch (const std::exception& e) {
+                    failed_alone(i, e);
+                }
+                ++done;
+            }
+        }
+    };
+    if (error_text == ErrorText::shared) {
+        try {
+            convert();
+        } catch (const vips::VError& e) {
+            throw LibraryError(e.what());
+        }
+        return results;
+    }
+    const VipsErrorsCleared cleared;
+    try {
+        convert();
+    } catch (const vips::VError& e) {
+        throw library_failure_of(e);
+    }
+    return results;
 }
 
 }  // namespace tolvane

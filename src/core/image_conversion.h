@@ -4,6 +4,7 @@
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -86,6 +88,13 @@ class Rendering {
     // Rendering ends.
     explicit Rendering(const FilePlan& plan, StopSignal* stop = nullptr,
                        const FileGuards* limits = nullptr);
+    // The source of several outputs (the plans of one source, see FilePlan::extra_outputs),
+    // decoded once: at the least reduction on load any of them allows, held in memory, under the
+    // limits' budget. Each output's picture is then made by render_for. When the budget cannot
+    // hold it beside the largest output's needs, this is the rendering of the first output alone
+    // (serves_several is false), the others to be rendered from the file again.
+    Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* stop,
+              const FileGuards* limits);
     // The same for the file `name` of `folder`, planned by a snapshot of the settings.
     Rendering(const JobSettings& settings, const std::string& folder, const std::string& name,
               StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
@@ -94,6 +103,12 @@ class Rendering {
     Rendering& operator=(const Rendering&) = delete;
 
     const Picture& picture() const { return picture_; }
+
+    // Whether the decoded source is held for several outputs, each rendered by render_for.
+    bool serves_several() const { return several_; }
+    // The picture of `output`, resampled and padded from the source held; throws as the
+    // constructor does for a setting of that output that does not read. Only when serves_several.
+    void render_for(const FilePlan& output);
 
     // Width times height of the source, as its decoder delivers it before any shrink on load.
     uint64_t source_pixels() const { return source_pixels_; }
@@ -158,6 +173,9 @@ class Rendering {
 
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
+    // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
+    // size: resampled, turned upright, padded.
+    void finish_picture(const ResizeSteps& steps, const FilePlan& plan);
 
     StopSignal* stop_;
     FileTimes source_times_;
@@ -174,6 +192,11 @@ class Rendering {
     uint64_t source_pixels_ = 0;
     int source_width_ = 0;
     int source_height_ = 0;
+    // For several outputs: the source held, its traits, its size and orientation as stored.
+    bool several_ = false;
+    Picture held_source_;
+    Size stored_;
+    int orientation_ = 1;
     std::optional<StopSignal::Watch> source_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
@@ -224,6 +247,33 @@ struct ConvertedSize {
     int width = 0;
     int height = 0;
 };
+
+// How one output of a source ended: its outcome, or the failure that ended it alone.
+struct OutputOutcome {
+    std::optional<Outcome> outcome;
+    Failure failure;  // when there is no outcome
+    // With ErrorText::shared, a library's failure, whose message may hold another file's words:
+    // that output is to be converted again alone to learn its own (see ErrorText).
+    bool shared_text = false;
+    // The output's pixels, once written; 0 until then.
+    int width = 0;
+    int height = 0;
+};
+
+// Converts the plan's source into its own output and each of its extra outputs: the source read
+// and decoded once (once per output when the budget cannot hold it, see Rendering), each output
+// resampled from it, named, skipped, written, placed and checked as the plan's own output is.
+// Returns one result per output, the plan's own first, then its extra outputs in order; an output
+// that fails fails alone. A failure before any output is made (the source cannot be opened or
+// decoded, the extra outputs do not read, a stop) throws as _process_one does. `only` lists the
+// outputs to convert (0 for the plan's own, i for its extra output i - 1); the others are left
+// without an outcome. `pixels` and `progress` as for _process_one, progress going over all the
+// outputs converted.
+std::vector<OutputOutcome> _process_outputs(const FilePlan& plan, ErrorText error_text,
+                                            StopSignal* stop, const FileGuards* limits,
+                                            uint64_t* pixels, const FileProgress* progress,
+                                            const std::vector<size_t>& only,
+                                            ConvertedSize* source = nullptr);
 
 // Converts the plan's source into its output. Returns ok or skipped; every failure throws with
 // its message. A raised stop signal aborts it with a failure, and the file it was writing is not

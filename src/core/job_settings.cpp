@@ -217,6 +217,100 @@ Parsed<int> number_of(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A number of an extra output's size: a whole number of at least 1.
+Parsed<int> size_number(std::string_view number, std::string_view text) {
+    int value = 0;
+    try {
+        value = parse_number(number);
+    } catch (const std::invalid_argument&) {
+        value = 0;
+    }
+    if (value < 1)
+        throw InvalidSetting(FailureKind::bad_extra_output, std::string(text));
+    return value;
+}
+
+}  // namespace
+
+ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base) {
+    const auto fail = [&] {
+        return InvalidSetting(FailureKind::bad_extra_output, std::string(text));
+    };
+    // mode:numbers:format:suffix, the suffix taking the rest (it may hold a colon).
+    std::string_view fields[3];
+    std::string_view rest = text;
+    for (auto& field : fields) {
+        const size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            throw fail();
+        field = rest.substr(0, colon);
+        rest.remove_prefix(colon + 1);
+    }
+    const std::string mode(trim_ascii_blanks(fields[0]));
+    const std::string_view numbers = fields[1];
+    ExtraOutput output;
+    output.resize = base;
+    // Each mode an extra output takes, its numbers where the main output keeps them: a mode added
+    // to the main output gets its line here.
+    if (mode == "percent") {
+        output.resize.mode = ResizeMode::percent;
+        output.resize.percent = size_number(numbers, text);
+    } else if (mode == "fit" || mode == "pad") {
+        const size_t x = numbers.find_first_of("xX");
+        if (x == std::string_view::npos)
+            throw fail();
+        const Parsed<int> width = size_number(numbers.substr(0, x), text);
+        const Parsed<int> height = size_number(numbers.substr(x + 1), text);
+        if (mode == "fit") {
+            output.resize.mode = ResizeMode::fit;
+            output.resize.max_width = width;
+            output.resize.max_height = height;
+        } else {
+            output.resize.mode = ResizeMode::pad;
+            output.resize.exact_width = width;
+            output.resize.exact_height = height;
+        }
+    } else {
+        throw fail();
+    }
+    output.out_format = std::string(trim_ascii_blanks(fields[2]));
+    if (output.out_format.empty())
+        throw fail();
+    output.suffix = std::string(rest);
+    return output;
+}
+
+std::string extra_output_text(std::string_view mode, std::string_view first,
+                              std::string_view second, std::string_view format,
+                              std::string_view suffix) {
+    std::string numbers(first);
+    if (mode != "percent")
+        numbers += "x" + std::string(second);
+    return std::string(mode) + ":" + numbers + ":" + std::string(format) + ":" +
+           std::string(suffix);
+}
+
+std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
+                                            const std::string& suffix, const ResizeSettings& base) {
+    if (texts.size() > MAX_EXTRA_OUTPUTS)
+        throw FailureError(FailureKind::too_many_extra_outputs,
+                           {{"max", std::to_string(MAX_EXTRA_OUTPUTS)}});
+    std::vector<ExtraOutput> outputs;
+    // Names meet ignoring case wherever the destination folds it, so suffixes do too.
+    std::vector<std::string> taken{fold_case(trim_blanks(suffix))};
+    for (const std::string& text : texts) {
+        outputs.push_back(parse_extra_output(text, base));
+        const std::string key = fold_case(trim_blanks(outputs.back().suffix));
+        if (std::find(taken.begin(), taken.end(), key) != taken.end())
+            throw InvalidSetting(FailureKind::extra_output_suffix_taken,
+                                 std::string(trim_blanks(outputs.back().suffix)));
+        taken.push_back(key);
+    }
+    return outputs;
+}
+
 SettingsSnapshot JobSettings::parsed() const {
     Fields fields;
     {
@@ -245,6 +339,8 @@ SettingsSnapshot JobSettings::parsed() const {
         read.max_file_size =
             Parsed<uint64_t>::of([&] { return parse_file_size(fields.max_file_size); });
     }
+    read.extra_outputs = Parsed<std::vector<ExtraOutput>>::of(
+        [&] { return read_extra_outputs(fields.extra_outputs, fields.suffix, read.resize); });
     return read;
 }
 
@@ -321,6 +417,14 @@ uint64_t JobSettings::max_file_size() const {
 }
 std::string JobSettings::max_file_size_text() const {
     return get(&Fields::max_file_size);
+}
+std::vector<std::string> JobSettings::extra_outputs() const {
+    std::lock_guard lock(mutex_);
+    return fields_.extra_outputs;
+}
+void JobSettings::set_extra_outputs(std::vector<std::string> texts) {
+    std::lock_guard lock(mutex_);
+    fields_.extra_outputs = std::move(texts);
 }
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tolvane {
 
@@ -81,6 +82,31 @@ struct ResizeSettings {
     bool no_enlarge = false;
 };
 
+// One more output of each source ("also write"): its size, in the modes and numbers of the main
+// output, its format as the main output names one ("webp", "keep") and the suffix that tells it
+// apart. Every other setting (quality, background, metadata, enlarging...) is the main output's.
+struct ExtraOutput {
+    ResizeSettings resize;
+    std::string out_format;
+    std::string suffix;
+};
+inline constexpr size_t MAX_EXTRA_OUTPUTS = 4;
+
+// An extra output from its text, "size:format:suffix": the size "percent:N", "fit:WxH" or
+// "pad:WxH" (numbers of at least 1), then the format, then the suffix, which is the rest of the
+// text. Its resize starts from `base`, the main output's, keeping every value but the mode and its
+// numbers. Throws InvalidSetting (bad_extra_output) for a text that does not read.
+ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base = {});
+// The text parse_extra_output reads: "percent" takes `first` alone, the other modes both numbers.
+std::string extra_output_text(std::string_view mode, std::string_view first,
+                              std::string_view second, std::string_view format,
+                              std::string_view suffix);
+// The extra outputs of a snapshot: at most MAX_EXTRA_OUTPUTS, each text read, every suffix
+// (blanks around it ignored, case folded) unlike the main output's `suffix` and each other's, so
+// that the outputs of one source never share a name. Throws InvalidSetting otherwise.
+std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
+                                            const std::string& suffix, const ResizeSettings& base);
+
 // Every setting as it stood at one moment, each text read once: what one file is converted by.
 struct SettingsSnapshot {
     ResizeSettings resize;
@@ -94,6 +120,8 @@ struct SettingsSnapshot {
     bool recursive = false;
     bool has_max_file_size = false;
     Parsed<uint64_t> max_file_size;
+    // Empty for none (see read_extra_outputs).
+    Parsed<std::vector<ExtraOutput>> extra_outputs;
 };
 
 // The values that steer the conversion of each file. The window writes them on the UI thread while
@@ -142,6 +170,9 @@ class JobSettings {
     bool has_max_file_size() const;
     uint64_t max_file_size() const;
     std::string max_file_size_text() const;
+    // Opt-in, none by default: up to four more outputs of each source, each a text as
+    // parse_extra_output reads it, decoded once with the main output.
+    std::vector<std::string> extra_outputs() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -165,6 +196,7 @@ class JobSettings {
     void set_metadata(std::string value);
     void set_recursive(bool value);
     void set_max_file_size(std::string text);
+    void set_extra_outputs(std::vector<std::string> texts);
 
   private:
     struct Fields {
@@ -184,6 +216,7 @@ class JobSettings {
         std::string metadata = "strip";
         bool recursive = false;
         std::string max_file_size;
+        std::vector<std::string> extra_outputs;
     };
 
     std::string get(std::string Fields::*field) const;

@@ -17,6 +17,9 @@ namespace tolvane {
 struct FailedEntry {
     std::string name;
     Failure failure;
+    // With extra outputs: one output that failed alone, `name` being that output's, relative to
+    // the destination ("a_thumb.webp"); its source's other outputs went on.
+    bool one_output = false;
 
     // Its text in the two-language table, and what fills that text's placeholders.
     std::string_view text_key() const { return failure_key(failure.kind); }
@@ -80,7 +83,22 @@ struct RunReport {
     std::string src;
     std::vector<SourceRecord> sources;
 
-    int finished() const { return ok + skipped + static_cast<int>(failures.size()); }
+    // With extra outputs ("also write"): how many each source was to give beside its own (0 for
+    // none), and the outputs counted one by one, every source's own and extra ones. A source
+    // counts as written when one of its outputs was, else as skipped when one was; one whose
+    // outputs all failed alone counts in `failed_by_outputs`.
+    int extra_outputs = 0;
+    int outputs_written = 0;
+    int outputs_skipped = 0;
+    int outputs_failed = 0;
+    int failed_by_outputs = 0;
+
+    int finished() const {
+        int failed = failed_by_outputs;
+        for (const FailedEntry& entry : failures)
+            failed += entry.one_output ? 0 : 1;
+        return ok + skipped + failed;
+    }
 };
 
 }  // namespace tolvane

@@ -44,6 +44,10 @@ Json options_json(const JobSettings& options) {
     json["keep_dates"] = options.keep_dates();
     json["metadata"] = text(options.metadata());
     json["recursive"] = options.recursive();
+    Json also = Json::array();
+    for (const std::string& extra : options.extra_outputs())
+        also.push_back(text(extra));
+    json["also"] = std::move(also);
     if (!options.has_max_file_size()) {
         json["max_file_size"] = nullptr;
     } else {
@@ -102,7 +106,8 @@ Json source_json(const std::string& folder, const SourceRecord& record) {
     }
     json["outputs"] = std::move(outputs);
     json["bytes_out"] = bytes_out;
-    json["error"] = record.outcome == SourceOutcome::failed ? text(record.error) : Json(nullptr);
+    // A source written with an extra output that failed alone has its error lines too.
+    json["error"] = record.error.empty() ? Json(nullptr) : Json(text(record.error));
     return json;
 }
 
@@ -116,18 +121,25 @@ std::string run_report_json(const RunReport& report, const JobSettings& options)
     json["stopped"] = report.stopped;
     json["options"] = options_json(options);
     uint64_t bytes_in = 0;
-    int not_finished = 0;
+    int not_finished = 0, failed = 0;
     for (const SourceRecord& record : report.sources) {
         bytes_in += record.bytes_in;
         not_finished += record.outcome == SourceOutcome::stopped ? 1 : 0;
+        failed += record.outcome == SourceOutcome::failed ? 1 : 0;
     }
+    // Entries, which add up to the total; with extra outputs, the outputs beside them.
     json["counts"] = {{"total", report.total},
                       {"written", report.ok},
                       {"skipped", report.skipped},
-                      {"failed", static_cast<int>(report.failures.size())},
+                      {"failed", failed},
                       {"stopped", not_finished},
                       {"bytes_in", bytes_in},
                       {"bytes_out", report.bytes_written}};
+    if (report.extra_outputs > 0) {
+        json["counts"]["outputs_written"] = report.outputs_written;
+        json["counts"]["outputs_skipped"] = report.outputs_skipped;
+        json["counts"]["outputs_failed"] = report.outputs_failed;
+    }
     Json sources = Json::array();
     for (const SourceRecord& record : report.sources)
         sources.push_back(source_json(report.src, record));

@@ -245,6 +245,11 @@ const TextTable TR = {
           "                               en octets, ou suivie de k (1000) ou M (1000000) :\n"
           "                               300k, 1.5M ; la qualité de chaque fichier est la plus\n"
           "                               haute, jusqu'à --quality, qui la respecte\n"
+          "  --also TAILLE:FORMAT:SUFFIXE écrire aussi une autre sortie de chaque image, jusqu'à\n"
+          "                               quatre fois : TAILLE percent:N, fit:LxH ou pad:LxH,\n"
+          "                               FORMAT comme --format, SUFFIXE propre à cette sortie\n"
+          "                               (fit:400x400:webp:_vignette) ; chaque source n'est\n"
+          "                               décodée qu'une fois\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -298,6 +303,27 @@ const TextTable TR = {
          {"batch_range", "{option} doit être compris entre {min} et {max}"},
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
+         {"batch_bad_also", "{option} « {value} » : {e}"},
+         {"done_outputs", "{ok} sortie(s) écrite(s) pour {n} image(s)."},
+         {"done_outputs_skip",
+          "{sk} sortie(s) ignorée(s) (déjà existantes, option écraser désactivée)."},
+         {"done_outputs_failed", "{n} sortie(s) en échec."},
+         {"failure_bad_extra_output",
+          "la sortie supplémentaire « {text} » est illisible : attendu taille:format:suffixe, la "
+          "taille percent:N, fit:LxH ou pad:LxH"},
+         {"failure_too_many_extra_outputs", "au plus {max} sorties supplémentaires"},
+         {"failure_extra_output_suffix_taken",
+          "le suffixe « {text} » nommerait deux sorties de chaque image : chaque sortie veut un "
+          "suffixe à elle"},
+         {"also_write", "Écrire aussi"},
+         {"also_write_tip",
+          "Jusqu'à quatre autres sorties de chaque image, chacune avec sa taille, son format et "
+          "son suffixe ; chaque image n'est lue qu'une fois"},
+         {"also_write_add", "Ajouter une sortie"},
+         {"also_write_remove", "Retirer cette sortie"},
+         {"also_write_size", "Taille"},
+         {"also_write_format", "Format"},
+         {"also_write_suffix", "Suffixe"},
          {"batch_and", " et "},
          {"batch_see_help", "{error} (voir --help)"},
          {"batch_size_at_least",
@@ -624,6 +650,10 @@ const TextTable TR = {
           "                               bytes or with k (1000) or M (1000000): 300k, 1.5M;\n"
           "                               each file gets the highest quality, up to --quality,\n"
           "                               that keeps within it\n"
+          "  --also SIZE:FORMAT:SUFFIX     also write another output of each image, up to four\n"
+          "                               times: SIZE percent:N, fit:WxH or pad:WxH, FORMAT as\n"
+          "                               for --format, SUFFIX this output's own\n"
+          "                               (fit:400x400:webp:_thumb); each source is decoded once\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
@@ -671,6 +701,26 @@ const TextTable TR = {
          {"batch_range", "{option} must be between {min} and {max}"},
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},
+         {"batch_bad_also", "{option} \"{value}\": {e}"},
+         {"done_outputs", "{ok} output(s) written for {n} image(s)."},
+         {"done_outputs_skip", "{sk} output(s) skipped (already exist, overwrite disabled)."},
+         {"done_outputs_failed", "{n} output(s) failed."},
+         {"failure_bad_extra_output",
+          "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
+          "percent:N, fit:WxH or pad:WxH"},
+         {"failure_too_many_extra_outputs", "at most {max} extra outputs can be written"},
+         {"failure_extra_output_suffix_taken",
+          "the suffix \"{text}\" would name two outputs of each image: every output needs a "
+          "suffix of its own"},
+         {"also_write", "Also write"},
+         {"also_write_tip",
+          "Up to four more outputs of each image, each with its own size, format and suffix; "
+          "each image is read once"},
+         {"also_write_add", "Add an output"},
+         {"also_write_remove", "Remove this output"},
+         {"also_write_size", "Size"},
+         {"also_write_format", "Format"},
+         {"also_write_suffix", "Suffix"},
          {"batch_and", " and "},
          {"batch_see_help", "{error} (see --help)"},
          {"batch_size_at_least",

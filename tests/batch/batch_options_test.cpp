@@ -85,6 +85,39 @@ TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {
 // Where the shell leaves patterns to the program, each folder operand is replaced by the names it
 // stands for before the operands are counted; an option's value never is, even one that looks
 // like a pattern or a folder.
+TEST(BatchOptions, AlsoAddsExtraOutputsInOrderAndRefusesThemAtOnce) {
+    JobSettings s;
+    parse_batch_options({"--also", "fit:400x400:webp:_thumb", "--also=percent:25:keep:_q", "in"},
+                        s);
+    EXPECT_EQ(s.extra_outputs(),
+              (std::vector<std::string>{"fit:400x400:webp:_thumb", "percent:25:keep:_q"}));
+    JobSettings off;
+    parse_batch_options({"in"}, off);
+    EXPECT_TRUE(off.extra_outputs().empty());
+    const std::vector<std::vector<std::string>> refused = {
+        {"--also", "fit:400:webp:_t", "in"},
+        {"--also", "fit:4x4:bmpx:_t", "in"},
+        {"--also", "fit:4x4:png:a/b", "in"},
+        {"--also", "fit:4x4:png:_t", "--suffix", "_T", "in"},
+        {"--also", "fit:4x4:png:_t", "--also", "pad:4x4:jpg:_t", "in"},
+        {"--also", "fit:4x4:png:", "in"},
+        {"--also", "fit:1x1:png:_1", "--also", "fit:1x1:png:_2", "--also", "fit:1x1:png:_3",
+         "--also", "fit:1x1:png:_4", "--also", "fit:1x1:png:_5", "in"},
+        {"in", "--also"},
+    };
+    for (const auto& args : refused) {
+        JobSettings bad;
+        SCOPED_TRACE(args[1]);
+        try {
+            parse_batch_options(args, bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("--also"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+        }
+    }
+}
+
 TEST(BatchOptions, OnlyTheFolderOperandsGoThroughTheirNames) {
     const struct {
         std::vector<std::string> args;

@@ -170,6 +170,50 @@ TEST_F(PresetsAndReport, TheReportTellsEachSourceAsTheRunLeftIt) {
     EXPECT_EQ(report["counts"]["bytes_out"], bytes_out);
 }
 
+// With extra outputs an entry lists each output written, and one that failed alone leaves the
+// entry written with that output's line as its error; the entries still add up to the total.
+TEST_F(PresetsAndReport, TheReportListsEveryOutputOfASource) {
+    gradient(40, 20).pngsave(platform::utf8_of(src / "wide.png").c_str());
+    gradient(20, 40).pngsave(platform::utf8_of(src / "tall.png").c_str());
+    fs::create_directories(dst / "tall_t.png");  // where an extra output cannot be placed
+    const fs::path report_path = home / "run.json";
+    const CommandRun r = run({"--overwrite", "--also", "fit:10x10:png:_t", "--report",
+                              platform::utf8_of(report_path), src.str(), dst.str()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const nlohmann::json report = nlohmann::json::parse(read_file(report_path));
+    EXPECT_EQ(report["options"]["also"], nlohmann::json::array({"fit:10x10:png:_t"}));
+    const auto& counts = report["counts"];
+    EXPECT_EQ(counts["total"], 2);
+    EXPECT_EQ(counts["written"], 2);
+    EXPECT_EQ(counts["failed"], 0);
+    EXPECT_EQ(counts["outputs_written"], 3);
+    EXPECT_EQ(counts["outputs_failed"], 1);
+    for (const auto& source : report["sources"]) {
+        const std::string name = source["name"];
+        const std::string base = name.substr(0, name.size() - 4);
+        EXPECT_EQ(source["outcome"], "written") << name;
+        std::vector<fs::path> written;
+        uint64_t bytes = 0;
+        for (const auto& output : source["outputs"]) {
+            written.push_back(platform::path_from_utf8(output["path"].get<std::string>()));
+            EXPECT_EQ(output["bytes"], fs::file_size(written.back())) << name;
+            EXPECT_EQ(output["width"], load(written.back()).width()) << name;
+            bytes += output["bytes"].get<uint64_t>();
+        }
+        EXPECT_EQ(source["bytes_out"], bytes) << name;
+        if (name == "wide.png") {
+            EXPECT_EQ(written, (std::vector{dst / "wide.jpg", dst / "wide_t.png"}));
+            EXPECT_EQ(source["outputs"][1]["width"], 10);
+            EXPECT_EQ(source["error"], nullptr);
+        } else {
+            EXPECT_EQ(written, (std::vector{dst / "tall.jpg"}));
+            const std::string error = source["error"];
+            EXPECT_EQ(error.rfind("tall_t.png : ", 0), 0u) << error;
+            EXPECT_NE(r.out.find(error + "\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST_F(PresetsAndReport, AReportThatCannotBeWrittenIsOneLineAndTheOutputsStay) {
     gradient(40, 20).pngsave(platform::utf8_of(src / "wide.png").c_str());
     write_file(home / "file", "x");

@@ -126,7 +126,7 @@ TEST(RunReportJson, OptionsAreNumbersWhereTheyReadAndTheTextOtherwise) {
         "max_height": 1080, "exact_width": 1080, "exact_height": 1080, "format": "jpg",
         "quality": 85, "background": "#FFFFFF", "suffix": "", "overwrite": false,
         "no_enlarge": false, "keep_dates": false, "metadata": "strip", "recursive": false,
-        "max_file_size": null})"));
+        "max_file_size": null, "also": []})"));
 }
 
 TEST(RunReportJson, NamesStayAsTheyAreAndBytesNotUtf8AreEscaped) {
