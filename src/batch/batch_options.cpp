@@ -158,7 +158,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.estimate = true;
         } else if (arg == "--mode") {
             const std::string mode = next();
-            require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
+            require_one_of(arg, mode, {"percent", "fit", "pad", "none", "fill"});
             settings.set_mode(mode);
         } else if (arg == "--percent") {
             const std::string percent = next();
@@ -231,6 +231,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const std::string metadata = next();
             require_one_of(arg, metadata, {"strip", "keep", "keep-no-location"});
             settings.set_metadata(metadata);
+        } else if (arg == "--anchor") {
+            const std::string anchor = next();
+            require_one_of(arg, anchor, fill_anchor_names());
+            settings.set_anchor(anchor);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {

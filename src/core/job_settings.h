@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tolvane {
 
@@ -68,7 +70,34 @@ class Parsed {
 enum class MetadataChoice { strip, keep, keep_no_location };
 
 // The resize modes; `none` for a mode the program does not know, which leaves the size alone.
-enum class ResizeMode { percent, fit, pad, none };
+enum class ResizeMode { percent, fit, pad, fill, none };
+
+// Where "fill" cuts the image it scaled to cover the exact size: the part kept lies against that
+// side or corner (the centre by default), or where libvips' smartcrop finds the most to look at,
+// by attention (skin, saturated colour, edges) or by entropy.
+enum class FillAnchor {
+    centre,
+    north,
+    north_east,
+    east,
+    south_east,
+    south,
+    south_west,
+    west,
+    north_west,
+    attention,
+    entropy
+};
+
+// The anchors' names as settings and the command write them, in the order above: "centre", the
+// eight compass points from "north" round by "east" to "north-west", then "attention" and
+// "entropy".
+const std::vector<std::string_view>& fill_anchor_names();
+// The anchor of that name; nothing for another text.
+std::optional<FillAnchor> fill_anchor_named(std::string_view name);
+
+// The mode a chosen preset of exact sizes sets: "fill" stays "fill", any other becomes "pad".
+std::string mode_after_preset(std::string_view mode);
 
 // The mode and the sizes it may use, each number read once; only the mode's own are asked for.
 struct ResizeSettings {
@@ -79,6 +108,7 @@ struct ResizeSettings {
     Parsed<int> exact_width;
     Parsed<int> exact_height;
     bool no_enlarge = false;
+    Parsed<FillAnchor> anchor;  // asked for in "fill" mode only
 };
 
 // Every setting as it stood at one moment, each text read once: what one file is converted by.
@@ -142,6 +172,9 @@ class JobSettings {
     bool has_max_file_size() const;
     uint64_t max_file_size() const;
     std::string max_file_size_text() const;
+    // Where "fill" mode cuts: one of fill_anchor_names(), "centre" by default; another text fails
+    // the files converted in that mode.
+    std::string anchor() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -165,6 +198,7 @@ class JobSettings {
     void set_metadata(std::string value);
     void set_recursive(bool value);
     void set_max_file_size(std::string text);
+    void set_anchor(std::string value);
 
   private:
     struct Fields {
@@ -184,6 +218,7 @@ class JobSettings {
         std::string metadata = "strip";
         bool recursive = false;
         std::string max_file_size;
+        std::string anchor = "centre";
     };
 
     std::string get(std::string Fields::*field) const;
