@@ -92,6 +92,7 @@ TEST_F(Preview, ItsBytesAreThoseTheRunWritesInEveryFormat) {
         {"a.png", "avif", "fit"},  {"a.png", "jxl", "percent"},   {"b.jpg", "keep", "fit"},
         {"c.gif", "keep", "pad"},  {"d.webp", "keep", "percent"}, {"e.tiff", "keep", "fit"},
         {"f.bmp", "keep", "none"}, {"b.jpg", "jpg", "fit", "3k"}, {"a.png", "webp", "pad", "2k"},
+        {"a.png", "png", "fill"},  {"b.jpg", "jpg", "fill"},
     };
     save_sources_of_every_format();
     use_sizes_of_every_mode();
