@@ -373,6 +373,18 @@ TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
         EXPECT_EQ(cache.hits(), 0u) << what;
         EXPECT_TRUE(text_of(shown.encoded) == written("a.png")) << what;
     }
+    // Where "fill" cuts.
+    for (const char* anchor : {"south-east", "attention"}) {
+        start();
+        settings.set_mode("fill");
+        PreviewCache cache;
+        ASSERT_TRUE(cached("a.png", cache).ok()) << anchor;
+        settings.set_anchor(anchor);
+        const PreviewResult shown = cached("a.png", cache);
+        ASSERT_TRUE(shown.ok()) << anchor;
+        EXPECT_EQ(cache.hits(), 0u) << anchor;
+        EXPECT_TRUE(text_of(shown.encoded) == written("a.png")) << anchor;
+    }
 
     start();
     PreviewCache cache;
