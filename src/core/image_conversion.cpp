@@ -313,7 +313,8 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     }
     if (steps.plan.crop) {
         const FillAnchor anchor = steps.plan.anchor;
-        if (anchor_reads_pixels(anchor) && orientation == 1) {
+        const bool measured = anchor_reads_pixels(anchor);
+        if (measured && orientation == 1) {
             // smartcrop reads the image again and again; a turned image is in memory already.
             VImage resampled;
             compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
@@ -321,10 +322,14 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
             decoded_ = true;
         }
         // smartcrop measures the pixels while it is built, building pipelines of its own (a
-        // reduction among them) as it goes: it keeps the turn, over pixels already in memory.
-        picture_.image = staged(LibraryStage::resize, [&] {
-            return cut_at_anchor(picture_.image, *steps.plan.crop, anchor);
-        });
+        // reduction among them) as it goes: it keeps the turn, over pixels already in memory, and
+        // they stay under the stop's watch meanwhile, since a large image takes it seconds.
+        const VImage uncut = picture_.image;
+        std::optional<StopSignal::Watch> uncut_watch;
+        if (stop && measured)
+            uncut_watch.emplace(*stop, uncut);
+        picture_.image = staged(LibraryStage::resize,
+                                [&] { return cut_at_anchor(uncut, *steps.plan.crop, anchor); });
     }
     if (steps.plan.canvas) {
         const Rgb background = plan.background.get();
