@@ -190,7 +190,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.estimate = true;
         } else if (arg == "--mode") {
             const std::string mode = next();
-            require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
+            require_one_of(arg, mode, {"percent", "fit", "pad", "none", "fill"});
             settings.set_mode(mode);
             result.mode_given = true;
         } else if (arg == "--percent") {
@@ -290,6 +290,10 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.report = next();
             if (result.report.empty())
                 throw usage_error("batch_needs_value", {{"option", arg}});
+        } else if (arg == "--anchor") {
+            const std::string anchor = next();
+            require_one_of(arg, anchor, fill_anchor_names());
+            settings.set_anchor(anchor);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {

@@ -115,7 +115,7 @@ const KindRow KINDS[] = {
     {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
     {FailureKind::bad_extra_output, "failure_bad_extra_output",
      "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
-     "percent:N, fit:WxH or pad:WxH"},
+     "percent:N, fit:WxH, pad:WxH or fill:WxH"},
     {FailureKind::too_many_extra_outputs, "failure_too_many_extra_outputs",
      "at most {max} extra outputs can be written"},
     {FailureKind::extra_output_suffix_taken, "failure_extra_output_suffix_taken",

@@ -4,6 +4,7 @@
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
+#include "core/rendering/crop.h"
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
@@ -53,8 +54,9 @@ ConversionShape shape_of(const SourceHeader& header, const FilePlan& plan,
     shape.decoded = {(stored.width + steps.shrink - 1) / steps.shrink,
                      (stored.height + steps.shrink - 1) / steps.shrink};
     shape.resampled = steps.plan.resample_to.value_or(steps.upright);
-    shape.written = steps.plan.canvas.value_or(shape.resampled);
+    shape.written = steps.plan.written().value_or(shape.resampled);
     shape.turned = header.orientation != 1;
+    shape.cut_from_pixels = steps.plan.crop && anchor_reads_pixels(steps.plan.anchor);
     shape.output = plan.known_format();
     shape.quality = plan.quality;
     shape.keeps_metadata = plan.metadata.get() != MetadataChoice::strip;
@@ -427,6 +429,26 @@ void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
         compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
         picture_.image = staged(LibraryStage::resize, [&] { return resampled.autorot(); });
         decoded_ = true;
+    }
+    if (steps.plan.crop) {
+        const FillAnchor anchor = steps.plan.anchor;
+        const bool measured = anchor_reads_pixels(anchor);
+        if (measured && orientation_ == 1) {
+            // smartcrop reads the image again and again; a turned image is in memory already.
+            VImage resampled;
+            compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
+            picture_.image = resampled;
+            decoded_ = true;
+        }
+        // smartcrop measures the pixels while it is built, building pipelines of its own (a
+        // reduction among them) as it goes: it keeps the turn, over pixels already in memory, and
+        // they stay under the stop's watch meanwhile, since a large image takes it seconds.
+        const VImage uncut = picture_.image;
+        std::optional<StopSignal::Watch> uncut_watch;
+        if (stop_ && measured)
+            uncut_watch.emplace(*stop_, uncut);
+        picture_.image = staged(LibraryStage::resize,
+                                [&] { return cut_at_anchor(uncut, *steps.plan.crop, anchor); });
     }
     if (steps.plan.canvas) {
         const Rgb background = plan.background.get();

@@ -184,6 +184,26 @@ Rgb _hex_to_rgb(std::string_view hexcolor) {
     return {channels[0], channels[1], channels[2]};
 }
 
+const std::vector<std::string_view>& fill_anchor_names() {
+    static const std::vector<std::string_view> names = {
+        "centre",     "north", "north-east", "east",      "south-east", "south",
+        "south-west", "west",  "north-west", "attention", "entropy"};
+    return names;
+}
+
+std::optional<FillAnchor> fill_anchor_named(std::string_view name) {
+    const auto& names = fill_anchor_names();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return static_cast<FillAnchor>(i);
+    }
+    return std::nullopt;
+}
+
+std::string mode_after_preset(std::string_view mode) {
+    return mode == "fill" ? "fill" : "pad";
+}
+
 JobSettings::JobSettings(const JobSettings& other) {
     std::lock_guard lock(other.mutex_);
     fields_ = other.fields_;
@@ -208,7 +228,15 @@ ResizeMode resize_mode(const std::string& mode) {
         return ResizeMode::fit;
     if (mode == "pad")
         return ResizeMode::pad;
+    if (mode == "fill")
+        return ResizeMode::fill;
     return ResizeMode::none;
+}
+
+FillAnchor anchor_of(const std::string& anchor) {
+    if (const std::optional<FillAnchor> known = fill_anchor_named(anchor))
+        return *known;
+    throw std::runtime_error("unknown anchor \"" + anchor + "\"");
 }
 
 Parsed<int> number_of(const std::string& text) {
@@ -257,7 +285,7 @@ ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base
     if (mode == "percent") {
         output.resize.mode = ResizeMode::percent;
         output.resize.percent = size_number(numbers, text);
-    } else if (mode == "fit" || mode == "pad") {
+    } else if (mode == "fit" || mode == "pad" || mode == "fill") {
         const size_t x = numbers.find_first_of("xX");
         if (x == std::string_view::npos)
             throw fail();
@@ -268,7 +296,8 @@ ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base
             output.resize.max_width = width;
             output.resize.max_height = height;
         } else {
-            output.resize.mode = ResizeMode::pad;
+            // Fill cuts at the main output's anchor.
+            output.resize.mode = mode == "pad" ? ResizeMode::pad : ResizeMode::fill;
             output.resize.exact_width = width;
             output.resize.exact_height = height;
         }
@@ -325,6 +354,7 @@ SettingsSnapshot JobSettings::parsed() const {
     read.resize.exact_width = number_of(fields.exact_width);
     read.resize.exact_height = number_of(fields.exact_height);
     read.resize.no_enlarge = fields.no_enlarge;
+    read.resize.anchor = Parsed<FillAnchor>::of([&] { return anchor_of(fields.anchor); });
     read.out_format = fields.out_format;
     read.quality = fields.quality;
     read.background = Parsed<Rgb>::of([&] { return _hex_to_rgb(fields.bg_color); });
@@ -429,6 +459,9 @@ void JobSettings::set_extra_outputs(std::vector<std::string> texts) {
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);
 }
+std::string JobSettings::anchor() const {
+    return get(&Fields::anchor);
+}
 
 std::string JobSettings::percent_text() const {
     return get(&Fields::percent);
@@ -496,6 +529,9 @@ void JobSettings::set_max_file_size(std::string text) {
 }
 void JobSettings::set_metadata(std::string value) {
     set(&Fields::metadata, std::move(value));
+}
+void JobSettings::set_anchor(std::string value) {
+    set(&Fields::anchor, std::move(value));
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,7 +70,34 @@ class Parsed {
 enum class MetadataChoice { strip, keep, keep_no_location };
 
 // The resize modes; `none` for a mode the program does not know, which leaves the size alone.
-enum class ResizeMode { percent, fit, pad, none };
+enum class ResizeMode { percent, fit, pad, fill, none };
+
+// Where "fill" cuts the image it scaled to cover the exact size: the part kept lies against that
+// side or corner (the centre by default), or where libvips' smartcrop finds the most to look at,
+// by attention (skin, saturated colour, edges) or by entropy.
+enum class FillAnchor {
+    centre,
+    north,
+    north_east,
+    east,
+    south_east,
+    south,
+    south_west,
+    west,
+    north_west,
+    attention,
+    entropy
+};
+
+// The anchors' names as settings and the command write them, in the order above: "centre", the
+// eight compass points from "north" round by "east" to "north-west", then "attention" and
+// "entropy".
+const std::vector<std::string_view>& fill_anchor_names();
+// The anchor of that name; nothing for another text.
+std::optional<FillAnchor> fill_anchor_named(std::string_view name);
+
+// The mode a chosen preset of exact sizes sets: "fill" stays "fill", any other becomes "pad".
+std::string mode_after_preset(std::string_view mode);
 
 // The mode and the sizes it may use, each number read once; only the mode's own are asked for.
 struct ResizeSettings {
@@ -80,6 +108,7 @@ struct ResizeSettings {
     Parsed<int> exact_width;
     Parsed<int> exact_height;
     bool no_enlarge = false;
+    Parsed<FillAnchor> anchor;  // asked for in "fill" mode only
 };
 
 // One more output of each source ("also write"): its size, in the modes and numbers of the main
@@ -93,7 +122,7 @@ struct ExtraOutput {
 inline constexpr size_t MAX_EXTRA_OUTPUTS = 4;
 
 // An extra output from its text, "size:format:suffix": the size "percent:N", "fit:WxH" or
-// "pad:WxH" (numbers of at least 1), then the format, then the suffix, which is the rest of the
+// "pad:WxH" or "fill:WxH" (numbers of at least 1), then the format, then the suffix, which is the rest of the
 // text. Its resize starts from `base`, the main output's, keeping every value but the mode and its
 // numbers. Throws InvalidSetting (bad_extra_output) for a text that does not read.
 ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base = {});
@@ -173,6 +202,9 @@ class JobSettings {
     // Opt-in, none by default: up to four more outputs of each source, each a text as
     // parse_extra_output reads it, decoded once with the main output.
     std::vector<std::string> extra_outputs() const;
+    // Where "fill" mode cuts: one of fill_anchor_names(), "centre" by default; another text fails
+    // the files converted in that mode.
+    std::string anchor() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -197,6 +229,7 @@ class JobSettings {
     void set_recursive(bool value);
     void set_max_file_size(std::string text);
     void set_extra_outputs(std::vector<std::string> texts);
+    void set_anchor(std::string value);
 
   private:
     struct Fields {
@@ -217,6 +250,7 @@ class JobSettings {
         bool recursive = false;
         std::string max_file_size;
         std::vector<std::string> extra_outputs;
+        std::string anchor = "centre";
     };
 
     std::string get(std::string Fields::*field) const;

@@ -40,7 +40,8 @@ JobSettings extra_settings(const JobSettings& settings, const ExtraOutput& extra
             own.set_max_height(text_of(extra.resize.max_height));
             break;
         case ResizeMode::pad:
-            own.set_mode("pad");
+        case ResizeMode::fill:
+            own.set_mode(extra.resize.mode == ResizeMode::pad ? "pad" : "fill");
             own.set_exact_width(text_of(extra.resize.exact_width));
             own.set_exact_height(text_of(extra.resize.exact_height));
             break;

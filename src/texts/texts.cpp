@@ -173,6 +173,26 @@ const TextTable TR = {
          {"tip_pad",
           "Donner à chaque image exactement cette taille : elle est centrée, sans déformation, "
           "sur la couleur de fond"},
+         {"fill", "Remplir (recadrer)"},
+         {"tip_fill",
+          "Donner à chaque image exactement cette taille : elle la couvre, sans déformation, et "
+          "ce qui dépasse est coupé"},
+         {"anchor", "Partie gardée :"},
+         {"tip_anchor", "La partie de l'image que garde « Remplir (recadrer) »"},
+         {"anchor_north_west", "En haut à gauche"},
+         {"anchor_north", "En haut"},
+         {"anchor_north_east", "En haut à droite"},
+         {"anchor_west", "À gauche"},
+         {"anchor_centre", "Au centre"},
+         {"anchor_east", "À droite"},
+         {"anchor_south_west", "En bas à gauche"},
+         {"anchor_south", "En bas"},
+         {"anchor_south_east", "En bas à droite"},
+         {"anchor_attention", "Ce qui attire l'œil"},
+         {"tip_anchor_attention",
+          "Garder la partie que l'œil remarque d'abord : peau, couleurs vives, contours nets"},
+         {"anchor_entropy", "Le plus de détails"},
+         {"tip_anchor_entropy", "Garder la partie la plus riche en détails"},
          {"tip_presets", "Tailles exactes enregistrées : en choisir une remplit la taille exacte"},
          {"tip_add_preset", "Enregistrer la taille exacte actuelle sous un nom"},
          {"tip_delete_preset", "Supprimer le préréglage choisi"},
@@ -219,10 +239,17 @@ const TextTable TR = {
           "Convertit chaque image placée directement dans SRC ({extensions})\n"
           "dans DST (par défaut : SRC/resized).\n"
           "\n"
-          "  --mode percent|fit|pad|none  redimensionnement (par défaut percent)\n"
+          "  --mode percent|fit|pad|fill|none\n"
+          "                               redimensionnement (par défaut percent) ; fill couvre\n"
+          "                               la taille --exact et coupe ce qui dépasse\n"
           "  --percent N                  échelle du mode percent (par défaut 50)\n"
           "  --max LxH                    cadre du mode fit, sans agrandir (par défaut 1920x1080)\n"
-          "  --exact LxH                  taille du mode pad (par défaut 1080x1080)\n"
+          "  --exact LxH                  taille des modes pad et fill (par défaut 1080x1080)\n"
+          "  --anchor ANCRE               ce que garde le mode fill : centre (par défaut),\n"
+          "                               north, north-east, east, south-east, south,\n"
+          "                               south-west, west, north-west (nord, nord-est...),\n"
+          "                               attention ou entropy (la partie la plus intéressante\n"
+          "                               selon libvips)\n"
           "  --format {formats}\n"
           "                               format de sortie (par défaut jpg)\n"
           "  --quality N                  qualité {quality_formats}, de 10 à 100 (par défaut 85)\n"
@@ -235,6 +262,7 @@ const TextTable TR = {
           "                               dossiers cachés ou les liens vers des dossiers)\n"
           "  --no-enlarge                 ne jamais agrandir : percent au-dessus de 100 et pad\n"
           "                               gardent la taille des images plus petites\n"
+          "                               (fill aussi, en coupant ce qui dépasse)\n"
           "  --keep-dates                 donner à chaque sortie les dates de modification et\n"
           "                               d'accès de sa source\n"
           "  --metadata strip|keep|keep-no-location\n"
@@ -246,10 +274,10 @@ const TextTable TR = {
           "                               300k, 1.5M ; la qualité de chaque fichier est la plus\n"
           "                               haute, jusqu'à --quality, qui la respecte\n"
           "  --also TAILLE:FORMAT:SUFFIXE écrire aussi une autre sortie de chaque image, jusqu'à\n"
-          "                               quatre fois : TAILLE percent:N, fit:LxH ou pad:LxH,\n"
-          "                               FORMAT comme --format, SUFFIXE propre à cette sortie\n"
-          "                               (fit:400x400:webp:_vignette) ; chaque source n'est\n"
-          "                               décodée qu'une fois\n"
+          "                               quatre fois : TAILLE percent:N, fit:LxH, pad:LxH ou\n"
+          "                               fill:LxH, FORMAT comme --format, SUFFIXE propre à\n"
+          "                               cette sortie (fit:400x400:webp:_vignette) ; chaque\n"
+          "                               source n'est décodée qu'une fois\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -310,7 +338,7 @@ const TextTable TR = {
          {"done_outputs_failed", "{n} sortie(s) en échec."},
          {"failure_bad_extra_output",
           "la sortie supplémentaire « {text} » est illisible : attendu taille:format:suffixe, la "
-          "taille percent:N, fit:LxH ou pad:LxH"},
+          "taille percent:N, fit:LxH, pad:LxH ou fill:LxH"},
          {"failure_too_many_extra_outputs", "au plus {max} sorties supplémentaires"},
          {"failure_extra_output_suffix_taken",
           "le suffixe « {text} » nommerait deux sorties de chaque image : chaque sortie veut un "
@@ -581,6 +609,26 @@ const TextTable TR = {
          {"tip_pad",
           "Give each image exactly this size: it is centred, undistorted, on the background "
           "colour"},
+         {"fill", "Fill (crop)"},
+         {"tip_fill",
+          "Give each image exactly this size: it is scaled, undistorted, to cover it, and what "
+          "lies outside is cut off"},
+         {"anchor", "Part kept:"},
+         {"tip_anchor", "The part of the image that \"Fill (crop)\" keeps"},
+         {"anchor_north_west", "Top left"},
+         {"anchor_north", "Top"},
+         {"anchor_north_east", "Top right"},
+         {"anchor_west", "Left"},
+         {"anchor_centre", "Centre"},
+         {"anchor_east", "Right"},
+         {"anchor_south_west", "Bottom left"},
+         {"anchor_south", "Bottom"},
+         {"anchor_south_east", "Bottom right"},
+         {"anchor_attention", "What draws the eye"},
+         {"tip_anchor_attention",
+          "Keep the part the eye notices first: skin, bright colours, sharp edges"},
+         {"anchor_entropy", "Most detail"},
+         {"tip_anchor_entropy", "Keep the part with the most detail"},
          {"tip_presets", "Saved exact sizes: choosing one fills in the exact size"},
          {"tip_add_preset", "Save the current exact size under a name"},
          {"tip_delete_preset", "Delete the chosen preset"},
@@ -625,10 +673,16 @@ const TextTable TR = {
           "Converts every image directly inside SRC ({extensions}) into DST\n"
           "(default: SRC/resized).\n"
           "\n"
-          "  --mode percent|fit|pad|none  how to resize (default percent)\n"
+          "  --mode percent|fit|pad|fill|none\n"
+          "                               how to resize (default percent); fill covers the\n"
+          "                               --exact size and cuts off what lies outside it\n"
           "  --percent N                  scale for percent mode (default 50)\n"
           "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
-          "  --exact WxH                  size for pad mode (default 1080x1080)\n"
+          "  --exact WxH                  size for pad and fill modes (default 1080x1080)\n"
+          "  --anchor ANCHOR              what fill mode keeps: centre (default), north,\n"
+          "                               north-east, east, south-east, south, south-west,\n"
+          "                               west, north-west, or attention or entropy (the part\n"
+          "                               libvips finds most interesting)\n"
           "  --format {formats}\n"
           "                               output format (default jpg)\n"
           "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
@@ -639,7 +693,8 @@ const TextTable TR = {
           "                               subfolders of DST (never DST itself, hidden folders or\n"
           "                               links to folders)\n"
           "  --no-enlarge                 never enlarge: percent above 100 and pad keep smaller\n"
-          "                               images at their size\n"
+          "                               images at their size (fill too, cutting off what lies\n"
+          "                               outside)\n"
           "  --keep-dates                 give each output its source's modification and access\n"
           "                               times\n"
           "  --metadata strip|keep|keep-no-location\n"
@@ -651,8 +706,8 @@ const TextTable TR = {
           "                               each file gets the highest quality, up to --quality,\n"
           "                               that keeps within it\n"
           "  --also SIZE:FORMAT:SUFFIX     also write another output of each image, up to four\n"
-          "                               times: SIZE percent:N, fit:WxH or pad:WxH, FORMAT as\n"
-          "                               for --format, SUFFIX this output's own\n"
+          "                               times: SIZE percent:N, fit:WxH, pad:WxH or fill:WxH,\n"
+          "                               FORMAT as for --format, SUFFIX this output's own\n"
           "                               (fit:400x400:webp:_thumb); each source is decoded once\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
@@ -707,7 +762,7 @@ const TextTable TR = {
          {"done_outputs_failed", "{n} output(s) failed."},
          {"failure_bad_extra_output",
           "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
-          "percent:N, fit:WxH or pad:WxH"},
+          "percent:N, fit:WxH, pad:WxH or fill:WxH"},
          {"failure_too_many_extra_outputs", "at most {max} extra outputs can be written"},
          {"failure_extra_output_suffix_taken",
           "the suffix \"{text}\" would name two outputs of each image: every output needs a "

@@ -35,6 +35,16 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
          "wide.png",
          50,
          50},
+        {{"--format", "png", "--mode", "fill", "--exact", "15x15"}, "wide.png", 15, 15},
+        {{"--format", "png", "--mode=fill", "--exact", "30x7", "--anchor", "attention"},
+         "wide.png",
+         30,
+         7},
+        {{"--format", "png", "--mode", "fill", "--exact", "25x50", "--anchor=south-west",
+          "--no-enlarge"},
+         "wide.png",
+         25,
+         50},
     };
     for (const auto& c : cases) {
         TempDir src, dst;

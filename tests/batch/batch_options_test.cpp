@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <cctype>
 #include <map>
 #include <stdexcept>
 
@@ -62,6 +63,45 @@ TEST(BatchOptions, MirrorTheJobSettings) {
     EXPECT_TRUE(s.overwrite());
     EXPECT_EQ(s.metadata(), "keep-no-location");
     EXPECT_TRUE(s.recursive());
+}
+
+TEST(BatchOptions, FillTakesEveryAnchorByItsNameAndTheHelpListsThem) {
+    const std::string saved = current_lang();
+    // The name as a word of its own: "north" within "north-east" does not count.
+    const auto lists = [](const std::string& help, std::string_view name) {
+        for (size_t at = help.find(name); at != std::string::npos; at = help.find(name, at + 1)) {
+            const char after = at + name.size() < help.size() ? help[at + name.size()] : ' ';
+            if (help[at - 1] == ' ' && after != '-' &&
+                !std::isalpha(static_cast<unsigned char>(after)))
+                return true;
+        }
+        return false;
+    };
+    for (const std::string_view name : fill_anchor_names()) {
+        JobSettings s;
+        parse_batch_options(
+            {"--mode", "fill", "--exact", "300x200", "--anchor", std::string(name), "a"}, s);
+        EXPECT_EQ(s.mode(), "fill");
+        EXPECT_EQ(s.anchor(), name);
+        for (const char* lang : {"en", "fr"}) {
+            set_lang(lang);
+            EXPECT_TRUE(lists(batch_usage(), name)) << lang << " " << name;
+        }
+    }
+    JobSettings s;
+    parse_batch_options({"--mode", "fill", "a"}, s);
+    EXPECT_EQ(s.anchor(), "centre");
+    set_lang("en");
+    for (const char* bad : {"center", "middle", "North", "north east", ""}) {
+        JobSettings t;
+        try {
+            parse_batch_options({"--anchor", bad, "a"}, t);
+            ADD_FAILURE() << bad << ": accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), "unknown value \"" + std::string(bad) + "\" for --anchor");
+        }
+    }
+    set_lang(saved);
 }
 
 TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {

@@ -30,6 +30,7 @@ TEST(ExtraOutputs, TextsReadAsTheirModeNumbersFormatAndSuffix) {
         {"fit:400x300:webp:_thumb", ResizeMode::fit, 400, 300, "webp", "_thumb"},
         {"pad:1080X1080:png:_sq", ResizeMode::pad, 1080, 1080, "png", "_sq"},
         {"percent:25:keep:_q", ResizeMode::percent, 25, 0, "keep", "_q"},
+        {"fill:30x20:png:_f", ResizeMode::fill, 30, 20, "png", "_f"},
         // The suffix is the rest of the text, colons included.
         {"fit:10x20:jpg:_a:b", ResizeMode::fit, 10, 20, "jpg", "_a:b"},
         {" fit :7x8: gif :", ResizeMode::fit, 7, 8, "gif", ""},
@@ -133,7 +134,8 @@ TEST_F(ExtraOutputRun, EachOutputIsResampledFromTheSourceAndCountedOneByOne) {
     settings.set_max_width("40");
     settings.set_max_height("40");
     // The last at the source's own size: made from the small main output, it could not be.
-    settings.set_extra_outputs({"pad:64x32:png:_pad", "percent:100:png:_full"});
+    settings.set_extra_outputs(
+        {"pad:64x32:png:_pad", "percent:100:png:_full", "fill:20x40:png:_fill"});
     Recorder recorder;
     {
         BatchRun batch(settings, recorder.events());
@@ -143,16 +145,16 @@ TEST_F(ExtraOutputRun, EachOutputIsResampledFromTheSourceAndCountedOneByOne) {
     EXPECT_EQ(recorder.progress.size(), 2u) << "progress counts sources";
     const RunReport& report = recorder.report;
     EXPECT_EQ(report.ok, 2);
-    EXPECT_EQ(report.extra_outputs, 2);
-    EXPECT_EQ(report.outputs_written, 6);
+    EXPECT_EQ(report.extra_outputs, 3);
+    EXPECT_EQ(report.outputs_written, 8);
     EXPECT_EQ(report.outputs_failed, 0);
     EXPECT_TRUE(report.errors.empty()) << report.errors.front();
     const struct {
         const char* file;
         int width, height;
     } expected[] = {
-        {"a.jpg", 40, 30}, {"a_pad.png", 64, 32}, {"a_full.png", 400, 300},
-        {"b.jpg", 30, 40}, {"b_pad.png", 64, 32}, {"b_full.png", 300, 400},
+        {"a.jpg", 40, 30}, {"a_pad.png", 64, 32}, {"a_full.png", 400, 300}, {"a_fill.png", 20, 40},
+        {"b.jpg", 30, 40}, {"b_pad.png", 64, 32}, {"b_full.png", 300, 400}, {"b_fill.png", 20, 40},
     };
     uint64_t bytes = 0;
     for (const auto& e : expected) {
