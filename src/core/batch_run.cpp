@@ -97,6 +97,7 @@ struct BatchRun::Tally {
     uint64_t bytes_written = 0;
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
+    int larger = 0;
 };
 
 namespace {
@@ -175,6 +176,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
     uint64_t written = 0;  // the bytes of the output placed
+    bool larger = false;   // with "never larger", more bytes than its source all the same
     if (entries[index].unreadable) {
         error = entries[index].became_link
                     ? Failure{FailureKind::folder_became_link, {}}
@@ -201,21 +203,21 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             // that existed before the run.
             outputs.check_output(plan);
             if (alone) {
-                outcome =
-                    _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
+                                       &larger);
             } else {
                 try {
                     std::shared_lock lanes(library_);
                     outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
-                                           &told);
+                                           &told, &larger);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome =
-                        _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                    outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels,
+                                           &told, &larger);
                 }
             }
         } catch (const std::exception& e) {
@@ -249,6 +251,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         tally.bytes_written += written;
         if (ignored)
             tally.max_size_ignored.insert(ignored);
+        if (larger)
+            ++tally.larger;
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
@@ -304,6 +308,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     report.ok = tally.ok;
     report.skipped = tally.skipped;
     report.bytes_written = tally.bytes_written;
+    report.larger = tally.larger;
     for (auto& entry : tally.errors) {
         if (!entry)
             continue;

@@ -113,6 +113,10 @@ const KindRow KINDS[] = {
     {FailureKind::too_many_iptc_datasets, "meta_too_many_iptc",
      "cannot keep the metadata: it holds more than {limit} IPTC datasets"},
     {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
+    {FailureKind::not_a_dpi, "failure_not_a_dpi",
+     "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
+    {FailureKind::source_changed_in_copy, "failure_source_changed_in_copy",
+     "the source changed while it was copied as its output"},
 };
 
 bool all_digits(std::string_view text) {

@@ -130,6 +130,8 @@ bool alpha_is_opaque(const VImage& image) {
 void check_before_skipping(const FilePlan& plan) {
     const SourceFile file(plan.folder, plan.name);
     plan.metadata.get();  // a choice that does not read fails here too
+    if (plan.has_dpi)
+        plan.dpi.get();
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -240,9 +242,11 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
 
 Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(plan.folder, plan.name);
+    const auto opened = std::make_shared<const SourceFile>(plan.folder, plan.name);
+    const SourceFile& file = *opened;
     source_times_ = file.times();
     const MetadataChoice metadata = plan.metadata.get();
+    const int dpi = plan.has_dpi ? plan.dpi.get() : 0;  // 0: what the pixels carry
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -273,6 +277,16 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     const int orientation = orientation_of(source);
     const Size stored{source.width(), source.height()};
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
+    if (plan.never_larger) {
+        // Kept open, so that the bytes copied are those decoded.
+        opened_source_ = opened;
+        source_format_ = info.format;
+        stored_width_ = stored.width;
+        stored_height_ = stored.height;
+        const bool turned = orientation >= 5;
+        upright_width_ = turned ? stored.height : stored.width;
+        upright_height_ = turned ? stored.width : stored.height;
+    }
 
     const ResizeSteps steps =
         resize_steps(plan.resize, stored, orientation, info.format->shrinks_on_load);
@@ -316,6 +330,14 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         });
         picture_.palette = picture_.bilevel = false;
     }
+    if (dpi > 0) {
+        // libvips keeps a resolution in pixels per millimetre, which each encoder writes in the
+        // unit its format holds.
+        const double per_mm = dpi / 25.4;
+        picture_.image = staged(LibraryStage::resize, [&] {
+            return picture_.image.copy(VImage::option()->set("xres", per_mm)->set("yres", per_mm));
+        });
+    }
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
 }
@@ -358,7 +380,31 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     return write_rendering(rendering, plan_file(settings.parsed(), {}, dst, name), sources);
 }
 
-Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources) {
+namespace {
+
+// The rule for the plan's output: the source's bytes stand for it only where they are the same
+// kind of file (the format and the extension the output would have, the same pixel size) and
+// carry nothing the user asked to drop (the source's metadata all goes with them).
+NeverLarger never_larger_for(const Rendering& rendering, const FilePlan& plan) {
+    NeverLarger rule;
+    rule.source = rendering.opened_source();
+    rule.stored_width = rendering.stored_width();
+    rule.stored_height = rendering.stored_height();
+    const VImage& written = rendering.picture().image;
+    rule.may_copy =
+        rendering.source_format() == plan.known_format() &&
+        ascii_lower(split_name(platform::utf8_of(platform::path_from_utf8(plan.name).filename()))
+                        .extension) == plan.extension &&
+        written.width() == rendering.upright_width() &&
+        written.height() == rendering.upright_height() &&
+        plan.metadata.get() == MetadataChoice::keep && !plan.has_dpi;
+    return rule;
+}
+
+}  // namespace
+
+Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources,
+                        bool* larger) {
     const fs::path out_path = plan.output_path();
     std::error_code ec;
     if (fs::exists(out_path, ec) && !plan.overwrite) {
@@ -373,6 +419,9 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
     const OutputFolder folder(platform::path_from_utf8(plan.destination), plan.subfolder);
     const SizeLimit limit = size_limit_for(rendering, plan);
     const FileTimes* times = plan.keep_dates ? &rendering.source_times() : nullptr;
+    std::optional<NeverLarger> never_larger;
+    if (plan.never_larger)
+        never_larger = never_larger_for(rendering, plan);
     Placement placed = Placement::placed;
     try {
         rendering.compute([&] {
@@ -386,7 +435,7 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
                     rendering.check_decoded();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
-                times, rendering.kept_metadata(), &limit);
+                times, rendering.kept_metadata(), &limit, never_larger ? &*never_larger : nullptr);
         });
     } catch (const vips::VError& e) {
         // Messages name the output as it was written, through the open folder.
@@ -402,6 +451,8 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
             throw;
         throw std::runtime_error(message);
     }
+    if (larger && never_larger)
+        *larger = never_larger->larger && placed == Placement::placed;
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
@@ -439,7 +490,8 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 }
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
-                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress) {
+                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress,
+                     bool* larger) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -455,7 +507,7 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
         std::optional<WrittenShare> share;
         if (progress && progress->advanced)
             share.emplace(rendering.picture().image, progress->advanced);
-        return write_rendering(rendering, plan, limits ? limits->sources : nullptr);
+        return write_rendering(rendering, plan, limits ? limits->sources : nullptr, larger);
     };
     if (error_text == ErrorText::shared) {
         try {

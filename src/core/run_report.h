@@ -47,6 +47,9 @@ struct RunReport {
     // With a largest file size, the formats written that it does not apply to ("PNG"), in the
     // order of the table of formats.
     std::vector<std::string> max_size_ignored;
+    // With "never larger", the files written that have more bytes than their source all the same
+    // (another format, a smaller size, metadata dropped), among `ok`.
+    int larger = 0;
 
     int finished() const { return ok + skipped + static_cast<int>(failures.size()); }
 };

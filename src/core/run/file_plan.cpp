@@ -56,6 +56,9 @@ FilePlan plan_file(const SettingsSnapshot& settings, const std::string& folder,
     plan.keep_dates = settings.keep_dates;
     plan.has_largest_size_ = settings.has_max_file_size;
     plan.largest_size_ = settings.max_file_size;
+    plan.never_larger = settings.never_larger;
+    plan.has_dpi = settings.has_dpi;
+    plan.dpi = settings.dpi;
     return plan;
 }
 
