@@ -1,6 +1,7 @@
 #include "image_conversion.h"
 
 #include "core/formats/byte_reading.h"
+#include "core/formats/resolution.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
@@ -264,7 +265,7 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     // the reader of its format.
     if (metadata != MetadataChoice::strip) {
         metadata_ = std::make_shared<const KeptMetadata>(
-            file, *info.format, metadata == MetadataChoice::keep_no_location);
+            file, *info.format, metadata == MetadataChoice::keep_no_location, dpi);
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -331,12 +332,8 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         picture_.palette = picture_.bilevel = false;
     }
     if (dpi > 0) {
-        // libvips keeps a resolution in pixels per millimetre, which each encoder writes in the
-        // unit its format holds.
-        const double per_mm = dpi / 25.4;
-        picture_.image = staged(LibraryStage::resize, [&] {
-            return picture_.image.copy(VImage::option()->set("xres", per_mm)->set("yres", per_mm));
-        });
+        picture_.image =
+            staged(LibraryStage::resize, [&] { return with_chosen_dpi(picture_.image, dpi); });
     }
     if (stop)
         picture_watch_.emplace(*stop, picture_.image);
