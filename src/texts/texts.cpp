@@ -61,8 +61,8 @@ const TextTable TR = {
          {"dpi_unit", "ppp"},
          {"acc_dpi", "Résolution en points par pouce"},
          {"tip_dpi",
-          "Résolution écrite dans chaque image JPEG, PNG, TIFF, WebP ou AVIF, de 1 à 10000 ppp ; "
-          "vide, celle de la source"},
+          "Résolution écrite dans chaque image JPEG, PNG, TIFF ou WebP, de 1 à 10000 ppp ; vide, "
+          "aucune n'est choisie"},
          {"preview_numbers_dpi", "{width} × {height} px, {dpi} ppp, {size} (source : {source})"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
@@ -260,8 +260,8 @@ const TextTable TR = {
           "  --never-larger               une sortie plus lourde que sa source, de même format,\n"
           "                               extension et taille, est la copie de la source (avec\n"
           "                               --metadata keep seulement) ; les autres sont comptées\n"
-          "  --dpi N                      résolution écrite, de 1 à 10000 ppp (JPEG, PNG, TIFF,\n"
-          "                               WebP, AVIF ; par défaut celle des pixels)\n"
+          "  --dpi N                      résolution écrite, de 1 à 10000 ppp, en JPEG, PNG, TIFF\n"
+          "                               et WebP (par défaut aucune n'est choisie)\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -459,8 +459,8 @@ const TextTable TR = {
          {"dpi_unit", "dpi"},
          {"acc_dpi", "Resolution in dots per inch"},
          {"tip_dpi",
-          "Resolution written into each JPEG, PNG, TIFF, WebP or AVIF image, from 1 to 10000 dpi; "
-          "empty, the source's"},
+          "Resolution written into each JPEG, PNG, TIFF or WebP image, from 1 to 10000 dpi; empty, "
+          "none is chosen"},
          {"preview_numbers_dpi", "{width} × {height} px, {dpi} dpi, {size} (source: {source})"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
@@ -642,8 +642,8 @@ const TextTable TR = {
           "  --never-larger               an output larger than its source, of the same format,\n"
           "                               extension and size, is a copy of the source (with\n"
           "                               --metadata keep only); the others are counted\n"
-          "  --dpi N                      resolution written, from 1 to 10000 dpi (JPEG, PNG,\n"
-          "                               TIFF, WebP, AVIF; by default the pixels' own)\n"
+          "  --dpi N                      resolution written, from 1 to 10000 dpi, into\n"
+          "                               JPEG, PNG, TIFF and WebP (by default none is chosen)\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
