@@ -200,7 +200,11 @@ TEST_F(Resolution, ThePreviewTellsItAndEncodesIt) {
                                                     PreviewDisplay::with_pixels, &cache);
         ASSERT_TRUE(result.ok()) << dpi;
         EXPECT_EQ(result.dpi, dpi);
-        EXPECT_EQ(jfif_of(result.encoded).x, dpi);
+        if (dpi > 0) {
+            EXPECT_EQ(jfif_of(result.encoded).x, dpi);
+        }
+        // What a render of its own, from nothing kept, encodes.
+        EXPECT_EQ(result.encoded, render_preview(settings, src.str(), "a.jpg").encoded) << dpi;
     }
     EXPECT_EQ(cache.hits(), 1u);
     settings.set_dpi("none");
