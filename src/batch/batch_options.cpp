@@ -1,5 +1,6 @@
 #include "batch_options.h"
 
+#include "core/control_escapes.h"
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 #include "texts/texts.h"
@@ -103,6 +104,36 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 
 }  // namespace
 
+void apply_preset(const BatchOptions& options, const Presets& presets, JobSettings& settings) {
+    if (!options.preset)
+        return;
+    const PresetSize* size = presets.find(*options.preset);
+    if (!size)
+        throw usage_error("batch_unknown_preset",
+                          {{"option", "--preset"}, {"name", *options.preset}});
+    if (size->width < 1 || size->height < 1) {
+        throw usage_error("batch_preset_too_small", {{"name", *options.preset},
+                                                     {"size", std::to_string(size->width) + "x" +
+                                                                  std::to_string(size->height)}});
+    }
+    if (!options.exact_given) {
+        settings.set_exact_width(std::to_string(size->width));
+        settings.set_exact_height(std::to_string(size->height));
+    }
+    if (!options.mode_given)
+        settings.set_mode("pad");
+}
+
+std::string preset_list(const Presets& presets) {
+    std::string list;
+    for (const std::string& name : preset_display_order(presets)) {
+        const PresetSize& size = *presets.find(name);
+        list += std::to_string(size.width) + "\t" + std::to_string(size.height) + "\t" +
+                escape_controls(name) + "\n";
+    }
+    return list;
+}
+
 std::string batch_usage() {
     std::vector<std::string_view> quality_formats;
     for (const ImageFormat* format : output_choices()) {
@@ -160,6 +191,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const std::string mode = next();
             require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
             settings.set_mode(mode);
+            result.mode_given = true;
         } else if (arg == "--percent") {
             const std::string percent = next();
             at_least_one(arg, percent);
@@ -172,6 +204,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const auto [w, h] = split_size(arg, next());
             settings.set_exact_width(w);
             settings.set_exact_height(h);
+            result.exact_given = true;
         } else if (arg == "--format") {
             const std::string format = next();
             require_one_of(arg, format, format_values());
@@ -243,14 +276,24 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const std::string metadata = next();
             require_one_of(arg, metadata, {"strip", "keep", "keep-no-location"});
             settings.set_metadata(metadata);
+        } else if (arg == "--preset") {
+            result.preset = next();
+        } else if (arg == "--list-presets") {
+            result.list_presets = true;
+        } else if (arg == "--report") {
+            result.report = next();
+            if (result.report.empty())
+                throw usage_error("batch_needs_value", {{"option", arg}});
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {
             add_operand(arg);
         }
     }
-    if (result.help || result.version)
+    if (result.help || result.version || result.list_presets)
         return result;
+    if (result.estimate && !result.report.empty())
+        throw usage_error("batch_report_estimate", {});
     if (positional.empty() || positional.size() > 2) {
         throw usage_error("batch_folders", {});
     }

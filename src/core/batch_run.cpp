@@ -8,6 +8,7 @@
 #include "core/writing/output_name.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/processors.h"
 #include "platform/utf8_paths.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ struct BatchRun::Tally {
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
     int larger = 0;
+    // By position in the file list; an entry no lane finished stays as stopped.
+    std::vector<SourceRecord> records;
 };
 
 namespace {
@@ -163,7 +166,7 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
     std::error_code ec;
     if (fs::equivalent(platform::path_from_utf8(src), platform::path_from_utf8(dst), ec))
         return 1;
-    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(std::thread::hardware_concurrency());
+    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(platform::usable_processors());
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
 }
 
@@ -177,6 +180,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     EntryWeight weight;
     uint64_t written = 0;  // the bytes of the output placed
     bool larger = false;   // with "never larger", more bytes than its source all the same
+    ConvertedSize sizes;
+    std::string output;  // the output placed
     if (entries[index].unreadable) {
         error = entries[index].became_link
                     ? Failure{FailureKind::folder_became_link, {}}
@@ -204,12 +209,12 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             outputs.check_output(plan);
             if (alone) {
                 outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
-                                       &larger);
+                                       &sizes, &larger);
             } else {
                 try {
                     std::shared_lock lanes(library_);
                     outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
-                                           &told, &larger);
+                                           &told, &sizes, &larger);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
@@ -217,7 +222,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                     // own.
                     std::unique_lock only_this(library_);
                     outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels,
-                                           &told, &larger);
+                                           &told, &sizes, &larger);
                 }
             }
         } catch (const std::exception& e) {
@@ -235,18 +240,27 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             if (const auto placed =
                     platform::status_of(plan.output_path(), platform::Links::not_followed, ec))
                 written = placed->size;
+            output = platform::utf8_of(plan.output_path());
         }
         weight.type = image_extension(name);
         weight.bytes = entries[index].bytes;
     }
     std::lock_guard lock(tally.mutex);
+    SourceRecord& record = tally.records[index];
+    record.width_in = sizes.source_width;
+    record.height_in = sizes.source_height;
     if (!outcome) {
         for (auto& [placeholder, value] : error.values)
             value = escape_controls(value);
+        record.outcome = SourceOutcome::failed;
+        record.error = english_text(error);
         tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
+        record.outcome = SourceOutcome::skipped;
         ++tally.skipped;
     } else {
+        record.outcome = SourceOutcome::written;
+        record.outputs.push_back({std::move(output), written, sizes.width, sizes.height});
         ++tally.ok;
         tally.bytes_written += written;
         if (ignored)
@@ -263,6 +277,9 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
                         const std::vector<ListedSource>& entries) {
     Tally tally;
     tally.errors.resize(entries.size());
+    tally.records.reserve(entries.size());
+    for (const auto& entry : entries)
+        tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
     const auto groups = groups_by_output(entries);
     const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
@@ -316,6 +333,8 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         report.failures.push_back(std::move(*entry));
     }
     report.dst = dst;
+    report.src = src;
+    report.sources = std::move(tally.records);
     report.total = static_cast<int>(entries.size());
     for (const ImageFormat& format : image_formats()) {
         if (tally.max_size_ignored.count(&format))

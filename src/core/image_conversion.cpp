@@ -278,12 +278,12 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     const int orientation = orientation_of(source);
     const Size stored{source.width(), source.height()};
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
+    source_width_ = stored.width;
+    source_height_ = stored.height;
     if (plan.never_larger) {
         // Kept open, so that the bytes copied are those decoded.
         opened_source_ = opened;
         source_format_ = info.format;
-        stored_width_ = stored.width;
-        stored_height_ = stored.height;
         const bool turned = orientation >= 5;
         upright_width_ = turned ? stored.height : stored.width;
         upright_height_ = turned ? stored.width : stored.height;
@@ -385,8 +385,8 @@ namespace {
 NeverLarger never_larger_for(const Rendering& rendering, const FilePlan& plan) {
     NeverLarger rule;
     rule.source = rendering.opened_source();
-    rule.stored_width = rendering.stored_width();
-    rule.stored_height = rendering.stored_height();
+    rule.stored_width = rendering.source_width();
+    rule.stored_height = rendering.source_height();
     const VImage& written = rendering.picture().image;
     rule.may_copy =
         rendering.source_format() == plan.known_format() &&
@@ -488,7 +488,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
                      const FileGuards* limits, uint64_t* pixels, const FileProgress* progress,
-                     bool* larger) {
+                     ConvertedSize* sizes, bool* larger) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -501,10 +501,21 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
             *pixels = rendering.source_pixels();
         if (progress && progress->opened)
             progress->opened(rendering.source_pixels());
+        if (sizes) {
+            sizes->source_width = rendering.source_width();
+            sizes->source_height = rendering.source_height();
+        }
         std::optional<WrittenShare> share;
         if (progress && progress->advanced)
             share.emplace(rendering.picture().image, progress->advanced);
-        return write_rendering(rendering, plan, limits ? limits->sources : nullptr, larger);
+        const Outcome outcome =
+            write_rendering(rendering, plan, limits ? limits->sources : nullptr, larger);
+        // The picture is what the output shows: its format changes its pixels, never its size.
+        if (sizes && outcome == Outcome::ok) {
+            sizes->width = rendering.picture().image.width();
+            sizes->height = rendering.picture().image.height();
+        }
+        return outcome;
     };
     if (error_text == ErrorText::shared) {
         try {

@@ -97,6 +97,9 @@ class Rendering {
 
     // Width times height of the source, as its decoder delivers it before any shrink on load.
     uint64_t source_pixels() const { return source_pixels_; }
+    // Its width and height as stored, before any turn upright or shrink on load.
+    int source_width() const { return source_width_; }
+    int source_height() const { return source_height_; }
 
     // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
     // made inside are dropped inside or kept until after compute returns. A library failure comes
@@ -137,14 +140,12 @@ class Rendering {
     // The same, to keep beyond the rendering's life.
     std::shared_ptr<const KeptMetadata> shared_metadata() const { return metadata_; }
 
-    // With the plan's "never larger", the source as it was opened, its format and its size as
-    // decoded, upright and as stored, for an output that becomes its bytes; null otherwise.
+    // With the plan's "never larger", the source as it was opened, its format and its size
+    // upright, for an output that becomes its bytes; null and 0 otherwise.
     const OpenedSource* opened_source() const { return opened_source_.get(); }
     const ImageFormat* source_format() const { return source_format_; }
     int upright_width() const { return upright_width_; }
     int upright_height() const { return upright_height_; }
-    int stored_width() const { return stored_width_; }
-    int stored_height() const { return stored_height_; }
 
     // The pixels prepared for the output, computed into memory once for the encodings that search
     // a quality, and held, under the stop's watch, until the rendering ends. Call inside compute.
@@ -171,8 +172,6 @@ class Rendering {
     const ImageFormat* source_format_ = nullptr;
     int upright_width_ = 0;
     int upright_height_ = 0;
-    int stored_width_ = 0;
-    int stored_height_ = 0;
     std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
@@ -184,6 +183,8 @@ class Rendering {
     vips::VImage held_;
     bool decoded_ = false;  // the source has already been read whole
     uint64_t source_pixels_ = 0;
+    int source_width_ = 0;
+    int source_height_ = 0;
     std::optional<StopSignal::Watch> source_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
@@ -227,16 +228,26 @@ struct FileProgress {
     std::function<void(double share)> advanced;
 };
 
+// The pixels of one conversion, for the run's report: the source's as stored, once it is open for
+// converting, and the output's, once written; 0 until then.
+struct ConvertedSize {
+    int source_width = 0;
+    int source_height = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Converts the plan's source into its output. Returns ok or skipped; every failure throws with
 // its message. A raised stop signal aborts it with a failure, and the file it was writing is not
 // left behind. With `pixels`, the source's width times height is stored there once the file is
 // open for converting (see Rendering::source_pixels), even if writing it then fails; a skipped
-// file, or one that fails before, leaves it alone. With `progress`, tells how it goes. With
-// `larger`, set when the output placed has more bytes than its source (see write_rendering).
+// file, or one that fails before, leaves it alone. With `progress`, tells how it goes; with
+// `sizes`, stores the pixels it met. With `larger`, set when the output placed has more bytes
+// than its source (see write_rendering).
 Outcome _process_one(const FilePlan& plan, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
                      uint64_t* pixels = nullptr, const FileProgress* progress = nullptr,
-                     bool* larger = nullptr);
+                     ConvertedSize* sizes = nullptr, bool* larger = nullptr);
 // The same for the file `name` (relative, it may lead through subfolders) of the folder `src` into
 // the folder `dst`, planned by one snapshot of the settings, taken as it starts.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

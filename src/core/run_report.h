@@ -29,6 +29,35 @@ struct FailedEntry {
     }
 };
 
+// One output a source gave: where it lies, its size as placed and its pixels.
+struct OutputRecord {
+    std::string path;  // the file in the destination, UTF-8 as the run formed it
+    uint64_t bytes = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What became of one entry of the run's list.
+enum class SourceOutcome {
+    written,  // its outputs were written
+    skipped,  // its output existed while overwriting was off
+    failed,   // nothing was written for it; `error` says why
+    stopped,  // the run was stopped before it finished, leaving nothing of it behind
+};
+
+// One small record per entry of the run, for a report a script reads: the names as they are, not
+// escaped (whoever prints them escapes them).
+struct SourceRecord {
+    std::string name;  // relative to the source folder, '/' between its subfolders
+    SourceOutcome outcome = SourceOutcome::stopped;
+    uint64_t bytes_in = 0;  // its size as listed; 0 for a folder
+    // Its pixels as stored, once the run opened it for converting; 0 before.
+    int width_in = 0;
+    int height_in = 0;
+    std::vector<OutputRecord> outputs;  // the files written for it
+    std::string error;                  // when failed: the failure in English, escaped
+};
+
 // How a run ended, reported once per started run.
 struct RunReport {
     int ok = 0;       // files written
@@ -47,6 +76,9 @@ struct RunReport {
     // With a largest file size, the formats written that it does not apply to ("PNG"), in the
     // order of the table of formats.
     std::vector<std::string> max_size_ignored;
+    // The source folder as used, and one record per entry, in the order of the list.
+    std::string src;
+    std::vector<SourceRecord> sources;
     // With "never larger", the files written that have more bytes than their source all the same
     // (another format, a smaller size, metadata dropped), among `ok`.
     int larger = 0;

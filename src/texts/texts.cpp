@@ -273,6 +273,11 @@ const TextTable TR = {
           "                               (par défaut 1000000000)\n"
           "  --estimate                   afficher la taille estimée des sorties, d'après un\n"
           "                               échantillon d'au plus 8 images, sans rien écrire\n"
+          "  --preset NOM                 la taille du préréglage NOM de la fenêtre en mode pad\n"
+          "                               (--mode et --exact donnés l'emportent)\n"
+          "  --list-presets               afficher les préréglages, un par ligne :\n"
+          "                               LARGEUR, tabulation, HAUTEUR, tabulation, NOM\n"
+          "  --report FICHIER.json        écrire à la fin un rapport JSON de la conversion\n"
           "  --help                       afficher cette aide\n"
           "  --version                    afficher la version\n"
           "\n"
@@ -282,7 +287,8 @@ const TextTable TR = {
           "  1    un fichier a échoué ; avec --estimate, aucune image de l'échantillon n'a pu\n"
           "       être convertie\n"
           "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
-          "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "       destination impossible à créer, un rapport impossible à écrire, ou une\n"
+          "       autre erreur qui arrête la commande\n"
           "  129  conversion arrêtée par SIGHUP (terminal fermé)\n"
           "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
           "  143  conversion arrêtée par SIGTERM\n"
@@ -316,6 +322,17 @@ const TextTable TR = {
          {"batch_err_dst", "Impossible de créer le dossier de destination : {e}"},
          {"batch_estimate_none",
           "Pas d'estimation : aucune image de l'échantillon n'a pu être convertie."},
+         {"batch_unknown_preset", "préréglage « {name} » inconnu pour {option}"},
+         {"batch_preset_too_small",
+          "le préréglage « {name} » a un côté de moins d'un pixel ({size})"},
+         {"batch_presets_unreadable",
+          "le fichier de préréglages {path} est illisible : les préréglages intégrés le "
+          "remplacent"},
+         {"batch_report_estimate", "--report ne va pas avec --estimate"},
+         {"batch_report_error", "Impossible d'écrire le rapport : {e}"},
+         {"save_report", "Enregistrer le rapport…"},
+         {"report_save_error", "Impossible d'enregistrer le rapport :\n{e}"},
+         {"report_file_filter", "Rapport JSON (*.json)"},
          {"open_folder_none",
           "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
           "{path}"},
@@ -653,6 +670,11 @@ const TextTable TR = {
           "                               (default 1000000000)\n"
           "  --estimate                   print the outputs' estimated size, from a sample of\n"
           "                               up to 8 images, and write nothing\n"
+          "  --preset NAME                the size of the window's preset NAME, in pad mode\n"
+          "                               (--mode and --exact given win over it)\n"
+          "  --list-presets               print the presets, one a line: WIDTH, a tab, HEIGHT,\n"
+          "                               a tab, NAME\n"
+          "  --report FILE.json           write a JSON report of the run at its end\n"
           "  --help                       show this help\n"
           "  --version                    show the version\n"
           "\n"
@@ -660,7 +682,8 @@ const TextTable TR = {
           "  0    every file was written or skipped; with --estimate, the estimate was printed\n"
           "  1    a file failed; with --estimate, no image of the sample could be converted\n"
           "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
-          "       cannot be created, or another error that stops the command\n"
+          "       cannot be created, a report that cannot be written, or another error that\n"
+          "       stops the command\n"
           "  129  the run was stopped by SIGHUP (the terminal closed)\n"
           "  130  the run was stopped by SIGINT (Control+C)\n"
           "  143  the run was stopped by SIGTERM\n"
@@ -691,6 +714,15 @@ const TextTable TR = {
           "{option} expects a width and a height of at least 1, got \"{value}\""},
          {"batch_err_dst", "The output folder cannot be created: {e}"},
          {"batch_estimate_none", "No estimate: no image of the sample could be converted."},
+         {"batch_unknown_preset", "unknown preset \"{name}\" for {option}"},
+         {"batch_preset_too_small", "preset \"{name}\" has a side below 1 pixel ({size})"},
+         {"batch_presets_unreadable",
+          "the presets file {path} cannot be read: the built-in presets stand in for it"},
+         {"batch_report_estimate", "--report does not go with --estimate"},
+         {"batch_report_error", "The report cannot be written: {e}"},
+         {"save_report", "Save the report…"},
+         {"report_save_error", "The report cannot be saved:\n{e}"},
+         {"report_file_filter", "JSON report (*.json)"},
          {"open_folder_none",
           "No program on this system is set to open folders. The folder is:\n{path}"},
          {"open_folder_self",

@@ -219,6 +219,10 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--dpi", "high", "a"},
         {"--dpi", "", "a"},
         {"--dpi"},
+        {"--preset"},
+        {"--report", "", "a"},
+        {"--report"},
+        {"--report", "r.json", "--estimate", "a"},
     };
     for (const auto& args : cases) {
         JobSettings s;
@@ -233,6 +237,78 @@ TEST(BatchOptions, RefusesBadUsage) {
         parse_batch_options({"--suffix", suffix, "a"}, t);
         EXPECT_EQ(t.suffix(), suffix);
     }
+}
+
+// A preset gives the exact size and the "pad" mode; --exact and --mode on the same command line win
+// over it, before or after it.
+TEST(BatchOptions, APresetGivesWhatTheCommandLineDoesNotSay) {
+    const Presets presets = {{"Banner", {820, 312}}, {"banner", {100, 50}}};
+    const struct {
+        std::vector<std::string> args;
+        std::string mode;
+        int width, height;
+    } cases[] = {
+        {{"--preset", "Banner", "a"}, "pad", 820, 312},
+        {{"--preset=banner", "a"}, "pad", 100, 50},  // case matters, as in the window
+        {{"--mode", "fit", "--preset", "Banner", "a"}, "fit", 820, 312},
+        {{"--preset", "Banner", "--mode", "percent", "a"}, "percent", 820, 312},
+        {{"--exact", "64x32", "--preset", "Banner", "a"}, "pad", 64, 32},
+        {{"--preset", "Banner", "--exact", "64x32", "--mode", "none", "a"}, "none", 64, 32},
+        {{"--mode", "fit", "a"}, "fit", 1080, 1080},  // no preset: nothing changes
+    };
+    for (const auto& c : cases) {
+        JobSettings s;
+        const BatchOptions o = parse_batch_options(c.args, s);
+        apply_preset(o, presets, s);
+        EXPECT_EQ(s.mode(), c.mode) << c.args.front();
+        EXPECT_EQ(s.exact_width(), c.width) << c.args.front();
+        EXPECT_EQ(s.exact_height(), c.height) << c.args.front();
+    }
+}
+
+TEST(BatchOptions, AnUnknownPresetOrOneTooSmallIsAUsageErrorNamingIt) {
+    const std::string saved = current_lang();
+    const Presets presets = {{"Banner", {820, 312}}, {"Flat", {820, 0}}};
+    const struct {
+        std::string name;
+        std::string en, fr;
+    } cases[] = {
+        {"BANNER", "unknown preset \"BANNER\" for --preset",
+         "préréglage « BANNER » inconnu pour --preset"},
+        {"", "unknown preset \"\" for --preset", "préréglage «  » inconnu pour --preset"},
+        {"Flat", "preset \"Flat\" has a side below 1 pixel (820x0)",
+         "le préréglage « Flat » a un côté de moins d'un pixel (820x0)"},
+    };
+    for (const char* lang : {"en", "fr"}) {
+        set_lang(lang);
+        for (const auto& c : cases) {
+            JobSettings s;
+            const BatchOptions o = parse_batch_options({"--preset", c.name, "a"}, s);
+            try {
+                apply_preset(o, presets, s);
+                ADD_FAILURE() << c.name;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()), lang == std::string("en") ? c.en : c.fr);
+            }
+            EXPECT_EQ(s.mode(), "percent") << c.name;  // nothing applied
+            EXPECT_EQ(s.exact_width(), 1080) << c.name;
+        }
+    }
+    set_lang(saved);
+}
+
+TEST(BatchOptions, ThePresetListIsOneLinePerPresetInTheWindowsOrder) {
+    const Presets presets = {
+        {"Story / Reel", {1080, 1920}}, {"banner\tcut\nhere", {820, 312}}, {"Avatar", {64, 64}}};
+    EXPECT_EQ(preset_list(presets),
+              "64\t64\tAvatar\n"
+              "820\t312\tbanner\\tcut\\nhere\n"
+              "1080\t1920\tStory / Reel\n");
+    EXPECT_EQ(preset_list({}), "");
+    JobSettings s;
+    const BatchOptions o = parse_batch_options({"--list-presets"}, s);
+    EXPECT_TRUE(o.list_presets);  // no folder needed
+    EXPECT_EQ(parse_batch_options({"--report=out/r.json", "a"}, s).report, "out/r.json");
 }
 
 // The command takes and lists JPEG XL only where libvips writes it.
@@ -293,6 +369,9 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
          "--max-file-size expects a size in bytes, or with k or M (300k, 1.5M), got \"12q\"",
          "--max-file-size attend une taille en octets, ou suivie de k ou M (300k, 1.5M), reçu « "
          "12q »"},
+        {{"--report", "r.json", "--estimate", "a"},
+         "--report does not go with --estimate",
+         "--report ne va pas avec --estimate"},
     };
     for (const char* lang : {"en", "fr"}) {
         set_lang(lang);

@@ -49,7 +49,7 @@ class NeverLarger : public ::testing::Test {
     Outcome convert(const std::string& name, bool& larger) {
         larger = false;
         return _process_one(plan_file(settings.parsed(), src.str(), dst.str(), name),
-                            ErrorText::own, nullptr, nullptr, nullptr, nullptr, &larger);
+                            ErrorText::own, nullptr, nullptr, nullptr, nullptr, nullptr, &larger);
     }
 
     TempDir src;
