@@ -270,6 +270,18 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
                                    {"e", t(failure_key(e.failure().kind), {{"text", also}})}});
             }
             settings.set_extra_outputs(std::move(extras));
+        } else if (arg == "--never-larger") {
+            settings.set_never_larger(true);
+        } else if (arg == "--dpi") {
+            const std::string dpi = next();
+            try {
+                parse_dpi(dpi);
+            } catch (const std::invalid_argument&) {
+                throw usage_error(
+                    "batch_range",
+                    {{"option", arg}, {"min", "1"}, {"max", std::to_string(MAX_DPI)}});
+            }
+            settings.set_dpi(dpi);
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg == "--no-enlarge") {

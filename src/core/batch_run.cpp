@@ -98,6 +98,7 @@ struct BatchRun::Tally {
     uint64_t bytes_written = 0;
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
+    int larger = 0;
     // By position in the file list; an entry no lane finished stays as stopped.
     std::vector<SourceRecord> records;
     // With extra outputs: the outputs counted one by one, and those that failed alone, by
@@ -202,6 +203,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
     uint64_t written = 0;  // the bytes of the output placed
+    bool larger = false;   // with "never larger", more bytes than its source all the same
     ConvertedSize sizes;
     std::string output;  // the output placed
     if (entries[index].unreadable) {
@@ -224,12 +226,12 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             outputs.check_output(plan);
             if (alone) {
                 outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
-                                       &sizes);
+                                       &sizes, &larger);
             } else {
                 try {
                     std::shared_lock lanes(library_);
                     outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
-                                           &told, &sizes);
+                                           &told, &sizes, &larger);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
@@ -237,7 +239,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
                     // own.
                     std::unique_lock only_this(library_);
                     outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels,
-                                           &told, &sizes);
+                                           &told, &sizes, &larger);
                 }
             }
         } catch (const std::exception& e) {
@@ -280,6 +282,8 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         tally.bytes_written += written;
         if (ignored)
             tally.max_size_ignored.insert(ignored);
+        if (larger)
+            ++tally.larger;
     }
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
@@ -471,6 +475,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     report.ok = tally.ok;
     report.skipped = tally.skipped;
     report.bytes_written = tally.bytes_written;
+    report.larger = tally.larger;
     for (size_t i = 0; i < entries.size(); ++i) {
         auto& entry = tally.errors[i];
         if (entry) {

@@ -121,6 +121,10 @@ const KindRow KINDS[] = {
     {FailureKind::extra_output_suffix_taken, "failure_extra_output_suffix_taken",
      "the suffix \"{text}\" would name two outputs of each image: every output needs a suffix of "
      "its own"},
+    {FailureKind::not_a_dpi, "failure_not_a_dpi",
+     "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
+    {FailureKind::source_changed_in_copy, "failure_source_changed_in_copy",
+     "the source changed while it was copied as its output"},
 };
 
 bool all_digits(std::string_view text) {

@@ -71,6 +71,8 @@ enum class FailureKind {
     bad_extra_output,
     too_many_extra_outputs,
     extra_output_suffix_taken,
+    not_a_dpi,
+    source_changed_in_copy,
 };
 
 // Placeholder name (without braces) -> its value, as the texts take them.

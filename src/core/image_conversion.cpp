@@ -1,6 +1,7 @@
 #include "image_conversion.h"
 
 #include "core/formats/byte_reading.h"
+#include "core/formats/resolution.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
@@ -198,6 +199,8 @@ bool alpha_is_opaque(const VImage& image) {
 void check_before_skipping(const FilePlan& plan) {
     const SourceFile file(plan.folder, plan.name);
     plan.metadata.get();  // a choice that does not read fails here too
+    if (plan.has_dpi)
+        plan.dpi.get();
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -313,9 +316,11 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
                      const FileGuards* limits)
     : stop_(stop) {
     const FilePlan& plan = *outputs.front();
-    const SourceFile file(plan.folder, plan.name);
+    const auto opened = std::make_shared<const SourceFile>(plan.folder, plan.name);
+    const SourceFile& file = *opened;
     source_times_ = file.times();
     const MetadataChoice metadata = plan.metadata.get();
+    const int dpi = plan.has_dpi ? plan.dpi.get() : 0;  // 0: what the pixels carry
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -334,7 +339,7 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
     // the reader of its format.
     if (metadata != MetadataChoice::strip) {
         metadata_ = std::make_shared<const KeptMetadata>(
-            file, *info.format, metadata == MetadataChoice::keep_no_location);
+            file, *info.format, metadata == MetadataChoice::keep_no_location, dpi);
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -349,6 +354,14 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
     source_width_ = stored.width;
     source_height_ = stored.height;
+    if (plan.never_larger) {
+        // Kept open, so that the bytes copied are those decoded.
+        opened_source_ = opened;
+        source_format_ = info.format;
+        const bool turned = orientation >= 5;
+        upright_width_ = turned ? stored.height : stored.width;
+        upright_height_ = turned ? stored.width : stored.height;
+    }
 
     if (several) {
         // Decoded once, at the largest size any output needs, and held: every output is
@@ -457,6 +470,10 @@ void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
         });
         picture_.palette = picture_.bilevel = false;
     }
+    if (const int dpi = plan.has_dpi ? plan.dpi.get() : 0; dpi > 0) {
+        picture_.image =
+            staged(LibraryStage::resize, [&] { return with_chosen_dpi(picture_.image, dpi); });
+    }
     if (stop_)
         picture_watch_.emplace(*stop_, picture_.image);
 }
@@ -499,7 +516,31 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     return write_rendering(rendering, plan_file(settings.parsed(), {}, dst, name), sources);
 }
 
-Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources) {
+namespace {
+
+// The rule for the plan's output: the source's bytes stand for it only where they are the same
+// kind of file (the format and the extension the output would have, the same pixel size) and
+// carry nothing the user asked to drop (the source's metadata all goes with them).
+NeverLarger never_larger_for(const Rendering& rendering, const FilePlan& plan) {
+    NeverLarger rule;
+    rule.source = rendering.opened_source();
+    rule.stored_width = rendering.source_width();
+    rule.stored_height = rendering.source_height();
+    const VImage& written = rendering.picture().image;
+    rule.may_copy =
+        rendering.source_format() == plan.known_format() &&
+        ascii_lower(split_name(platform::utf8_of(platform::path_from_utf8(plan.name).filename()))
+                        .extension) == plan.extension &&
+        written.width() == rendering.upright_width() &&
+        written.height() == rendering.upright_height() &&
+        plan.metadata.get() == MetadataChoice::keep && !plan.has_dpi;
+    return rule;
+}
+
+}  // namespace
+
+Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources,
+                        bool* larger) {
     const fs::path out_path = plan.output_path();
     std::error_code ec;
     if (fs::exists(out_path, ec) && !plan.overwrite) {
@@ -514,6 +555,9 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
     const OutputFolder folder(platform::path_from_utf8(plan.destination), plan.subfolder);
     const SizeLimit limit = size_limit_for(rendering, plan);
     const FileTimes* times = plan.keep_dates ? &rendering.source_times() : nullptr;
+    std::optional<NeverLarger> never_larger;
+    if (plan.never_larger)
+        never_larger = never_larger_for(rendering, plan);
     Placement placed = Placement::placed;
     try {
         rendering.compute([&] {
@@ -527,7 +571,7 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
                     rendering.check_decoded();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
-                times, rendering.kept_metadata(), &limit);
+                times, rendering.kept_metadata(), &limit, never_larger ? &*never_larger : nullptr);
         });
     } catch (const vips::VError& e) {
         // Messages name the output as it was written, through the open folder.
@@ -543,6 +587,8 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
             throw;
         throw std::runtime_error(message);
     }
+    if (larger && never_larger)
+        *larger = never_larger->larger && placed == Placement::placed;
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
@@ -581,7 +627,7 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
                      const FileGuards* limits, uint64_t* pixels, const FileProgress* progress,
-                     ConvertedSize* sizes) {
+                     ConvertedSize* sizes, bool* larger) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -602,7 +648,7 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
         if (progress && progress->advanced)
             share.emplace(rendering.picture().image, progress->advanced);
         const Outcome outcome =
-            write_rendering(rendering, plan, limits ? limits->sources : nullptr);
+            write_rendering(rendering, plan, limits ? limits->sources : nullptr, larger);
         // The picture is what the output shows: its format changes its pixels, never its size.
         if (sizes && outcome == Outcome::ok) {
             sizes->width = rendering.picture().image.width();

@@ -155,6 +155,13 @@ class Rendering {
     // The same, to keep beyond the rendering's life.
     std::shared_ptr<const KeptMetadata> shared_metadata() const { return metadata_; }
 
+    // With the plan's "never larger", the source as it was opened, its format and its size
+    // upright, for an output that becomes its bytes; null and 0 otherwise.
+    const OpenedSource* opened_source() const { return opened_source_.get(); }
+    const ImageFormat* source_format() const { return source_format_; }
+    int upright_width() const { return upright_width_; }
+    int upright_height() const { return upright_height_; }
+
     // The pixels prepared for the output, computed into memory once for the encodings that search
     // a quality, and held, under the stop's watch, until the rendering ends. Call inside compute.
     const vips::VImage& hold_in_memory(const vips::VImage& prepared);
@@ -179,6 +186,10 @@ class Rendering {
 
     StopSignal* stop_;
     FileTimes source_times_;
+    std::shared_ptr<const SourceFile> opened_source_;
+    const ImageFormat* source_format_ = nullptr;
+    int upright_width_ = 0;
+    int upright_height_ = 0;
     std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first, every image goes before the turn and the
     // memory is given back last.
@@ -209,9 +220,10 @@ std::unique_lock<std::mutex> pipeline_turn();
 // The second half: skips when something is at the plan's output path (in its destination, which
 // exists) and overwriting is off, else encodes the picture for the format and puts the file in
 // place whole. A source in subfolders ("2024/a.jpg") is written into the same folders of the
-// destination, made as needed.
+// destination, made as needed. With the plan's "never larger", `larger` is set when the output
+// placed has more bytes than its source.
 Outcome write_rendering(Rendering& rendering, const FilePlan& plan,
-                        const RunSources* sources = nullptr);
+                        const RunSources* sources = nullptr, bool* larger = nullptr);
 // The same for the source `name`, its output in `dst`, planned by a snapshot of the settings.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
@@ -280,11 +292,12 @@ std::vector<OutputOutcome> _process_outputs(const FilePlan& plan, ErrorText erro
 // left behind. With `pixels`, the source's width times height is stored there once the file is
 // open for converting (see Rendering::source_pixels), even if writing it then fails; a skipped
 // file, or one that fails before, leaves it alone. With `progress`, tells how it goes; with
-// `sizes`, stores the pixels it met.
+// `sizes`, stores the pixels it met. With `larger`, set when the output placed has more bytes
+// than its source (see write_rendering).
 Outcome _process_one(const FilePlan& plan, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
                      uint64_t* pixels = nullptr, const FileProgress* progress = nullptr,
-                     ConvertedSize* sizes = nullptr);
+                     ConvertedSize* sizes = nullptr, bool* larger = nullptr);
 // The same for the file `name` (relative, it may lead through subfolders) of the folder `src` into
 // the folder `dst`, planned by one snapshot of the settings, taken as it starts.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

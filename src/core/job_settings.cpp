@@ -159,6 +159,18 @@ uint64_t parse_file_size(std::string_view text) {
     return bytes;
 }
 
+int parse_dpi(std::string_view text) {
+    int dpi = 0;
+    try {
+        dpi = parse_number(text);
+    } catch (const std::invalid_argument&) {
+        throw InvalidSetting(FailureKind::not_a_dpi, std::string(text));
+    }
+    if (dpi < 1 || dpi > MAX_DPI)
+        throw InvalidSetting(FailureKind::not_a_dpi, std::string(text));
+    return dpi;
+}
+
 Rgb _hex_to_rgb(std::string_view hexcolor) {
     std::string_view rest = hexcolor;
     while (!rest.empty() && rest.front() == '#')
@@ -371,6 +383,10 @@ SettingsSnapshot JobSettings::parsed() const {
     }
     read.extra_outputs = Parsed<std::vector<ExtraOutput>>::of(
         [&] { return read_extra_outputs(fields.extra_outputs, fields.suffix, read.resize); });
+    read.never_larger = fields.never_larger;
+    read.has_dpi = !trim_ascii_blanks(fields.dpi).empty();
+    if (read.has_dpi)
+        read.dpi = Parsed<int>::of([&] { return parse_dpi(fields.dpi); });
     return read;
 }
 
@@ -456,6 +472,18 @@ void JobSettings::set_extra_outputs(std::vector<std::string> texts) {
     std::lock_guard lock(mutex_);
     fields_.extra_outputs = std::move(texts);
 }
+bool JobSettings::never_larger() const {
+    return get(&Fields::never_larger);
+}
+bool JobSettings::has_dpi() const {
+    return !trim_ascii_blanks(get(&Fields::dpi)).empty();
+}
+int JobSettings::dpi() const {
+    return parse_dpi(get(&Fields::dpi));
+}
+std::string JobSettings::dpi_text() const {
+    return get(&Fields::dpi);
+}
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);
 }
@@ -526,6 +554,12 @@ void JobSettings::set_recursive(bool value) {
 }
 void JobSettings::set_max_file_size(std::string text) {
     set(&Fields::max_file_size, std::move(text));
+}
+void JobSettings::set_never_larger(bool value) {
+    set(&Fields::never_larger, value);
+}
+void JobSettings::set_dpi(std::string text) {
+    set(&Fields::dpi, std::move(text));
 }
 void JobSettings::set_metadata(std::string value) {
     set(&Fields::metadata, std::move(value));

@@ -30,6 +30,12 @@ struct Rgb {
 uint64_t parse_file_size(std::string_view text);
 inline constexpr uint64_t MAX_FILE_SIZE = 1'000'000'000'000;
 
+// A resolution in dots per inch as typed: a whole number from 1 to MAX_DPI, blanks around it
+// ignored and a fractional part truncated as parse_number does. Anything else throws
+// std::invalid_argument with a message that names the text.
+int parse_dpi(std::string_view text);
+inline constexpr int MAX_DPI = 10000;
+
 // "#RRGGBB" (any number of leading '#', either case) to its three channels. Characters after the
 // sixth are ignored; a missing or non-hexadecimal pair throws std::invalid_argument.
 Rgb _hex_to_rgb(std::string_view hexcolor);
@@ -151,6 +157,9 @@ struct SettingsSnapshot {
     Parsed<uint64_t> max_file_size;
     // Empty for none (see read_extra_outputs).
     Parsed<std::vector<ExtraOutput>> extra_outputs;
+    bool never_larger = false;
+    bool has_dpi = false;
+    Parsed<int> dpi;
 };
 
 // The values that steer the conversion of each file. The window writes them on the UI thread while
@@ -205,6 +214,15 @@ class JobSettings {
     // Where "fill" mode cuts: one of fill_anchor_names(), "centre" by default; another text fails
     // the files converted in that mode.
     std::string anchor() const;
+    // Opt-in, off by default: an output that would have more bytes than its source, and is the
+    // same kind of file at the same pixel size, is its source's bytes instead (see FilePlan).
+    bool never_larger() const;
+    // Opt-in, empty by default: the resolution written into each output whose format holds one,
+    // in dots per inch. Empty text writes what the pixels carried; otherwise read by parse_dpi
+    // once per file, so a text that does not read fails the files only.
+    bool has_dpi() const;
+    int dpi() const;
+    std::string dpi_text() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -230,6 +248,8 @@ class JobSettings {
     void set_max_file_size(std::string text);
     void set_extra_outputs(std::vector<std::string> texts);
     void set_anchor(std::string value);
+    void set_never_larger(bool value);
+    void set_dpi(std::string text);
 
   private:
     struct Fields {
@@ -251,6 +271,8 @@ class JobSettings {
         std::string max_file_size;
         std::vector<std::string> extra_outputs;
         std::string anchor = "centre";
+        bool never_larger = false;
+        std::string dpi;
     };
 
     std::string get(std::string Fields::*field) const;

@@ -240,6 +240,10 @@ std::optional<std::string> cache_key(const FilePlan& plan, const FileGuards* lim
     key_part(key, resize.anchor, [&key](FillAnchor a) { key << int(a); });
     key_part(key, plan.background, [&key](Rgb c) { key << c.r << ' ' << c.g << ' ' << c.b; });
     key_part(key, plan.metadata, [&key](MetadataChoice m) { key << int(m); });
+    // A chosen resolution is marked on the prepared pixels.
+    key << plan.has_dpi << end;
+    if (plan.has_dpi)
+        key_part(key, plan.dpi, number);
     key << plan.extension << end << (limits ? limits->max_pixels : 0);
     return key.str();
 }
@@ -434,6 +438,7 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
         result.source_bytes =
             fs::file_size(platform::path_from_utf8(folder) / platform::path_from_utf8(name), ec);
         result.extension = plan.extension;
+        result.dpi = plan.has_dpi ? plan.dpi.get() : 0;
         const std::optional<std::string> key = cache && display == PreviewDisplay::with_pixels
                                                    ? cache_key(plan, limits)
                                                    : std::nullopt;

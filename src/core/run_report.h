@@ -82,6 +82,9 @@ struct RunReport {
     // The source folder as used, and one record per entry, in the order of the list.
     std::string src;
     std::vector<SourceRecord> sources;
+    // With "never larger", the files written that have more bytes than their source all the same
+    // (another format, a smaller size, metadata dropped), among `ok`.
+    int larger = 0;
 
     // With extra outputs ("also write"): how many each source was to give beside its own (0 for
     // none), and the outputs counted one by one, every source's own and extra ones. A source

@@ -44,6 +44,17 @@ Json options_json(const JobSettings& options) {
     json["keep_dates"] = options.keep_dates();
     json["metadata"] = text(options.metadata());
     json["recursive"] = options.recursive();
+    json["anchor"] = text(options.anchor());
+    json["never_larger"] = options.never_larger();
+    if (!options.has_dpi()) {
+        json["dpi"] = nullptr;
+    } else {
+        try {
+            json["dpi"] = options.dpi();
+        } catch (const std::invalid_argument&) {
+            json["dpi"] = text(options.dpi_text());
+        }
+    }
     Json also = Json::array();
     for (const std::string& extra : options.extra_outputs())
         also.push_back(text(extra));

@@ -78,6 +78,8 @@ std::string run_summary(const RunReport& report, std::size_t max_errors) {
             summary += "\n" + failures_text(report.failures.size());
     }
     summary += "\n" + t("dest", {{"dst", escape_controls(report.dst)}});
+    if (report.larger > 0)
+        summary += "\n" + t("done_larger", {{"n", std::to_string(report.larger)}});
     if (!report.failures.empty()) {
         summary += "\n\n" + t("errors");
         const std::size_t shown = std::min(report.failures.size(), max_errors);

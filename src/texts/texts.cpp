@@ -52,6 +52,18 @@ const TextTable TR = {
          {"max_size_ignored_comma", ", au "},
          {"max_size_ignored_and", " et au "},
          {"max_size_unreachable", "impossible d'atteindre {limit} : {size} en qualité {quality}"},
+         {"never_larger", "Jamais plus lourd que l'original"},
+         {"tip_never_larger",
+          "Une image écrite plus lourde que sa source, de même format et de même taille, est "
+          "remplacée par une copie de la source"},
+         {"done_larger", "{n} plus lourde(s) que l'original, laissée(s) telle(s) quelle(s)."},
+         {"dpi", "Résolution"},
+         {"dpi_unit", "ppp"},
+         {"acc_dpi", "Résolution en points par pouce"},
+         {"tip_dpi",
+          "Résolution écrite dans chaque image JPEG, PNG, TIFF ou WebP, de 1 à 10000 ppp ; vide, "
+          "aucune n'est choisie"},
+         {"preview_numbers_dpi", "{width} × {height} px, {dpi} ppp, {size} (source : {source})"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
          {"start_folder_unusable",
@@ -278,6 +290,11 @@ const TextTable TR = {
           "                               fill:LxH, FORMAT comme --format, SUFFIXE propre à\n"
           "                               cette sortie (fit:400x400:webp:_vignette) ; chaque\n"
           "                               source n'est décodée qu'une fois\n"
+          "  --never-larger               une sortie plus lourde que sa source, de même format,\n"
+          "                               extension et taille, est la copie de la source (avec\n"
+          "                               --metadata keep seulement) ; les autres sont comptées\n"
+          "  --dpi N                      résolution écrite, de 1 à 10000 ppp, en JPEG, PNG, TIFF\n"
+          "                               et WebP (par défaut aucune n'est choisie)\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -454,6 +471,9 @@ const TextTable TR = {
          {"decimal_size_units", "o Ko Mo"},
          {"binary_size_units", "Mio Gio"},
          {"meta_cannot_reread", "impossible de relire le fichier écrit : {e}"},
+         {"failure_not_a_dpi", "résolution de 1 à 10000 ppp attendue au lieu de « {text} »"},
+         {"failure_source_changed_in_copy",
+          "la source a changé pendant sa copie comme fichier de sortie"},
          {"size_units", "o ko Mo Go To"},
          {"decimal_mark", ","},
      }},
@@ -501,6 +521,18 @@ const TextTable TR = {
          {"max_size_ignored_comma", ", "},
          {"max_size_ignored_and", " and "},
          {"max_size_unreachable", "cannot reach {limit}: {size} at quality {quality}"},
+         {"never_larger", "Never larger than the original"},
+         {"tip_never_larger",
+          "A written image larger than its source, of the same format and size, is replaced by a "
+          "copy of the source"},
+         {"done_larger", "{n} larger than the original, left as encoded."},
+         {"dpi", "Resolution"},
+         {"dpi_unit", "dpi"},
+         {"acc_dpi", "Resolution in dots per inch"},
+         {"tip_dpi",
+          "Resolution written into each JPEG, PNG, TIFF or WebP image, from 1 to 10000 dpi; empty, "
+          "none is chosen"},
+         {"preview_numbers_dpi", "{width} × {height} px, {dpi} dpi, {size} (source: {source})"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
          {"start_folder_unusable",
@@ -709,6 +741,11 @@ const TextTable TR = {
           "                               times: SIZE percent:N, fit:WxH, pad:WxH or fill:WxH,\n"
           "                               FORMAT as for --format, SUFFIX this output's own\n"
           "                               (fit:400x400:webp:_thumb); each source is decoded once\n"
+          "  --never-larger               an output larger than its source, of the same format,\n"
+          "                               extension and size, is a copy of the source (with\n"
+          "                               --metadata keep only); the others are counted\n"
+          "  --dpi N                      resolution written, from 1 to 10000 dpi, into\n"
+          "                               JPEG, PNG, TIFF and WebP (by default none is chosen)\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
@@ -868,6 +905,8 @@ const TextTable TR = {
          {"decimal_size_units", "B KB MB"},
          {"binary_size_units", "MiB GiB"},
          {"meta_cannot_reread", "cannot read the file written: {e}"},
+         {"failure_not_a_dpi", "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
+         {"failure_source_changed_in_copy", "the source changed while it was copied as its output"},
          {"size_units", "B kB MB GB TB"},
          {"decimal_mark", "."},
      }},

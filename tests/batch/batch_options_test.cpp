@@ -158,6 +158,27 @@ TEST(BatchOptions, AlsoAddsExtraOutputsInOrderAndRefusesThemAtOnce) {
     }
 }
 
+TEST(BatchOptions, NeverLargerAndTheResolutionAreOptIn) {
+    JobSettings off;
+    parse_batch_options({"in"}, off);
+    EXPECT_FALSE(off.never_larger());
+    EXPECT_FALSE(off.has_dpi());
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--dpi", "300", "in"}, 300},     {{"--dpi=72", "in"}, 72},      {{"--dpi", "1", "in"}, 1},
+        {{"--dpi", "10000", "in"}, 10000}, {{"--dpi", "96.7", "in"}, 96},
+    };
+    for (const auto& [args, dpi] : cases) {
+        JobSettings s;
+        parse_batch_options(args, s);
+        EXPECT_TRUE(s.has_dpi()) << args[0];
+        EXPECT_EQ(s.dpi(), dpi) << args[0];
+    }
+    JobSettings on;
+    parse_batch_options({"--never-larger", "in"}, on);
+    EXPECT_TRUE(on.never_larger());
+    EXPECT_FALSE(on.has_dpi());
+}
+
 TEST(BatchOptions, OnlyTheFolderOperandsGoThroughTheirNames) {
     const struct {
         std::vector<std::string> args;
@@ -265,6 +286,12 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--max-file-size", "1e99", "a"},
         {"--max-file-size", "1.5G", "a"},
         {"--max-file-size"},
+        {"--dpi", "0", "a"},
+        {"--dpi", "10001", "a"},
+        {"--dpi", "-72", "a"},
+        {"--dpi", "high", "a"},
+        {"--dpi", "", "a"},
+        {"--dpi"},
         {"--preset"},
         {"--report", "", "a"},
         {"--report"},

@@ -113,6 +113,9 @@ TEST(RunReportJson, OptionsAreNumbersWhereTheyReadAndTheTextOtherwise) {
          "max_file_size", "lots"},
         {"the mode", &JobSettings::set_mode, "pad", "mode", "pad"},
         {"a suffix not UTF-8", &JobSettings::set_suffix, "_caf\xe9", "suffix", "_caf\\xe9"},
+        {"a resolution", &JobSettings::set_dpi, "300", "dpi", 300},
+        {"a resolution that does not read", &JobSettings::set_dpi, "many", "dpi", "many"},
+        {"an anchor", &JobSettings::set_anchor, "attention", "anchor", "attention"},
     };
     for (const auto& c : cases) {
         JobSettings settings;
@@ -126,7 +129,8 @@ TEST(RunReportJson, OptionsAreNumbersWhereTheyReadAndTheTextOtherwise) {
         "max_height": 1080, "exact_width": 1080, "exact_height": 1080, "format": "jpg",
         "quality": 85, "background": "#FFFFFF", "suffix": "", "overwrite": false,
         "no_enlarge": false, "keep_dates": false, "metadata": "strip", "recursive": false,
-        "max_file_size": null, "also": []})"));
+        "max_file_size": null, "anchor": "centre", "never_larger": false, "dpi": null,
+        "also": []})"));
 }
 
 TEST(RunReportJson, NamesStayAsTheyAreAndBytesNotUtf8AreEscaped) {

@@ -68,6 +68,9 @@ FilePlan plan_file(const SettingsSnapshot& settings, const std::string& folder,
         }
         return extras;
     });
+    plan.never_larger = settings.never_larger;
+    plan.has_dpi = settings.has_dpi;
+    plan.dpi = settings.dpi;
     return plan;
 }
 

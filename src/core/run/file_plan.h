@@ -34,6 +34,12 @@ struct FilePlan {
     Parsed<MetadataChoice> metadata;
     bool overwrite = false;
     bool keep_dates = false;
+    // An output larger than its source becomes the source's bytes where it may (see
+    // NeverLarger in writing/never_larger.h).
+    bool never_larger = false;
+    // The resolution written, in dots per inch; not set for what the pixels carry.
+    bool has_dpi = false;
+    Parsed<int> dpi;
 
     // The output's format; throws the failure a run reports when no format takes its extension.
     const ImageFormat& format() const { return *format_.get(); }
