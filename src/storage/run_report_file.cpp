@@ -27,6 +27,18 @@ Json number_or_text(const std::string& typed) {
     }
 }
 
+// An opt-in value: null when not given, its value when it reads, else the text as typed.
+template <typename Read>
+Json optional_value(bool given, Read read, const std::string& typed) {
+    if (!given)
+        return nullptr;
+    try {
+        return read();
+    } catch (const std::invalid_argument&) {
+        return text(typed);
+    }
+}
+
 Json options_json(const JobSettings& options) {
     Json json = Json::object();
     json["mode"] = text(options.mode());
@@ -46,28 +58,15 @@ Json options_json(const JobSettings& options) {
     json["recursive"] = options.recursive();
     json["anchor"] = text(options.anchor());
     json["never_larger"] = options.never_larger();
-    if (!options.has_dpi()) {
-        json["dpi"] = nullptr;
-    } else {
-        try {
-            json["dpi"] = options.dpi();
-        } catch (const std::invalid_argument&) {
-            json["dpi"] = text(options.dpi_text());
-        }
-    }
+    json["dpi"] = optional_value(
+        options.has_dpi(), [&] { return options.dpi(); }, options.dpi_text());
     Json also = Json::array();
     for (const std::string& extra : options.extra_outputs())
         also.push_back(text(extra));
     json["also"] = std::move(also);
-    if (!options.has_max_file_size()) {
-        json["max_file_size"] = nullptr;
-    } else {
-        try {
-            json["max_file_size"] = options.max_file_size();
-        } catch (const std::invalid_argument&) {
-            json["max_file_size"] = text(options.max_file_size_text());
-        }
-    }
+    json["max_file_size"] = optional_value(
+        options.has_max_file_size(), [&] { return options.max_file_size(); },
+        options.max_file_size_text());
     return json;
 }
 
