@@ -1,6 +1,11 @@
 #include "preview.h"
 
 #include "core/formats/own_output.h"
+#include "core/reading/decode_watch.h"
+#include "core/reading/identification.h"
+#include "core/reading/source_file.h"
+#include "core/reading/source_opening.h"
+#include "core/rendering/resize_plan.h"
 #include "core/run/memory_estimate.h"
 #include "core/run/vips_runtime.h"
 #include "core/writing/output_writer.h"
@@ -423,6 +428,40 @@ void keep_for_next(PreviewCache& cache, const std::string& key, HeldPixels held,
     cache.keep(std::move(entry));
 }
 
+// The extra outputs' sizes by the conversion's own steps, from the size and orientation the
+// decoder announces: the file is opened once more, and never decoded for them.
+std::vector<PreviewResult::ExtraOutputSize> extra_output_sizes(const FilePlan& plan) {
+    std::vector<PreviewResult::ExtraOutputSize> sizes;
+    if (!plan.has_extra_outputs())
+        return sizes;
+    try {
+        const SourceFile file(plan.folder, plan.name);
+        const SourceInfo info = identify_source(file);
+        Size stored;
+        int orientation = 1;
+        {
+            // Opening and dropping a pipeline take their turn, as every Rendering does.
+            const std::unique_lock<std::mutex> turn = pipeline_turn();
+            const DecodeWatch watch;
+            const VImage source = open_source(file, info, watch);
+            stored = {source.width(), source.height()};
+            if (source.get_typeof("orientation") != 0)
+                orientation = source.get_int("orientation");
+        }
+        if (orientation < 1 || orientation > 8)
+            orientation = 1;
+        for (const FilePlan& extra : plan.extra_outputs()) {
+            const ResizeSteps steps = resize_steps(extra.resize, stored, orientation, false);
+            const Size written = steps.plan.written().value_or(steps.upright);
+            sizes.push_back({extra.output_file, written.width, written.height});
+        }
+    } catch (const std::exception&) {
+        // The main output already tells what fails; the extra sizes are left out.
+        return {};
+    }
+    return sizes;
+}
+
 }  // namespace
 
 PreviewResult render_preview(const JobSettings& settings, const std::string& folder,
@@ -455,6 +494,7 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
         // A stop met inside one of libvips' caches leaves black tiles rather than a failure.
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
+        result.extra_outputs = extra_output_sizes(plan);
     } catch (const std::exception& e) {
         const Failure failure =
             stop && stop->raised() ? Failure{FailureKind::stopped, {}} : conversion_failure(e);

@@ -47,6 +47,15 @@ struct PreviewResult {
     int height = 0;
     uint64_t source_bytes = 0;  // the source file's size
     int dpi = 0;                // the resolution written, in dots per inch; 0 when none is chosen
+    // Each extra output the settings ask for, in order: its file name and the size the run would
+    // write it at, by its own mode and numbers over the source's size and orientation as its
+    // header tells them. Empty without extra outputs, or when they or the header do not read.
+    struct ExtraOutputSize {
+        std::string file;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<ExtraOutputSize> extra_outputs;
 
     // For display, the same size as each other: the output decoded back from `encoded`, and the
     // source as resized for it (scaled and padded, but not encoded, its transparency kept where

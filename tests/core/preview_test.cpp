@@ -1,6 +1,7 @@
 // The preview of one file and the run's estimate: the bytes a run would write, produced in memory
 // only, shown decoded beside the source, and scaled from a sample to the whole run.
 #include "core/preview.h"
+#include "core/run/file_plan.h"
 #include "core/run/vips_runtime.h"
 #include "core/run_estimate.h"
 
@@ -336,6 +337,58 @@ TEST_F(Preview, FromKeptPixelsItsBytesAreStillThoseTheRunWrites) {
         EXPECT_TRUE(shown.output.pixels == anew.output.pixels) << what;
         EXPECT_TRUE(shown.source.pixels == anew.source.pixels) << what;
     }
+}
+
+// Each extra output's size is the one the run writes, by its own mode over the source upright,
+// never enlarging where the main output does not, and its name the run's; a bad list gives none.
+TEST_F(Preview, TellsTheSizeAndNameOfEachExtraOutputAsTheRunWritesThem) {
+    save_by_name(gradient(300, 200), src / "a.png");
+    // Stored 300 x 200 and turned upright to 200 x 300.
+    write_photo_with_metadata(gradient(300, 200), (src / "photo.jpg").string());
+    settings.set_mode("fit");
+    settings.set_max_width("120");
+    settings.set_max_height("120");
+    const std::vector<std::string> extras = {"percent:50:png:_half", "fit:100x100:keep:_fit",
+                                             "pad:64x32:jpg:_pad", "fill:90x40:jpg:_fill",
+                                             "fit:1000x1000:jpg:_large"};
+    for (const bool no_enlarge : {false, true}) {
+        settings.set_no_enlarge(no_enlarge);
+        settings.set_extra_outputs({extras.begin(), extras.end() - 1});
+        if (no_enlarge)
+            settings.set_extra_outputs({extras.begin() + 1, extras.end()});
+        for (const char* name : {"a.png", "photo.jpg"}) {
+            const std::string what = std::string(name) + (no_enlarge ? " never enlarged" : "");
+            const PreviewResult shown = preview(name);
+            ASSERT_TRUE(shown.ok()) << what;
+            const FilePlan plan = plan_file(settings.parsed(), src.str(), dst.str(), name);
+            std::vector<size_t> all;
+            for (size_t i = 0; i <= plan.extra_outputs().size(); ++i)
+                all.push_back(i);
+            settings.set_overwrite(true);
+            const std::vector<OutputOutcome> outcomes =
+                _process_outputs(plan, ErrorText::own, nullptr, nullptr, nullptr, nullptr, all);
+            ASSERT_EQ(outcomes.size(), plan.extra_outputs().size() + 1) << what;
+            ASSERT_EQ(shown.extra_outputs.size(), plan.extra_outputs().size()) << what;
+            for (size_t i = 0; i < shown.extra_outputs.size(); ++i) {
+                const PreviewResult::ExtraOutputSize& extra = shown.extra_outputs[i];
+                const VImage written = output(plan.extra_outputs()[i].output_file);
+                EXPECT_EQ(extra.file, plan.extra_outputs()[i].output_file) << what;
+                EXPECT_EQ(extra.width, written.width()) << what << " " << extra.file;
+                EXPECT_EQ(extra.height, written.height()) << what << " " << extra.file;
+            }
+        }
+    }
+    // The turned photo's percentage halves its upright sides.
+    settings.set_no_enlarge(false);
+    settings.set_extra_outputs({"percent:50:png:_half"});
+    const PreviewResult half = preview("photo.jpg");
+    ASSERT_EQ(half.extra_outputs.size(), 1u);
+    EXPECT_EQ(half.extra_outputs[0].width, 100);
+    EXPECT_EQ(half.extra_outputs[0].height, 150);
+    settings.set_extra_outputs({"nonsense"});
+    EXPECT_TRUE(preview("a.png").extra_outputs.empty());
+    settings.set_extra_outputs({});
+    EXPECT_TRUE(preview("a.png").extra_outputs.empty());
 }
 
 // Whatever changes the pixels before the encoder renders the file again, and so does another
