@@ -24,6 +24,7 @@ class UnattendedDialogs : public Dialogs {
         return std::nullopt;
     }
     QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString choose_save_file(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
         return std::nullopt;
     }

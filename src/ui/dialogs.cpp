@@ -72,6 +72,10 @@ QString QtDialogs::choose_folder(QWidget* parent, const QString& title,
     return QFileDialog::getExistingDirectory(parent, title, start_folder);
 }
 
+QString QtDialogs::choose_save_file(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+}
+
 std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& title,
                                                const QColor& initial) {
     const QColor colour = QColorDialog::getColor(initial, parent, title);

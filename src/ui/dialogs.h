@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,9 @@ struct SummaryContent {
     QString copy_label;         // the button that puts the error lines on the clipboard
     bool warning = false;       // some files failed
     QString time_taken = {};    // a line under the message
+    // A button that saves the run's report, left open for more; none when the label is empty.
+    QString save_report_label = {};
+    std::function<void(QWidget* box)> save_report = {};
 };
 
 // Every modal dialog the window opens goes through here, so tests can script the answers.
@@ -39,6 +43,10 @@ class Dialogs {
     // An empty text when cancelled.
     virtual QString choose_folder(QWidget* parent, const QString& title,
                                   const QString& start_folder) = 0;
+    // The name of a file to write, under a filter such as "JSON report (*.json)"; an empty text
+    // when cancelled.
+    virtual QString choose_save_file(QWidget* parent, const QString& title,
+                                     const QString& filter) = 0;
     // Nothing when cancelled.
     virtual std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                                 const QColor& initial) = 0;
@@ -68,6 +76,7 @@ class QtDialogs : public Dialogs {
                                     const QString& prompt) override;
     QString choose_folder(QWidget* parent, const QString& title,
                           const QString& start_folder) override;
+    QString choose_save_file(QWidget* parent, const QString& title, const QString& filter) override;
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                         const QColor& initial) override;
     SummaryChoice summary(QWidget* parent, const SummaryContent& content) override;

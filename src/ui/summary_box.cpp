@@ -81,6 +81,12 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
             accept();
         });
     }
+    if (!content.save_report_label.isEmpty() && content.save_report) {
+        save_report_button_ =
+            buttons->addButton(content.save_report_label, QDialogButtonBox::ActionRole);
+        connect(save_report_button_, &QPushButton::clicked, this,
+                [this, save = content.save_report] { save(this); });
+    }
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
     ok->setDefault(true);
     ok->setFocus();

@@ -25,6 +25,8 @@ class SummaryBox : public QDialog {
     // Null when nothing was written.
     QPushButton* open_folder_button() const { return open_folder_button_; }
     QLabel* time_taken() const { return time_taken_; }
+    // Null when the run left no report to save.
+    QPushButton* save_report_button() const { return save_report_button_; }
 
   private:
     bool open_folder_chosen_ = false;
@@ -32,6 +34,7 @@ class SummaryBox : public QDialog {
     QPushButton* copy_button_ = nullptr;
     QPushButton* open_folder_button_ = nullptr;
     QLabel* time_taken_ = nullptr;
+    QPushButton* save_report_button_ = nullptr;
 };
 
 }  // namespace tolvane

@@ -21,7 +21,8 @@ namespace tolvane::testing {
 class ScriptedDialogs : public Dialogs {
   public:
     struct Call {
-        std::string kind;  // "error", "info", "yes_no", "text", "folder", "colour", "open_folder"
+        std::string kind;  // "error", "info", "yes_no", "text", "folder", "save_file", "colour",
+                           // "open_folder"
         QString title;
         QString text;             // the message, prompt, start folder or initial colour
         QString details = {};     // a summary's details area
@@ -33,11 +34,14 @@ class ScriptedDialogs : public Dialogs {
     std::deque<bool> yes_no;
     std::deque<std::optional<QString>> texts;
     std::deque<QString> folders;
+    std::deque<QString> save_files;
     std::deque<std::optional<QColor>> colours;
     // Summaries are closed unless the script says otherwise.
     std::deque<SummaryChoice> summary_choices;
     // Called as a summary is shown, at the very moment the run's end is handled.
     std::function<void()> on_summary;
+    // The last summary shown, whole: its buttons' actions can be pressed from there.
+    SummaryContent last_summary;
     std::vector<Call> calls;
 
     std::vector<Call> of_kind(const std::string& kind) const {
@@ -68,6 +72,10 @@ class ScriptedDialogs : public Dialogs {
         calls.push_back({"folder", title, start});
         return next(folders, QString{}, "folder chooser");
     }
+    QString choose_save_file(QWidget*, const QString& title, const QString& filter) override {
+        calls.push_back({"save_file", title, filter});
+        return next(save_files, QString{}, "file chooser");
+    }
     std::optional<QColor> choose_colour(QWidget*, const QString& title,
                                         const QColor& initial) override {
         calls.push_back({"colour", title, initial.name(QColor::HexRgb)});
@@ -78,6 +86,7 @@ class ScriptedDialogs : public Dialogs {
     SummaryChoice summary(QWidget*, const SummaryContent& content) override {
         calls.push_back({"info", content.title, content.message, content.error_lines.join("\n"),
                          content.open_folder_label, content.warning, content.time_taken});
+        last_summary = content;
         if (on_summary)
             on_summary();
         if (summary_choices.empty())
