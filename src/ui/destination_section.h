@@ -11,6 +11,7 @@ class DestinationSection : public FolderSection {
     using FolderSection::FolderSection;
 
     void retranslate();
+    void add_keys(ControlMap& w);
 };
 
 }  // namespace tolvane

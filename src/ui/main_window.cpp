@@ -15,6 +15,7 @@
 #include "ui/preview_window.h"
 #include "ui/resize_section.h"
 #include "ui/run_bar.h"
+#include "ui/run_time_text.h"
 #include "ui/source_section.h"
 #include "ui/window_texts.h"
 
@@ -160,13 +161,8 @@ void TolvaneApp::_build_ui() {
 
     w["scroll"] = scroll_;
     w["lang_cb"] = lang_cb_;
-    w["f1"] = source_;
-    w["e_src"] = source_->field;
-    w["b_src"] = source_->browse;
-    w["lb_found"] = source_->found_line;
-    w["f2"] = destination_;
-    w["e_dst"] = destination_->field;
-    w["b_dst"] = destination_->browse;
+    source_->add_keys(w);
+    destination_->add_keys(w);
     resize_->add_keys(w);
     format_->add_keys(w);
     naming_->add_keys(w);

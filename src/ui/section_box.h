@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/control_escapes.h"
+
 #include <QFont>
 #include <QGroupBox>
 #include <QString>
@@ -7,8 +9,6 @@
 #include <iostream>
 #include <map>
 #include <string>
-
-#include "core/control_escapes.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace tolvane {
 namespace {
@@ -30,6 +32,13 @@ void SourceSection::retranslate(bool drops_taken) {
     retranslate_folder(tq("src_frame") + (drops_taken ? tq("src_dnd") : QString()), "src_frame",
                        "tip_src", "tip_browse_src");
     images_found->apply_language();
+}
+
+void SourceSection::add_keys(ControlMap& w) {
+    w["f1"] = this;
+    w["e_src"] = field;
+    w["b_src"] = browse;
+    w["lb_found"] = found_line;
 }
 
 }  // namespace tolvane

@@ -17,6 +17,7 @@ class SourceSection : public FolderSection {
 
     // The title names drops only where the platform can deliver them.
     void retranslate(bool drops_taken);
+    void add_keys(ControlMap& w);
 
     QLabel* const found_line;
     ImagesFoundLine* const images_found;  // a child of the section's owner
