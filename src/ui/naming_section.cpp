@@ -91,7 +91,7 @@ void NamingSection::add_more_options() {
         grid->addWidget(*box, cell / 2, cell % 2);
         ++cell;
         connect(*box, &QCheckBox::toggled, this,
-                [this, set = field.second](bool on) { (settings_.*set)(on); });
+                [&settings = settings_, set = field.second](bool on) { (settings.*set)(on); });
     }
     // The metadata choice: the values are the job's, the shown texts follow the language.
     auto* metadata_row = new QHBoxLayout;

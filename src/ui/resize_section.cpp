@@ -76,7 +76,9 @@ NumberField* ResizeSection::add_number(QHBoxLayout* line, int maximum, int chars
     field->set_text_value(QString::fromStdString(initial));
     add(line, field);
     connect(field, &NumberField::text_value_changed, this,
-            [this, store](const QString& text) { (settings_.*store)(text.toStdString()); });
+            [&settings = settings_, store](const QString& text) {
+                (settings.*store)(text.toStdString());
+            });
     return field;
 }
 
