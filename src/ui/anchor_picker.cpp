@@ -1,9 +1,13 @@
 #include "anchor_picker.h"
 
+#include "core/job_settings.h"
+#include "ui/button_words.h"
+#include "ui/mnemonics.h"
 #include "ui/window_texts.h"
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -47,23 +51,6 @@ constexpr PixelChoice PIXEL_CHOICES[] = {
     {"entropy", "anchor_entropy", "tip_anchor_entropy"},
 };
 
-// The arrow a button of the grid shows, drawn in the button's text colour: as an icon rather than
-// as text, since it is no word to take a keyboard letter from, and a screen reader says the words
-// of its name instead.
-QIcon arrow_icon(const QString& arrow, const QWidget* button) {
-    const int side = button->fontMetrics().height();
-    const qreal ratio = button->devicePixelRatioF();
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(button->font());
-    painter.setPen(button->palette().color(QPalette::ButtonText));
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, arrow);
-    painter.end();
-    return QIcon(pixmap);
-}
-
 // Buttons and labels read "&" as a keyboard mnemonic; the texts mean it literally.
 QString literal(QString text) {
     return text.replace('&', "&&");
@@ -85,12 +72,14 @@ AnchorPicker::AnchorPicker(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < int(std::size(GRID)); ++i) {
         auto* button = new QToolButton(this);
         button->setCheckable(true);
-        button->setIcon(arrow_icon(QString::fromUtf8(GRID[i].arrow), button));
+        // The arrow, as an icon rather than as text: it is no word to take a keyboard letter
+        // from, and a screen reader says the words of its name instead.
+        button->setIcon(sign_icon(QString::fromUtf8(GRID[i].arrow), button));
         button->setProperty("anchor", GRID[i].anchor);
         // Square, a little taller than a line of text: a grid that reads as the image's parts.
-        const int side = button->fontMetrics().height() + 10;
+        const int side = button->fontMetrics().height() + 6;
         button->setFixedSize(side, side);
-        button->setIconSize(QSize(side - 10, side - 10));
+        button->setIconSize(QSize(side - 6, side - 6));
         button->installEventFilter(this);
         group_->addButton(button);
         grid->addWidget(button, i / 3, i % 3);
@@ -204,6 +193,85 @@ bool AnchorPicker::eventFilter(QObject* watched, QEvent* event) {
     next->setChecked(true);
     next->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+AnchorChooser::AnchorChooser(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    label_ = new QLabel(this);
+    layout->addWidget(label_);
+    choice_ = new QLabel(this);
+    layout->addWidget(choice_);
+    button_ = new QToolButton(this);
+    button_->setArrowType(Qt::DownArrow);
+    layout->addWidget(button_);
+    label_->setBuddy(button_);
+
+    // A window of its own, which gives its choices their keyboard letters.
+    popup_ = new QFrame(nullptr, Qt::Popup);
+    static_cast<QFrame*>(popup_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* inside = new QVBoxLayout(popup_);
+    inside->setContentsMargins(6, 6, 6, 6);
+    picker_ = new AnchorPicker(popup_);
+    // The popup opens beside the label that names it.
+    picker_->label()->hide();
+    inside->addWidget(picker_);
+    popup_->installEventFilter(this);
+
+    connect(button_, &QToolButton::clicked, this, &AnchorChooser::open_picker);
+    connect(picker_, &AnchorPicker::anchor_changed, this, [this](const std::string& name) {
+        show_choice();
+        Q_EMIT anchor_changed(name);
+    });
+    // A click chooses and is done; the arrow keys choose as they go and leave it open.
+    for (const std::string_view name : fill_anchor_names()) {
+        connect(picker_->button_of(std::string(name)), &QAbstractButton::clicked, popup_,
+                &QWidget::close);
+    }
+}
+
+AnchorChooser::~AnchorChooser() {
+    delete popup_;
+}
+
+void AnchorChooser::open_picker() {
+    popup_->adjustSize();
+    popup_->move(button_->mapToGlobal(QPoint(0, button_->height())));
+    popup_->show();
+    if (QAbstractButton* chosen = picker_->button_of(picker_->anchor()))
+        chosen->setFocus(Qt::PopupFocusReason);
+}
+
+bool AnchorChooser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popup_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            popup_->close();
+            return true;
+        }
+    }
+    if (watched == popup_ && event->type() == QEvent::Hide)
+        button_->setFocus(Qt::PopupFocusReason);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnchorChooser::show_choice() {
+    const std::string name = picker_->anchor();
+    std::string key = "anchor_" + name;
+    std::replace(key.begin(), key.end(), '-', '_');
+    choice_->setText(tq(key));
+    // The button shows no words: it is named by what it opens and what is chosen.
+    button_->setAccessibleName(tq("anchor") + " " + tq(key));
+}
+
+void AnchorChooser::retranslate() {
+    label_->setText(tq("anchor"));
+    picker_->retranslate();
+    assign_mnemonics({picker_->pixel_choices().begin(), picker_->pixel_choices().end()});
+    for (QWidget* part : std::initializer_list<QWidget*>{label_, choice_, button_})
+        part->setToolTip(tq("tip_anchor"));
+    show_choice();
 }
 
 }  // namespace tolvane

@@ -51,4 +51,40 @@ class AnchorPicker : public QWidget {
     std::vector<QRadioButton*> pixel_choices_;
 };
 
+// The part kept as the resize section shows it, in one line: its name, and a button that opens the
+// picker under it. A click on a choice, Return or Escape closes the picker; the arrow keys choose
+// as they move.
+class AnchorChooser : public QWidget {
+    Q_OBJECT
+  public:
+    explicit AnchorChooser(QWidget* parent = nullptr);
+    ~AnchorChooser() override;
+
+    std::string anchor() const { return picker_->anchor(); }
+    void set_anchor(const std::string& name) { picker_->set_anchor(name); }
+    void retranslate();
+
+    QLabel* label() const { return label_; }
+    QLabel* choice() const { return choice_; }
+    QToolButton* button() const { return button_; }
+    QWidget* popup() const { return popup_; }
+    AnchorPicker* picker() const { return picker_; }
+
+  Q_SIGNALS:
+    void anchor_changed(const std::string& name);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void open_picker();
+    void show_choice();
+
+    QLabel* label_ = nullptr;
+    QLabel* choice_ = nullptr;
+    QToolButton* button_ = nullptr;
+    QWidget* popup_ = nullptr;
+    AnchorPicker* picker_ = nullptr;
+};
+
 }  // namespace tolvane

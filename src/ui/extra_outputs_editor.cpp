@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/job_settings.h"
 #include "core/writing/output_name.h"
+#include "ui/button_words.h"
 #include "ui/number_field.h"
 #include "ui/window_texts.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSize>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,10 +35,6 @@ constexpr std::pair<const char*, const char*> MODES[] = {
 constexpr int PRESET_ROLE =
     Qt::UserRole + 1;  // an item of the size list that is a preset: its size
 
-QString literal(QString text) {
-    return text.replace('&', "&&");
-}
-
 int char_width(const QWidget* widget, int chars) {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
 }
@@ -48,12 +46,17 @@ const QString BAD_FRAME = "QFrame#extra_output { border: 2px solid #b3261e; bord
 ExtraOutputsEditor::ExtraOutputsEditor(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(0);
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     heading_ = new QLabel(this);
     top->addWidget(heading_);
-    add_ = new QPushButton(this);
+    // As tall as the check box beside it, so that the row keeps the height of the others.
+    add_ = new QToolButton(this);
+    add_->setAutoRaise(true);
+    // A sign, its words in its tooltip and its name: the window has no keyboard letter left.
+    add_->setIcon(sign_icon("+", add_));
+    add_->setFixedHeight(add_->fontMetrics().height());
     top->addWidget(add_);
     top->addStretch();
     layout->addLayout(top);
@@ -61,7 +64,7 @@ ExtraOutputsEditor::ExtraOutputsEditor(QWidget* parent) : QWidget(parent) {
     rows_layout_->setContentsMargins(0, 0, 0, 0);
     rows_layout_->setSpacing(2);
     layout->addLayout(rows_layout_);
-    connect(add_, &QPushButton::clicked, this, [this] {
+    connect(add_, &QToolButton::clicked, this, [this] {
         add_row();
         // The keyboard goes on in the row just added.
         rows_.back().size->setFocus(Qt::OtherFocusReason);
@@ -275,8 +278,8 @@ void ExtraOutputsEditor::show_problem(const std::optional<Problem>& problem) {
 void ExtraOutputsEditor::retranslate() {
     heading_->setText(tq("also_write"));
     heading_->setToolTip(tq("also_write_tip"));
-    add_->setText(literal(tq("also_write_add")));
-    add_->setToolTip(tq("also_write_tip"));
+    add_->setAccessibleName(tq("also_write_add"));
+    add_->setToolTip(tq("also_write_add"));
     for (int i = 0; i < row_count(); ++i) {
         Row& row = rows_[size_t(i)];
         for (int item = 0; item < int(std::size(MODES)); ++item)

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tolvane {
@@ -64,7 +65,7 @@ class ExtraOutputsEditor : public QWidget {
         QString mode = "fit";  // the mode the row's size names
     };
     const Row& row(int index) const { return rows_.at(size_t(index)); }
-    QPushButton* add_button() const { return add_; }
+    QToolButton* add_button() const { return add_; }
     QLabel* heading() const { return heading_; }
     // The row chooses its size by mode: one of "percent", "fit", "pad", "fill".
     void set_row_mode(int index, const QString& mode);
@@ -81,7 +82,7 @@ class ExtraOutputsEditor : public QWidget {
     void after_rows_changed();
 
     QLabel* heading_ = nullptr;
-    QPushButton* add_ = nullptr;
+    QToolButton* add_ = nullptr;
     QVBoxLayout* rows_layout_ = nullptr;
     std::vector<Row> rows_;
     std::vector<PresetChoice> presets_;

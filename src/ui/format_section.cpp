@@ -2,6 +2,7 @@
 #include "core/formats.h"
 #include "core/job_settings.h"
 #include "ui/mnemonics.h"
+#include "ui/resolution_field.h"
 #include "ui/window_texts.h"
 
 #include <QButtonGroup>
@@ -63,6 +64,14 @@ FormatSection::FormatSection(QWidget* parent, JobSettings& settings)
         settings_.set_quality(value);
         quality_value->setText(QString::number(settings_.quality()));
     });
+    // The resolution written into each output, beside the quality: both are the encoder's.
+    quality_row->addSpacing(24);
+    dpi = add(quality_row, new ResolutionField(this));
+    dpi->set_text_value(QString::fromStdString(settings.dpi_text()));
+    connect(dpi, &ResolutionField::text_value_changed, this,
+            [&settings = settings_](const QString& text) {
+                settings.set_dpi(text.trimmed().toStdString());
+            });
     quality_row->addStretch();
 
     // The colour: a swatch, a chooser and the two usual ones; the window handles the buttons.
@@ -102,6 +111,7 @@ void FormatSection::retranslate() {
     setTitle(literal(tq("format_frame")));
     keep_format->setText(literal(tq("keep_format")));
     quality_label->setText(tq("quality"));
+    dpi->retranslate();
     background_label->setText(tq("bg_label"));
     pick_colour->setText(literal(tq("pick_color")));
     white->setText(literal(tq("white")));
@@ -135,6 +145,7 @@ void FormatSection::add_keys(ControlMap& w) {
     w["lb_qual"] = quality_label;
     w["sl_quality"] = quality;
     w["qlabel"] = quality_value;
+    w["dpi"] = dpi;
     w["lb_bg"] = background_label;
     w["bg_preview"] = swatch;
     w["b_color"] = pick_colour;

@@ -13,6 +13,7 @@ class QSlider;
 namespace tolvane {
 
 class JobSettings;
+class ResolutionField;
 
 // What the images become: the output format, the quality and the background colour under
 // transparent parts and padding. Every control writes its value into the job's settings.
@@ -35,6 +36,8 @@ class FormatSection : public SectionBox {
     QLabel* quality_label = nullptr;
     QSlider* quality = nullptr;
     QLabel* quality_value = nullptr;
+    // Empty for none; the window refuses a start with a text that is no resolution.
+    ResolutionField* dpi = nullptr;
     QLabel* background_label = nullptr;
     QLabel* swatch = nullptr;
     QPushButton* pick_colour = nullptr;

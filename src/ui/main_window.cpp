@@ -5,15 +5,19 @@
 #include "texts/size_texts.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
+#include "ui/anchor_picker.h"
 #include "ui/desktop_identity.h"
 #include "ui/destination_section.h"
 #include "ui/escape_key.h"
+#include "ui/extra_outputs_editor.h"
 #include "ui/format_section.h"
 #include "ui/mnemonics.h"
 #include "ui/naming_section.h"
 #include "ui/number_field.h"
 #include "ui/preview_window.h"
+#include "ui/report_saving.h"
 #include "ui/resize_section.h"
+#include "ui/resolution_field.h"
 #include "ui/run_bar.h"
 #include "ui/run_time_text.h"
 #include "ui/source_section.h"
@@ -33,6 +37,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -327,8 +332,8 @@ void TolvaneApp::assign_window_mnemonics() {
     // The preview's buttons live in a window of their own, which gives them their letters.
     buttons.removeIf([this](const QAbstractButton* button) { return button->window() != root; });
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             naming_->more, naming_->no_enlarge, naming_->keep_dates, naming_->recursive,
-             naming_->max_size_on, naming_->preview}) {
+             resize_->fill_mode, naming_->more, naming_->no_enlarge, naming_->keep_dates,
+             naming_->recursive, naming_->max_size_on, naming_->preview}) {
         buttons.removeOne(button);
         buttons.append(button);
     }
@@ -359,7 +364,25 @@ void TolvaneApp::start_flow() {
         field->setFocus();
         return;
     }
+    if (!format_->dpi->usable()) {
+        dialogs_.error(root, tq("err"),
+                       tq("dpi_refused", {{"text", format_->dpi->text_value().toStdString()},
+                                          {"why", format_->dpi->unusable_text().toStdString()}}));
+        format_->dpi->field()->setFocus();
+        return;
+    }
+    if (const auto problem = naming_->extra_outputs->check(settings.suffix())) {
+        if (!naming_->more->isChecked())
+            naming_->more->click();
+        dialogs_.error(root, tq("err"), problem->text);
+        naming_->extra_outputs->row(problem->row).size->setFocus();
+        return;
+    }
+    // What the report names as the run's settings: as they stand at its start.
+    auto options = std::make_shared<const JobSettings>(settings);
     const StartResult start = run_.start(src_dir().toStdString(), dst_dir().toStdString());
+    if (start.check == StartCheck::started)
+        run_options_ = std::move(options);
     switch (start.check) {
         case StartCheck::bad_source:
             dialogs_.error(root, tq("err"), tq("err_src"));
@@ -456,6 +479,12 @@ void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds
         content.open_folder_label = tq("open_folder");
     content.copy_label = tq("copy_errors");
     content.warning = !report.failures.empty();
+    if (run_options_) {
+        content.save_report_label = literal(tq("save_report"));
+        content.save_report = [this, report, options = run_options_](QWidget* box) {
+            guarded("report", [&] { save_report_asked(box, dialogs_, report, *options); });
+        };
+    }
     if (dialogs_.summary(root, content) == SummaryChoice::open_folder)
         dialogs_.open_folder(root, q(report.dst));
 }

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,8 @@ class TolvaneApp : public QObject {
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
     QtTranslations qt_texts_;
     RunController run_;
+    // The settings the last run started with, for its report.
+    std::shared_ptr<const JobSettings> run_options_;
     RecentState recent_;
     PreviewWindow* preview_ = nullptr;  // a window of its own, child of root
 };

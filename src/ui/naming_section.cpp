@@ -2,6 +2,8 @@
 #include "core/job_settings.h"
 #include "core/writing/output_name.h"
 #include "texts/size_texts.h"
+#include "ui/button_words.h"
+#include "ui/extra_outputs_editor.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/window_texts.h"
@@ -46,6 +48,7 @@ NamingSection::NamingSection(QWidget* parent, JobSettings& settings)
     connect(suffix, &QLineEdit::textChanged, this, [this](const QString& text) {
         settings_.set_suffix(text.toStdString());
         show_suffix_warning();
+        check_extra_outputs();
     });
     auto* over_row = add_row(2);
     overwrite = new QCheckBox(this);
@@ -76,7 +79,8 @@ void NamingSection::add_more_options() {
     auto* grid = new QGridLayout(more_box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(2);
+    // Rows as close as check boxes allow: the window shows them all without scrolling.
+    grid->setVerticalSpacing(0);
     const std::pair<QCheckBox**,
                     std::pair<bool (JobSettings::*)() const, void (JobSettings::*)(bool)>>
         options[] = {
@@ -111,10 +115,22 @@ void NamingSection::add_more_options() {
     connect(metadata, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.set_metadata(metadata->itemData(index).toString().toStdString());
     });
+    // Never larger ends the row of the largest size.
+    never_larger = new QCheckBox(more_box);
+    never_larger->setChecked(settings_.never_larger());
+    connect(never_larger, &QCheckBox::toggled, this,
+            [&settings = settings_](bool on) { settings.set_never_larger(on); });
     add_max_size_row(grid, cell / 2 + 1);
     // Under the size, shown while its text is not a size the run can use.
     max_size_warning = warning_line(more_box);
     grid->addWidget(max_size_warning, cell / 2 + 2, 0, 1, 3);
+    // The extra outputs, a row each once added, under a line of their own.
+    extra_outputs = new ExtraOutputsEditor(more_box);
+    grid->addWidget(extra_outputs, cell / 2 + 3, 0, 1, 3);
+    connect(extra_outputs, &ExtraOutputsEditor::changed, this, [this] {
+        settings_.set_extra_outputs(extra_outputs->texts());
+        check_extra_outputs();
+    });
     grid->setColumnStretch(2, 1);
     more_box->setVisible(false);
     rows()->addWidget(more_box);
@@ -133,6 +149,10 @@ void NamingSection::add_max_size_row(QGridLayout* grid, int row) {
     max_size_unit->addItem(QString(), QString("k"));
     max_size_unit->addItem(QString(), QString("M"));
     line->addWidget(max_size_unit);
+    line->addSpacing(16);
+    line->addWidget(never_larger);
+    never_larger_words = new ButtonWords(never_larger, more_box);
+    line->addWidget(never_larger_words);
     line->addStretch();
     const auto store = [this] {
         max_size->setEnabled(max_size_on->isChecked());
@@ -149,7 +169,7 @@ void NamingSection::add_max_size_row(QGridLayout* grid, int row) {
     connect(max_size_on, &QCheckBox::toggled, this, store);
     connect(max_size, &NumberField::text_value_changed, this, store);
     connect(max_size_unit, &QComboBox::currentIndexChanged, this, store);
-    grid->addLayout(line, row, 0, 1, 2);
+    grid->addLayout(line, row, 0, 1, 3);
 }
 
 // A suffix that would send the outputs out of their folder: the line under the field says so, as
@@ -192,6 +212,11 @@ void NamingSection::show_max_size_warning() {
     max_size->setAccessibleDescription(usable ? QString() : max_size_unusable_text());
 }
 
+void NamingSection::check_extra_outputs() {
+    if (extra_outputs)  // else still being built
+        extra_outputs->check(settings_.suffix());
+}
+
 void NamingSection::retranslate() {
     setTitle(literal(tq("naming_frame")));
     suffix_label->setText(tq("suffix"));
@@ -230,8 +255,13 @@ void NamingSection::retranslate() {
          }) {
         control->setToolTip(tq(tip));
     }
+    never_larger_words->set_words(tq("never_larger"));
+    never_larger->setToolTip(tq("tip_never_larger"));
+    never_larger_words->setToolTip(tq("tip_never_larger"));
+    extra_outputs->retranslate();
     show_suffix_warning();
     show_max_size_warning();
+    check_extra_outputs();
 }
 
 void NamingSection::add_keys(ControlMap& w) {
@@ -252,6 +282,9 @@ void NamingSection::add_keys(ControlMap& w) {
     w["max_size"] = max_size;
     w["cb_max_size_unit"] = max_size_unit;
     w["lb_max_size_warning"] = max_size_warning;
+    w["cb_never_larger"] = never_larger;
+    w["lb_never_larger"] = never_larger_words;
+    w["also_write"] = extra_outputs;
 }
 
 }  // namespace tolvane

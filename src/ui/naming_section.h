@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace tolvane {
 
+class ButtonWords;
+class ExtraOutputsEditor;
 class JobSettings;
 class NumberField;
 
@@ -46,6 +48,13 @@ class NamingSection : public SectionBox {
     NumberField* max_size = nullptr;
     QComboBox* max_size_unit = nullptr;
     QLabel* max_size_warning = nullptr;
+    QCheckBox* never_larger = nullptr;
+    ButtonWords* never_larger_words = nullptr;
+    ExtraOutputsEditor* extra_outputs = nullptr;
+
+    // The extra outputs read against the suffix as it stands: the first row that does not is
+    // shown as such (see ExtraOutputsEditor::check).
+    void check_extra_outputs();
 
   private:
     void add_more_options();

@@ -1,6 +1,8 @@
 // The preset row of the main window: choosing, adding, replacing and deleting named exact sizes.
 #include "texts/texts.h"
+#include "ui/extra_outputs_editor.h"
 #include "ui/main_window.h"
+#include "ui/naming_section.h"
 #include "ui/number_field.h"
 #include "ui/resize_section.h"
 #include "ui/window_texts.h"
@@ -49,6 +51,14 @@ void TolvaneApp::_refresh_preset_combo(const std::string& select_name) {
     const auto at = std::find(_preset_names_order.begin(), _preset_names_order.end(), select_name);
     const bool selected = !select_name.empty() && at != _preset_names_order.end();
     preset_combo->setCurrentIndex(selected ? int(at - _preset_names_order.begin()) : -1);
+    // The extra outputs offer the same sizes.
+    std::vector<ExtraOutputsEditor::PresetChoice> choices;
+    for (const std::string& name : _preset_names_order) {
+        const PresetSize size = *presets.find(name);
+        choices.push_back(
+            {QString::fromStdString(preset_label(name, size)), size.width, size.height});
+    }
+    naming_->extra_outputs->set_presets(choices);
 }
 
 void TolvaneApp::_apply_preset() {
@@ -58,7 +68,8 @@ void TolvaneApp::_apply_preset() {
     const PresetSize size = *presets.find(_preset_names_order[size_t(index)]);
     resize_->exact_width->set_text_value(QString::number(size.width));
     resize_->exact_height->set_text_value(QString::number(size.height));
-    set_mode("pad");
+    // An exact size: filled where fill is chosen, else padded.
+    set_mode(QString::fromStdString(mode_after_preset(settings.mode())));
 }
 
 void TolvaneApp::_add_preset() {

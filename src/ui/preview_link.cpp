@@ -1,6 +1,7 @@
 // The preview window seen from the main window: opened by its button or F3, told of every change
 // of the settings and folders, and of the runs.
 #include "ui/destination_section.h"
+#include "ui/extra_outputs_editor.h"
 #include "ui/format_section.h"
 #include "ui/main_window.h"
 #include "ui/naming_section.h"
@@ -38,6 +39,8 @@ void TolvaneApp::follow_job_changes() {
         for (auto* list : area->findChildren<QComboBox*>())
             connect(list, &QComboBox::currentIndexChanged, this, changed);
     }
+    // Rows of extra outputs come and go: the list tells of every change of its own.
+    connect(naming_->extra_outputs, &ExtraOutputsEditor::changed, this, changed);
     const auto folders = [this] {
         if (preview_)
             preview_->set_folders(src_dir(), dst_dir());

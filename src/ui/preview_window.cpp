@@ -501,10 +501,20 @@ void PreviewWindow::show_numbers() {
         return;
     }
     const PreviewResult& result = *shown_result_;
-    numbers_->setText(tq("preview_numbers", {{"width", number(result.width)},
-                                             {"height", number(result.height)},
-                                             {"size", file_size_text(shown_output_bytes_)},
-                                             {"source", file_size_text(result.source_bytes)}}));
+    TextValues values = {{"width", number(result.width)},
+                         {"height", number(result.height)},
+                         {"size", file_size_text(shown_output_bytes_)},
+                         {"source", file_size_text(result.source_bytes)}};
+    if (result.dpi > 0)
+        values["dpi"] = number(result.dpi);
+    QString line = tq(result.dpi > 0 ? "preview_numbers_dpi" : "preview_numbers", values);
+    // Each extra output on a line of its own, by the name the run gives it.
+    for (const PreviewResult::ExtraOutputSize& extra : result.extra_outputs) {
+        line += '\n' + tq("preview_extra_size", {{"name", escape_controls(extra.file)},
+                                                 {"width", number(extra.width)},
+                                                 {"height", number(extra.height)}});
+    }
+    numbers_->setText(line);
 }
 
 void PreviewWindow::show_estimate_text() {

@@ -1,5 +1,7 @@
 #include "ui/resize_section.h"
 #include "core/job_settings.h"
+#include "ui/anchor_picker.h"
+#include "ui/button_words.h"
 #include "ui/mnemonics.h"
 #include "ui/number_field.h"
 #include "ui/window_texts.h"
@@ -53,8 +55,18 @@ ResizeSection::ResizeSection(QWidget* parent, JobSettings& settings)
 
     auto* row5 = add_row(2);
     none_mode = add_mode(row5, "none");
+    row5->addSpacing(24);
+    // Fill takes the exact size above; the part it keeps matters in that mode only.
+    fill_mode = add_mode(row5, "fill");
+    fill_words = add(row5, new ButtonWords(fill_mode, this));
+    anchor = add(row5, new AnchorChooser(this));
+    anchor->set_anchor(settings.anchor());
     row5->addStretch();
+    connect(anchor, &AnchorChooser::anchor_changed, this,
+            [&settings = settings_](const std::string& name) { settings.set_anchor(name); });
+    connect(fill_mode, &QRadioButton::toggled, anchor, &QWidget::setEnabled);
     set_mode(QString::fromStdString(settings.mode()));
+    anchor->setEnabled(fill_mode->isChecked());
 }
 
 QRadioButton* ResizeSection::add_mode(QHBoxLayout* line, const char* mode) {
@@ -105,6 +117,8 @@ void ResizeSection::retranslate() {
     add_preset->setText(literal(tq("add_preset")));
     delete_preset->setText(literal(tq("delete_preset")));
     none_mode->setText(literal(tq("no_resize")));
+    fill_words->set_words(tq("fill"));
+    anchor->retranslate();
     // Fields without a visible label of their own are named; the preset list by its label.
     for (const auto& [field, key] :
          {std::pair{percent, "acc_percent"}, std::pair{max_width, "acc_max_width"},
@@ -127,6 +141,8 @@ void ResizeSection::retranslate() {
              {add_preset, "tip_add_preset"},
              {delete_preset, "tip_delete_preset"},
              {none_mode, "tip_none"},
+             {fill_mode, "tip_fill"},
+             {fill_words, "tip_fill"},
          }) {
         control->setToolTip(tq(tip));
     }
@@ -149,6 +165,9 @@ void ResizeSection::add_keys(ControlMap& w) {
     w["b_add_preset"] = add_preset;
     w["b_del_preset"] = delete_preset;
     w["rb_none"] = none_mode;
+    w["rb_fill"] = fill_mode;
+    w["lb_fill"] = fill_words;
+    w["anchor"] = anchor;
 }
 
 }  // namespace tolvane

@@ -11,6 +11,8 @@ class QRadioButton;
 
 namespace tolvane {
 
+class AnchorChooser;
+class ButtonWords;
 class JobSettings;
 class NumberField;
 
@@ -42,6 +44,10 @@ class ResizeSection : public SectionBox {
     QPushButton* add_preset = nullptr;
     QPushButton* delete_preset = nullptr;
     QRadioButton* none_mode = nullptr;
+    // "Fill (crop)": the exact size above, covered and cut at the part kept.
+    QRadioButton* fill_mode = nullptr;
+    ButtonWords* fill_words = nullptr;
+    AnchorChooser* anchor = nullptr;
 
   private:
     QRadioButton* add_mode(QHBoxLayout* line, const char* mode);

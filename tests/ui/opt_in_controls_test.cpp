@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <string>
 #include <vector>
@@ -259,8 +260,11 @@ TEST(ExtraOutputs, EveryControlOfARowIsNamedWithItsNumberInBothLanguages) {
         set_lang(lang);
         editor.retranslate();
         EXPECT_EQ(editor.heading()->text(), tq("also_write")) << lang;
-        EXPECT_EQ(editor.add_button()->toolTip(), tq("also_write_tip")) << lang;
-        EXPECT_EQ(shown_text(editor.add_button()->text()), tq("also_write_add")) << lang;
+        EXPECT_EQ(editor.heading()->toolTip(), tq("also_write_tip")) << lang;
+        // A sign without words: they are its name and its tooltip.
+        EXPECT_TRUE(editor.add_button()->text().isEmpty());
+        EXPECT_EQ(editor.add_button()->accessibleName(), tq("also_write_add")) << lang;
+        EXPECT_EQ(editor.add_button()->toolTip(), tq("also_write_add")) << lang;
         for (int i = 0; i < editor.row_count(); ++i) {
             const ExtraOutputsEditor::Row& row = editor.row(i);
             const auto name = [&](const char* key) {
