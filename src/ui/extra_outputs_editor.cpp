@@ -136,6 +136,13 @@ void ExtraOutputsEditor::add_row() {
     row.first->set_text_value("800");
     row.second->set_text_value("800");
     row.format->setCurrentIndex(row.format->count() - 1);
+    // The Tab key goes through the row after the one above it, or after the add button.
+    QWidget* before = rows_.empty() ? static_cast<QWidget*>(add_) : rows_.back().remove;
+    for (QWidget* next : std::initializer_list<QWidget*>{row.size, row.first, row.second,
+                                                         row.format, row.suffix, row.remove}) {
+        setTabOrder(before, next);
+        before = next;
+    }
     rows_.push_back(row);
     Row& added = rows_.back();
     fill_size_list(added);

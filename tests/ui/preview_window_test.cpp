@@ -5,7 +5,9 @@
 #include "texts/images_found.h"
 #include "texts/texts.h"
 #include "ui/compare_view.h"
+#include "ui/extra_outputs_editor.h"
 #include "ui/number_field.h"
+#include "ui/resolution_field.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
@@ -672,6 +674,55 @@ TEST(CompareView, TransparentPartsShowACheckerboardAndOpaquePicturesHideIt) {
         EXPECT_EQ(seen.count(empty.rgb()), 0u);
     }
     EXPECT_EQ(colours_on_picture(opaque, opaque, 0), std::set<QRgb>{QColor(Qt::green).rgb()});
+}
+
+// The numbers line tells the resolution chosen and each extra output by its name and size, and
+// the estimate counts the extra outputs' bytes too.
+TEST_F(PreviewTest, TheNumbersTellTheResolutionAndEachExtraOutputAndTheEstimateCountsThem) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg"}, 400, 300);
+    PreviewWindow& preview = open_preview(src);
+    TolvaneApp& a = *app;
+    ASSERT_TRUE(wait_until([&] { return estimates > 0; }));
+    const uint64_t alone = preview.shown_estimate().value().bytes_out;
+    const QString plain = text_of(preview.w.at("lb_numbers"));
+    EXPECT_FALSE(plain.contains('\n'));
+
+    auto* extras = static_cast<ExtraOutputsEditor*>(a.w.at("also_write"));
+    extras->add_row();
+    extras->set_row_mode(0, "fit");
+    extras->row(0).first->set_text_value("100");
+    extras->row(0).second->set_text_value("100");
+    extras->row(0).suffix->setText("_small");
+    extras->add_row();
+    extras->set_row_mode(1, "fill");
+    extras->row(1).first->set_text_value("64");
+    extras->row(1).second->set_text_value("32");
+    extras->row(1).suffix->setText("_strip");
+    static_cast<ResolutionField*>(a.w.at("dpi"))->set_text_value("150");
+    const int estimated = estimates;
+    ASSERT_TRUE(rendered_after_change(preview));
+    ASSERT_TRUE(shown(preview).ok());
+    for (const char* lang : {"en", "fr"}) {
+        choose_language(a, lang);
+        const QStringList lines = text_of(preview.w.at("lb_numbers")).split('\n');
+        ASSERT_EQ(lines.size(), 3) << lang;
+        EXPECT_EQ(lines[0], tq("preview_numbers_dpi",
+                               {{"width", "200"},
+                                {"height", "150"},
+                                {"dpi", "150"},
+                                {"size", file_size_text(preview.shown_output_bytes())},
+                                {"source", file_size_text(shown(preview).source_bytes)}}))
+            << lang;
+        EXPECT_EQ(lines[1], tq("preview_extra_size",
+                               {{"name", "a_small.jpg"}, {"width", "100"}, {"height", "75"}}))
+            << lang;
+        EXPECT_EQ(lines[2], tq("preview_extra_size",
+                               {{"name", "a_strip.jpg"}, {"width", "64"}, {"height", "32"}}))
+            << lang;
+    }
+    ASSERT_TRUE(wait_until([&] { return estimates > estimated; }));
+    EXPECT_GT(preview.shown_estimate().value().bytes_out, alone);
 }
 
 }  // namespace
