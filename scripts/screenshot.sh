@@ -14,6 +14,9 @@
 # user sees (title bars, borders) and are placed by a window manager; a window's shot then takes
 # its frame too. Without it (the default) the windows are bare.
 #
+# SHOT_KEYS="alt+i alt+n Right" presses those keys (xdotool's names) in the main window before the
+# shot, as a user would: here "More options" opened and fill chosen, in English.
+#
 # The photos are ~/Pictures/Holidays, made with a few pictures when it does not exist, so that the
 # source field shows a plain path.
 set -euo pipefail
@@ -23,7 +26,7 @@ shot="${SHOT:-main}"
 wm="${WM:-}"
 [ -z "$wm" ] || [ "$wm" = openbox ] || { echo "WM is openbox or nothing, not $wm" >&2; exit 2; }
 extra=()
-[ "$shot" != main ] && extra+=(xdotool)
+[ "$shot" != main ] || [ -n "${SHOT_KEYS:-}" ] && extra+=(xdotool)
 [ -n "$wm" ] && extra+=(openbox)
 scripts/install-deps.sh xvfb xauth x11-utils imagemagick "${extra[@]}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -48,7 +51,7 @@ locale=C.UTF-8
 [ "${SHOT_LANG:-en}" = fr ] && locale=fr_FR.UTF-8
 export APPDATA="$scratch" LANG="$locale" QT_SCALE_FACTOR="$scaling"
 export PROGRAM="$PWD/build/release/tolvane" PHOTOS="$photos" OUT="$out" SHOT="$shot" WM="$wm"
-export SHOT_LANG="${SHOT_LANG:-en}"
+export SHOT_LANG="${SHOT_LANG:-en}" SHOT_KEYS="${SHOT_KEYS:-}"
 xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24" bash -c '
     set -euo pipefail
     manager=
@@ -89,6 +92,12 @@ xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24" bash -c '
     done
     [ -n "$id" ] || { echo "the window did not appear" >&2; kill "$program"; exit 1; }
     sleep 1  # the first paint
+    if [ -n "$SHOT_KEYS" ]; then
+        # Word splitting gives xdotool one key per word.
+        # shellcheck disable=SC2086
+        xdotool windowfocus --sync "$id" key --delay 200 --window "$id" $SHOT_KEYS
+        sleep 1  # the window laid out again
+    fi
     if [ "$SHOT" = preset ]; then
         # The mnemonic of its button in that language ("+ &Add...", "+ A&jouter...").
         letter=a

@@ -103,7 +103,9 @@ void ExtraOutputsEditor::add_row() {
     outer->addLayout(line);
 
     row.size = new QComboBox(frame);
-    row.size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as a mode's name: a long preset's shows whole in the open list.
+    row.size->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row.size->setMinimumContentsLength(13);
     line->addWidget(row.size);
     row.first = new NumberField(1, 20000, 6, frame);
     line->addWidget(row.first);

@@ -59,6 +59,7 @@ ResizeSection::ResizeSection(QWidget* parent, JobSettings& settings)
     // Fill takes the exact size above; the part it keeps matters in that mode only.
     fill_mode = add_mode(row5, "fill");
     fill_words = add(row5, new ButtonWords(fill_mode, this));
+    row5->addSpacing(12);
     anchor = add(row5, new AnchorChooser(this));
     anchor->set_anchor(settings.anchor());
     row5->addStretch();

@@ -183,6 +183,23 @@ TEST_F(WindowOptIn, TheTabKeyReachesEachNewControlInTheOrderShown) {
     EXPECT_EQ(at(extras->row(1).size), at(first.remove) + 1);
 }
 
+TEST_F(WindowOptIn, FillIsChosenFromTheKeyboardLikeTheOtherModes) {
+    TolvaneApp& a = open();
+    a.root->show();
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root));
+    auto* fill = control<QRadioButton>(a, "rb_fill");
+    fill->setFocus();
+    QTest::keyClick(fill, Qt::Key_Space);
+    EXPECT_TRUE(fill->isChecked());
+    EXPECT_EQ(a.settings.mode(), "fill");
+    click(a, "rb_none");
+    a.w.at("rb_none")->setFocus();
+    QTest::keyClick(a.w.at("rb_none"), Qt::Key_Right);
+    EXPECT_TRUE(fill->hasFocus());
+    EXPECT_TRUE(fill->isChecked());
+}
+
 TEST_F(WindowOptIn, ThePickerOpensUnderItsButtonAndTheArrowKeysChooseThere) {
     TolvaneApp& a = open();
     a.root->show();
