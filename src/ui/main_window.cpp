@@ -446,8 +446,17 @@ void TolvaneApp::_done(const RunReport& report) {
     QString line = report.stopped ? q(stopped_text(report))
                                   : tq("done_status", {{"ok", std::to_string(report.ok)},
                                                        {"sk", std::to_string(report.skipped)}});
-    if (!report.failures.empty())
+    if (!report.stopped && report.extra_outputs > 0) {
+        // With extra outputs the counts are of outputs, as in the summary.
+        line = tq("done_outputs", {{"ok", std::to_string(report.outputs_written)},
+                                   {"n", std::to_string(report.finished())}});
+        if (report.outputs_skipped > 0)
+            line += " " + tq("done_outputs_skip", {{"sk", std::to_string(report.outputs_skipped)}});
+        if (report.outputs_failed > 0)
+            line += " " + tq("done_outputs_failed", {{"n", std::to_string(report.outputs_failed)}});
+    } else if (!report.failures.empty()) {
         line += " " + q(failures_text(report.failures.size()));
+    }
     status->setText(line);
     show_summary(report, took);
 }

@@ -293,9 +293,10 @@ TEST_F(WindowOptIn, ARunWritesItsExtraOutputsAndItsReportIsSavedWholeWithTheSett
     for (const char* name : {"img0_main.jpg", "img0_half.webp", "img1_main.jpg", "img1_half.webp"})
         EXPECT_TRUE(fs::exists(dst / name)) << name;
     EXPECT_EQ(vips::VImage::new_from_file((dst / "img0_half.webp").c_str()).width(), 20);
-    // The summary counts outputs.
+    // The summary and the status line count outputs.
     EXPECT_TRUE(dialogs.of_kind("info").back().text.contains(
         tq("done_outputs", {{"ok", "4"}, {"n", "2"}})));
+    EXPECT_EQ(a.status->text(), tq("done_outputs", {{"ok", "4"}, {"n", "2"}}));
     const SummaryContent summary = dialogs.last_summary;
     ASSERT_TRUE(summary.save_report);
     EXPECT_EQ(summary.save_report_label, literal(tq("save_report")));
@@ -320,10 +321,18 @@ TEST_F(WindowOptIn, ARunWritesItsExtraOutputsAndItsReportIsSavedWholeWithTheSett
     EXPECT_TRUE(dialogs.of_kind("error")[0].text.startsWith(
         tq("report_save_error", {{"e", ""}}).trimmed()));
     EXPECT_EQ(read_file(a_file), "kept");
+    // A second run skips the outputs already there, and says so.
+    dialogs.on_summary = nullptr;
+    control<QLineEdit>(a, "e_suffix")->setText("_main");
+    dialogs.calls.clear();
+    a.start_flow();
+    ASSERT_TRUE(wait_for_summary());
+    EXPECT_EQ(a.status->text(), tq("done_outputs", {{"ok", "0"}, {"n", "2"}}) + " " +
+                                    tq("done_outputs_skip", {{"sk", "4"}}));
     // Cancelled, nothing happens.
     dialogs.save_files = {QString()};
     summary.save_report(nullptr);
-    EXPECT_EQ(dialogs.of_kind("error").size(), 1u);
+    EXPECT_TRUE(dialogs.of_kind("error").empty());
 }
 
 }  // namespace
