@@ -4,7 +4,7 @@
 #   scripts/windows/wine-run.sh [--deps DIR] [--prefix DIR] PROGRAM.exe [ARGUMENT...]
 # The DLLs of the dependency cache are found through WINEPATH; the Wine prefix is private (by
 # default build/windows/wine-prefix), made on first use with the test-only stand-in for
-# bcryptprimitives.dll in its system32; Wine's own messages are off. The program's exit status is
+# bcryptprimitives.dll in its system32 and a few Windows variables for Qt; Wine's own messages are off. The program's exit status is
 # this script's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -49,12 +49,18 @@ windows_path() {
     echo "Z:$path"
 }
 WINEPATH=$(windows_path "$deps/bin")
+# Qt for Windows, where the window is built: its DLLs found there, its plugins from its prefix.
+[ -d "$windows_qt/bin" ] && WINEPATH+=";$(windows_path "$windows_qt/bin")"
 export WINEPATH
 
 # The first start of a prefix takes seconds and must not run twice at once (ctest -j starts many
 # programs together): one makes it under a lock, the others wait. The mark holds the stand-in's
-# hash, so that a rebuilt cache puts its own into an existing prefix.
-stand_in_hash=$(sha256sum <"$stand_in" | cut -d ' ' -f 1)
+# hash and the version of the variables, so that a rebuilt cache puts its own into an existing
+# prefix.
+stand_in_hash=$({
+    sha256sum <"$stand_in"
+    echo "environment 1" # the Windows variables set below
+} | sha256sum | cut -d ' ' -f 1)
 if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
     exec 8>"$prefix.lock"
     flock 8
@@ -66,6 +72,13 @@ if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
             touch "$prefix/.tolvane-made"
         fi
         cp "$stand_in" "$prefix/drive_c/windows/system32/bcryptprimitives.dll"
+        # Wine hands no QT_ variable of Unix to a program: these are Windows' own. Qt's messages
+        # (QtTest's among them) go to the standard error rather than the debugger, and the
+        # offscreen platform of the window's tests finds the fonts its Linux build uses.
+        wine reg add 'HKCU\Environment' /f /v QT_FORCE_STDERR_LOGGING /d 1 >/dev/null 2>&1
+        wine reg add 'HKCU\Environment' /f /v QT_QPA_FONTDIR \
+            /d "$(windows_path /usr/share/fonts/truetype/dejavu)" >/dev/null 2>&1
+        wineserver --wait
         echo "$stand_in_hash" >"$prefix/.tolvane-ready"
     fi
     exec 8>&-
