@@ -39,6 +39,8 @@ qt_files=(bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll
 
 mkdir -p "$dir"
 cp "$program" "$repo/resources/Tolvane.ico" "$dir/"
+# The build's debugging information stays in the build folder.
+x86_64-w64-mingw32-strip "$dir/tolvane.exe"
 for file in "${deps_files[@]}"; do
     cp "$windows_deps/$file" "$dir/"
 done
@@ -54,12 +56,14 @@ done
 printf '%s\r\n' '[Paths]' 'Prefix = .' 'Plugins = .' 'Translations = translations' >"$dir/qt.conf"
 
 # Every import is a file here or a DLL of Windows (one the MinGW toolchain has an import library
-# for): a missing one would stop the program at its start with a box naming it.
+# for, or bcryptprimitives, Windows 10's, which libvips imports): a missing one would stop the
+# program at its start with a box naming it.
 system_dll() {
     local name
     name=$(echo "$1" | tr '[:upper:]' '[:lower:]')
     name=${name%.dll}
-    [[ $name == api-ms-win-* ]] || [ -f "/usr/x86_64-w64-mingw32/lib/lib$name.a" ]
+    [[ $name == api-ms-win-* ]] || [ "$name" = bcryptprimitives ] ||
+        [ -f "/usr/x86_64-w64-mingw32/lib/lib$name.a" ]
 }
 missing=0
 while IFS= read -r -d '' binary; do

@@ -4,8 +4,6 @@
 #include "ui/images_found_line.h"
 #include "window_fixture.h"
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QCompleter>
@@ -271,7 +269,7 @@ TEST_F(ImagesFoundTest, SaysNoImageOrWhyTheFolderCannotBeListed) {
     fs::create_directories(empty / "sub");
     write_file(empty / "readme.txt", "x");
     write_file(scratch.path() / "a file.jpg", "x");
-    fs::create_directory_symlink("loop", scratch.path() / "loop");
+    const bool links = made_link("loop", scratch.path() / "loop");
     const std::string loop_reason =
         std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
     struct Case {
@@ -283,16 +281,19 @@ TEST_F(ImagesFoundTest, SaysNoImageOrWhyTheFolderCannotBeListed) {
         {scratch.path() / "missing", "no such folder"},
         {scratch.path() / "a file.jpg", "not a folder"},
         {scratch.path() / "a file.jpg" / "sub", "no such folder"},
-        {scratch.path() / "loop",
-         QString::fromStdString("cannot read this folder: " + loop_reason)},
     };
-    // Permissions do not bind root, for whom a locked folder opens anyway.
-    if (geteuid() != 0) {
-        const fs::path locked = scratch.path() / "locked";
-        fs::create_directories(locked);
-        fs::permissions(locked, fs::perms::none);
+    if (links)
+        cases.push_back({scratch.path() / "loop",
+                         QString::fromStdString("cannot read this folder: " + loop_reason)});
+    // Permissions do not bind root, for whom a locked folder opens anyway, nor on Windows, where
+    // a folder's access is its access list's and not its permission bits.
+    const fs::path locked = scratch.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::none);
+    std::error_code opens;
+    fs::directory_iterator(locked, opens);
+    if (opens)
         cases.push_back({locked, "cannot read this folder: permission denied"});
-    }
     TolvaneApp& a = open();
     for (const Case& c : cases) {
         a.set_src_dir(qpath(c.folder));

@@ -318,7 +318,7 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
         // Fully transparent: the JPEG shows nothing but the background colour.
         vips::VImage::black(1200, 900, vips::VImage::option()->set("bands", 4))
             .cast(VIPS_FORMAT_UCHAR)
-            .pngsave((src / ("clear" + std::to_string(i) + ".png")).c_str());
+            .pngsave((src / ("clear" + std::to_string(i) + ".png")).string().c_str());
     }
     store_settings(R"({"lang": "en", "bg_color": "#FFFFFF"})");
     TolvaneApp& a = open();
@@ -353,7 +353,7 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
 
     int black = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
-        const double mean = vips::VImage::new_from_file(entry.path().c_str()).avg();
+        const double mean = vips::VImage::new_from_file(entry.path().string().c_str()).avg();
         const QString name = QString::fromStdString(entry.path().stem().string() + ".png");
         if (first_two.contains(name)) {
             EXPECT_GT(mean, 250) << name.toStdString() << " started before the change";

@@ -42,7 +42,7 @@ void make_photos(const fs::path& folder, const std::vector<std::string>& names, 
                 .linear(1, 10 * i++);
         const vips::VImage rgb =
             noise.bandjoin({noise.flip(VIPS_DIRECTION_HORIZONTAL), noise}).cast(VIPS_FORMAT_UCHAR);
-        rgb.write_to_file((folder / name).c_str());
+        rgb.write_to_file((folder / name).string().c_str());
     }
 }
 
@@ -393,7 +393,7 @@ void make_half_transparent(const fs::path& file, int width, int height) {
     const vips::VImage blue =
         vips::VImage::black(width, height, vips::VImage::option()->set("bands", 2))
             .bandjoin_const({200});
-    blue.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).write_to_file(file.c_str());
+    blue.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).write_to_file(file.string().c_str());
 }
 
 TEST_F(PreviewTest, TheSourceSideKeepsItsTransparencyWhereTheOutputIsFlattened) {
