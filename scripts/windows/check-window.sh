@@ -18,7 +18,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 window_dir=$(cd "$1" && pwd)
 prefix=$2
 out=$3
-install_missing xvfb x11-utils imagemagick
+install_missing xvfb x11-utils imagemagick locales
 mkdir -p "$out" "$(dirname "$prefix")"
 prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
 export WINEPREFIX=$prefix
@@ -28,12 +28,13 @@ display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb=$!
 window_manager=
+locales=
 cleanup() {
     # The prefix is this check's alone: its Wine processes are the ones started here.
     wineserver -k 2>/dev/null || true
     [ -n "$window_manager" ] && kill "$window_manager" 2>/dev/null
     kill "$xvfb" 2>/dev/null
-    rm -f "$display_file"
+    rm -rf "$display_file" "$locales"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do
@@ -62,6 +63,14 @@ for name in beach harbour market sunset; do
     [ -f "$pictures/$name.jpg" ] || convert -size 640x480 plasma:fractal "$pictures/$name.jpg"
 done
 
+# Wine takes the Windows locale from the Unix one, which must exist: a French one of our own where
+# the system has none (glibc reads it from LOCPATH).
+french=fr_FR.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
+    locales=$(mktemp -d)
+    localedef -i fr_FR -f UTF-8 "$locales/$french"
+fi
+
 # shot NAME LANG SCALE: the window's picture into OUT_DIR/NAME.png, started on the holidays'
 # folder with no settings yet (so the language is the locale's).
 shot() {
@@ -73,8 +82,12 @@ shot() {
         wine reg add 'HKCU\Environment' /f /v QT_SCALE_FACTOR /d "$scale" >/dev/null 2>&1
     fi
     wineserver --wait
-    LANG=$lang "${wine[@]}" "$window_dir/tolvane.exe" "C:\\users\\$(basename "$user_folder")\\Pictures\\Holidays" \
+    local environment=(LANG="$lang")
+    [ -n "$locales" ] && [ "$lang" = "$french" ] && environment+=(LOCPATH="$locales")
+    env "${environment[@]}" "${wine[@]}" "$window_dir/tolvane.exe" "C:\\users\\$(basename "$user_folder")\\Pictures\\Holidays" \
         >"$out/$name.log" 2>&1 &
+    # Ended by wineserver -k below; the shell need not tell it was killed.
+    disown
     for _ in $(seq 300); do
         id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane"/ { print $1; exit }')
         [ -n "$id" ] && break
@@ -82,6 +95,7 @@ shot() {
     done
     if [ -z "$id" ]; then
         echo "FAILED: no window titled Tolvane appeared ($name; the program said: $(tail -n 3 "$out/$name.log"))" >&2
+        wineserver -k 2>/dev/null || true
         return 1
     fi
     # Painted once it has more than a few colours (text, frames, the icon); bounded.
@@ -93,7 +107,6 @@ shot() {
         [ "$colours" -ge 64 ] && break
     done
     wineserver -k 2>/dev/null || true
-    wineserver --wait 2>/dev/null || true
     if [ "$colours" -lt 64 ]; then
         echo "FAILED: the window looks blank in $file ($colours colours)" >&2
         return 1
@@ -102,6 +115,6 @@ shot() {
 }
 status=0
 shot window-en C.UTF-8 1 || status=1
-shot window-fr fr_FR.UTF-8 1 || status=1
+shot window-fr "$french" 1 || status=1
 shot window-en-150 C.UTF-8 1.5 || status=1
 exit "$status"

@@ -59,8 +59,9 @@ export WINEPATH
 # prefix.
 stand_in_hash=$({
     sha256sum <"$stand_in"
-    echo "environment 1" # the Windows variables set below
+    echo "environment 2" # the Windows variables and fonts set below
 } | sha256sum | cut -d ' ' -f 1)
+system_fonts=/usr/share/fonts/truetype/dejavu
 if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
     exec 8>"$prefix.lock"
     flock 8
@@ -74,10 +75,17 @@ if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
         cp "$stand_in" "$prefix/drive_c/windows/system32/bcryptprimitives.dll"
         # Wine hands no QT_ variable of Unix to a program: these are Windows' own. Qt's messages
         # (QtTest's among them) go to the standard error rather than the debugger, and the
-        # offscreen platform of the window's tests finds the fonts its Linux build uses.
+        # offscreen platform of the window's tests reads its fonts from a folder: the one family
+        # the Linux build's "Sans Serif" is, so that every text is measured in it, as there.
         wine reg add 'HKCU\Environment' /f /v QT_FORCE_STDERR_LOGGING /d 1 >/dev/null 2>&1
+        mkdir -p "$prefix/test-fonts"
+        for font in DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique; do
+            if [ -f "$system_fonts/$font.ttf" ]; then
+                ln -sf "$system_fonts/$font.ttf" "$prefix/test-fonts/"
+            fi
+        done
         wine reg add 'HKCU\Environment' /f /v QT_QPA_FONTDIR \
-            /d "$(windows_path /usr/share/fonts/truetype/dejavu)" >/dev/null 2>&1
+            /d "$(windows_path "$prefix/test-fonts")" >/dev/null 2>&1
         wineserver --wait
         echo "$stand_in_hash" >"$prefix/.tolvane-ready"
     fi

@@ -3,6 +3,7 @@
 #include <vips/vips8>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -216,12 +217,14 @@ TEST_F(WindowFolderPickers, EachPickerFillsOnlyItsOwnField) {
     a.set_src_dir("/source");
     a.set_dst_dir("/output");
     dialogs.folders = {"/picked source", "/picked output"};
+    // The field shows a chosen folder as the system writes it (backslashes on Windows).
+    const QString picked_source = QDir::toNativeSeparators("/picked source");
     click(a, "b_src");
-    EXPECT_EQ(a.src_dir(), "/picked source");
+    EXPECT_EQ(a.src_dir(), picked_source);
     EXPECT_EQ(a.dst_dir(), "/output");
     click(a, "b_dst");
-    EXPECT_EQ(a.src_dir(), "/picked source");
-    EXPECT_EQ(a.dst_dir(), "/picked output");
+    EXPECT_EQ(a.src_dir(), picked_source);
+    EXPECT_EQ(a.dst_dir(), QDir::toNativeSeparators("/picked output"));
 }
 
 using WindowColour = WindowTest;

@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::testing {
@@ -50,9 +51,11 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
     for (const char* file :
          {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt", "other/c.jpg", "with space/d.jpg"})
         write_file(scratch / file, "x");
-    fs::create_symlink(scratch / "other/c.jpg", scratch / "photos/link.jpg");
+    const bool links = made_link(scratch / "other/c.jpg", scratch / "photos/link.jpg");
 
     for (const ArgumentsCase& c : CASES) {
+        if (!links && std::string_view(c.what).find("link") != std::string_view::npos)
+            continue;  // NO_LINKS_HERE
         QStringList arguments;
         for (const std::string& a : c.arguments)
             arguments << (a.empty() ? QString() : QString::fromStdString((scratch / a).string()));
