@@ -29,6 +29,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/
 xvfb=$!
 window_manager=
 locales=
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
     # The prefix is this check's alone: its Wine processes are the ones started here.
     wineserver -k 2>/dev/null || true
@@ -57,7 +58,7 @@ wine=("$here/wine-run.sh" --prefix "$prefix")
 # The first start makes the prefix, now with the display.
 "${wine[@]}" cmd /c exit 0
 user_folder=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
-pictures="$user_folder/Pictures/Holidays"
+pictures="$user_folder/Pictures/Été 2026"
 mkdir -p "$pictures"
 for name in beach harbour market sunset; do
     [ -f "$pictures/$name.jpg" ] || convert -size 640x480 plasma:fractal "$pictures/$name.jpg"
@@ -71,10 +72,10 @@ if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
     localedef -i fr_FR -f UTF-8 "$locales/$french"
 fi
 
-# shot NAME LANG SCALE: the window's picture into OUT_DIR/NAME.png, started on the holidays'
-# folder with no settings yet (so the language is the locale's).
+# shot NAME LANG SCALE: the window's picture into OUT_DIR/NAME.png, started on a folder named
+# with accents and with no settings yet (so the language is the locale's).
 shot() {
-    local name=$1 lang=$2 scale=$3 id= file="$out/$1.png" colours
+    local name=$1 lang=$2 scale=$3 id='' file="$out/$1.png" colours
     rm -rf "$user_folder/AppData/Roaming/Tolvane"
     if [ "$scale" = 1 ]; then
         wine reg delete 'HKCU\Environment' /f /v QT_SCALE_FACTOR >/dev/null 2>&1 || true
@@ -84,7 +85,7 @@ shot() {
     wineserver --wait
     local environment=(LANG="$lang")
     [ -n "$locales" ] && [ "$lang" = "$french" ] && environment+=(LOCPATH="$locales")
-    env "${environment[@]}" "${wine[@]}" "$window_dir/tolvane.exe" "C:\\users\\$(basename "$user_folder")\\Pictures\\Holidays" \
+    env "${environment[@]}" "${wine[@]}" "$window_dir/tolvane.exe" "C:\\users\\$(basename "$user_folder")\\Pictures\\Été 2026" \
         >"$out/$name.log" 2>&1 &
     # Ended by wineserver -k below; the shell need not tell it was killed.
     disown

@@ -65,13 +65,13 @@ system_dll() {
     [[ $name == api-ms-win-* ]] || [ "$name" = bcryptprimitives ] ||
         [ -f "/usr/x86_64-w64-mingw32/lib/lib$name.a" ]
 }
-missing=0
+unmet=0
 while IFS= read -r -d '' binary; do
     while read -r imported; do
         if [ ! -f "$dir/$imported" ] && ! system_dll "$imported"; then
             echo "${binary#"$dir"/} needs $imported, which is not in $dir" >&2
-            missing=1
+            unmet=1
         fi
     done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
 done < <(find "$dir" \( -name '*.exe' -o -name '*.dll' \) -print0)
-[ "$missing" -eq 0 ] || exit 1
+[ "$unmet" -eq 0 ] || exit 1

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -192,6 +193,14 @@ TEST_F(FolderCompletion, OffersFoldersOnlyInTheirLetterCase) {
         fs::create_directories(pick / name);
     write_file(pick / "alpha.jpg", "x");
     write_file(pick / "album", "x");
+    // Windows' and macOS' folders ignore letter case, and their completion does too.
+    const bool case_blind = QSysInfo::kernelType() == "winnt" || QSysInfo::kernelType() == "darwin";
+    const std::set<QString> lower_case =
+        case_blind ? std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps"),
+                                       qpath(pick / "Alright")}
+                   : std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps")};
+    const std::set<QString> upper_case =
+        case_blind ? lower_case : std::set<QString>{qpath(pick / "Alright")};
     TolvaneApp& a = open();
     for (const char* section : {"f1", "f2"}) {
         QLineEdit* field = folder_field(a, section);
@@ -207,11 +216,8 @@ TEST_F(FolderCompletion, OffersFoldersOnlyInTheirLetterCase) {
         // A whole path at once, as pasted: its folder is read on the model's own thread.
         field->setText(qpath(pick) + "/al");
         ASSERT_TRUE(wait_until([&] { return !offered(field->text()).empty(); })) << section;
-        EXPECT_EQ(offered(field->text()),
-                  (std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps")}))
-            << section;
-        EXPECT_EQ(offered(qpath(pick) + "/Al"), std::set<QString>{qpath(pick / "Alright")})
-            << section;
+        EXPECT_EQ(offered(field->text()), lower_case) << section;
+        EXPECT_EQ(offered(qpath(pick) + "/Al"), upper_case) << section;
     }
 }
 

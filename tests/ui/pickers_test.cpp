@@ -61,8 +61,11 @@ TEST_F(WindowDrops, OneExistingFolderOrFileSetsTheSourceAndNothingElseDoes) {
     // Trimming the drop text must not eat characters that belong to the name.
     const fs::path trailing_nbsp = scratch.path() / "nbsp\u00A0";
     const fs::path trailing_tab = scratch.path() / "ends\tin\ttab\t";
-    for (const fs::path& folder : {photos, blanks, accented, trailing_nbsp, trailing_tab})
+    for (const fs::path& folder : {photos, blanks, accented, trailing_nbsp})
         fs::create_directories(folder);
+    // Windows keeps no control character in a name.
+    std::error_code tab_refused;
+    fs::create_directories(trailing_tab, tab_refused);
     write_file(photos / "img.png", "any content");
     write_file(accented / "crème brûlée.jpg", "any content");
 
@@ -114,6 +117,8 @@ TEST_F(WindowDrops, OneExistingFolderOrFileSetsTheSourceAndNothingElseDoes) {
     QWidget* const targets[] = {folder_field(a, "f1"), folder_field(a, "f2"), a.w.at("btn"),
                                 a.w.at("f4"), a.progress};
     for (const Case& c : cases) {
+        if (tab_refused && c.source == trailing_tab)
+            continue;
         for (QWidget* target : targets) {
             SCOPED_TRACE(std::string(c.what) + " over " + target->metaObject()->className());
             a.set_src_dir(untouched_src);

@@ -1,4 +1,5 @@
 #include "ui/start_arguments.h"
+#include "platform/utf8_paths.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -65,6 +66,24 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
                 : QString();
         EXPECT_EQ(source_folder_from_arguments(arguments).toStdString(), expected.toStdString())
             << c.what;
+    }
+}
+
+// The arguments as the program reads them (UTF-8 on Windows, where argv would have them in the
+// ANSI code page): a folder named in French is found and shown as it is written.
+TEST(StartArguments, AFolderNamedWithAccentsIsTheSourceAsItIsWritten) {
+    TempDir scratch;
+    const fs::path folder = scratch.path() / platform::path_from_utf8("Été 2026 — crème");
+    fs::create_directory(folder);
+    write_file(folder / platform::path_from_utf8("brûlée.jpg"), "x");
+    const QString expected =
+        QDir::toNativeSeparators(QString::fromStdString(platform::utf8_of(folder)));
+    for (const fs::path& argument : {folder, folder / platform::path_from_utf8("brûlée.jpg")}) {
+        const StartFolder start =
+            start_folder_from_arguments({QByteArray::fromStdString(platform::utf8_of(argument))});
+        EXPECT_EQ(start.folder.toStdString(), expected.toStdString())
+            << platform::utf8_of(argument);
+        EXPECT_EQ(start.unusable_name, "");
     }
 }
 
