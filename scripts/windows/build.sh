@@ -52,7 +52,8 @@ find "$build" \( -path "$build/wine-prefix" -o -name CMakeFiles \) -prune -o -na
         cp -u "$windows_deps"/bin/*.dll "$folder/"
     done
 
+# The window's folder is made again each time, and is not left over from a build with the window.
+rm -rf "$build/window"
 if [ "$window" = ON ] && [ -f "$build/tolvane.exe" ]; then
-    rm -rf "$build/window"
     scripts/windows/deploy-window.sh --build "$build" "$build/window"
 fi
