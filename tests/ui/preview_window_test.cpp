@@ -444,6 +444,8 @@ TEST_F(PreviewTest, ThePreviewedSizeIsTheSizeTheRunWrites) {
         dialogs.calls.clear();
         a.start_flow();
         ASSERT_TRUE(wait_for_summary()) << format;
+        ASSERT_TRUE(fs::is_directory(src / "resized"))
+            << format << ": " << dialogs.of_kind("info").front().text.toStdString();
         const fs::path written = fs::directory_iterator(src / "resized")->path();
         EXPECT_EQ(preview.shown_output_bytes(), fs::file_size(written)) << format;
         EXPECT_EQ(written.extension().string(), shown(preview).extension) << format;
