@@ -182,24 +182,12 @@ Background background_of(const FilePlan& plan) {
     return [&plan] { return plan.background.get(); };
 }
 
-// The pipeline turn held where pixels kept in memory are encoded without a Rendering, given up
-// for the pixel work as Rendering::compute does.
-class PipelineTurn {
-  public:
+// Pixels kept in memory encoded without a Rendering, their library failures as they come.
+struct PipelineTurn {
     template <typename Work>
     void compute(Work&& work) {
-        turn_.unlock();
-        try {
-            work();
-        } catch (...) {
-            turn_.lock();
-            throw;
-        }
-        turn_.lock();
+        work();
     }
-
-  private:
-    std::unique_lock<std::mutex> turn_ = pipeline_turn();
 };
 
 // A value of the plan in a cache key; a value that did not read fails every render that needs it,

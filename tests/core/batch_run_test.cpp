@@ -368,20 +368,26 @@ TEST_F(Batch, ErrorLinesFollowTheListingWhicheverLaneFailsFirst) {
     EXPECT_EQ(recorder.errors, expected);
 }
 
-// Thousands of tiny files start and end pipelines in both lanes at nearly the same moments, over
-// and over; building or releasing two of them side by side once corrupted the heap.
+// Thousands of tiny files start and end pipelines in every lane at nearly the same moments, over
+// and over, each resampled by the vectorised code orc compiles for it and frees after; two
+// pipelines doing either side by side once corrupted the heap.
 TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {
     const int files = 2000;
     gradient(64, 48).jpegsave((dir / "f0.jpg").string().c_str());
     const std::string jpeg = read_file(dir / "f0.jpg");
     for (int i = 1; i < files; ++i)
         write_file(dir / ("f" + std::to_string(i) + ".jpg"), jpeg);
-    BatchRun run(settings, recorder.events());
-    run.set_lanes(2);
-    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
-    recorder.wait();
-    EXPECT_EQ(recorder.ok, files);
-    EXPECT_EQ(recorder.errors, std::vector<std::string>{});
+    for (int lanes : {2, 8}) {
+        Recorder r;
+        BatchRun run(settings, r.events());
+        run.set_lanes(lanes);
+        const auto out = dir / ("out-" + std::to_string(lanes));
+        ASSERT_EQ(run._start(dir.str(), out.string()).check, StartCheck::started);
+        r.wait();
+        EXPECT_EQ(r.ok, files) << lanes << " lanes";
+        EXPECT_EQ(r.errors, std::vector<std::string>{}) << lanes << " lanes";
+        EXPECT_EQ(load(out / "f1999.jpg").width(), 32) << lanes << " lanes";
+    }
 }
 
 TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {
