@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libvips-dev libexiv2-dev zlib1g-dev nlohmann-json3-dev
     qt6-base-dev qt6-translations-l10n fonts-dejavu-core
+    dbus-daemon  # a session bus of their own for the tests of what the desktop is told
     libgtest-dev libimage-exiftool-perl
     fusefat dosfstools  # a FAT destination through FUSE, for the tests
     imagemagick  # the BMP variants it writes, which the tests decode against its own reader

@@ -44,4 +44,18 @@ if [ "$batch" = yes ]; then
             "${wine[@]}" "$program" || status=1
     fi
 fi
+
+# Last, the installer and the portable zip of this build (scripts/windows/package.sh), installed,
+# run and removed in a prefix of their own by scripts/windows/check-installer.sh; --tests-only
+# leaves them out too.
+if [ "$batch" = yes ]; then
+    if scripts/windows/package.sh; then
+        version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+        scripts/windows/check-installer.sh "dist/tolvane-$version-setup.exe" \
+            "dist/tolvane-$version-windows-x64.zip" || status=1
+    else
+        echo "FAILED: scripts/windows/package.sh" >&2
+        status=1
+    fi
+fi
 exit "$status"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a program of the Windows build under Wine, as the cross-build's CMAKE_CROSSCOMPILING_EMULATOR
 # (so ctest and the discovery of the tests start every .exe through it) or by hand:
-#   scripts/windows/wine-run.sh [--deps DIR] [--prefix DIR] PROGRAM.exe [ARGUMENT...]
-# The DLLs of the dependency cache are found through WINEPATH; the Wine prefix is private (by
+#   scripts/windows/wine-run.sh [--deps DIR] [--prefix DIR] [--own-dlls] PROGRAM.exe [ARGUMENT...]
+# The DLLs of the dependency cache are found through WINEPATH (not with --own-dlls: a program as
+# installed or unpacked must find them beside itself, as on a user's machine); the Wine prefix is
+# private (by
 # default build/windows/wine-prefix), made on first use with the test-only stand-in for
 # bcryptprimitives.dll in its system32; Wine's own messages are off. The program's exit status is
 # this script's.
@@ -12,15 +14,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/common.sh"
 deps=$windows_deps
 prefix=${TOLVANE_WINEPREFIX:-$here/../../build/windows/wine-prefix}
+own_dlls=no
 while [ $# -gt 0 ]; do
     case $1 in
     --deps) deps=$2 && shift 2 ;;
     --prefix) prefix=$2 && shift 2 ;;
+    --own-dlls) own_dlls=yes && shift ;;
     *) break ;;
     esac
 done
 [ $# -gt 0 ] || {
-    echo "usage: $0 [--deps DIR] [--prefix DIR] PROGRAM.exe [ARGUMENT...]" >&2
+    echo "usage: $0 [--deps DIR] [--prefix DIR] [--own-dlls] PROGRAM.exe [ARGUMENT...]" >&2
     exit 2
 }
 stand_in="$deps/wine/bcryptprimitives.dll"
@@ -32,8 +36,9 @@ mkdir -p "$(dirname "$prefix")"
 prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
 
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
-# No installer of Wine's Mono or Gecko is offered: nothing here needs .NET or a browser.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No installer of Wine's Mono or Gecko is offered: nothing here needs .NET or a browser. Start
+# menu entries made inside the prefix do not become menu entries of this machine's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # Wine reads Unix file names and arguments in the locale's character set: without UTF-8 a folder
 # named with accents would not reach the program as it is.
 if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
@@ -48,8 +53,12 @@ windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
 }
-WINEPATH=$(windows_path "$deps/bin")
-export WINEPATH
+if [ "$own_dlls" = yes ]; then
+    unset WINEPATH
+else
+    WINEPATH=$(windows_path "$deps/bin")
+    export WINEPATH
+fi
 
 # The first start of a prefix takes seconds and must not run twice at once (ctest -j starts many
 # programs together): one makes it under a lock, the others wait. The mark holds the stand-in's

@@ -1,5 +1,7 @@
 #include "batch_options.h"
 
+#include "core/control_escapes.h"
+#include "core/failure.h"
 #include "core/formats.h"
 #include "core/writing/output_name.h"
 #include "texts/texts.h"
@@ -103,6 +105,36 @@ std::string joined(const std::vector<std::string_view>& words, std::string_view 
 
 }  // namespace
 
+void apply_preset(const BatchOptions& options, const Presets& presets, JobSettings& settings) {
+    if (!options.preset)
+        return;
+    const PresetSize* size = presets.find(*options.preset);
+    if (!size)
+        throw usage_error("batch_unknown_preset",
+                          {{"option", "--preset"}, {"name", *options.preset}});
+    if (size->width < 1 || size->height < 1) {
+        throw usage_error("batch_preset_too_small", {{"name", *options.preset},
+                                                     {"size", std::to_string(size->width) + "x" +
+                                                                  std::to_string(size->height)}});
+    }
+    if (!options.exact_given) {
+        settings.set_exact_width(std::to_string(size->width));
+        settings.set_exact_height(std::to_string(size->height));
+    }
+    if (!options.mode_given)
+        settings.set_mode("pad");
+}
+
+std::string preset_list(const Presets& presets) {
+    std::string list;
+    for (const std::string& name : preset_display_order(presets)) {
+        const PresetSize& size = *presets.find(name);
+        list += std::to_string(size.width) + "\t" + std::to_string(size.height) + "\t" +
+                escape_controls(name) + "\n";
+    }
+    return list;
+}
+
 std::string batch_usage() {
     std::vector<std::string_view> quality_formats;
     for (const ImageFormat* format : output_choices()) {
@@ -158,8 +190,9 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.estimate = true;
         } else if (arg == "--mode") {
             const std::string mode = next();
-            require_one_of(arg, mode, {"percent", "fit", "pad", "none"});
+            require_one_of(arg, mode, {"percent", "fit", "pad", "none", "fill"});
             settings.set_mode(mode);
+            result.mode_given = true;
         } else if (arg == "--percent") {
             const std::string percent = next();
             at_least_one(arg, percent);
@@ -172,6 +205,7 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const auto [w, h] = split_size(arg, next());
             settings.set_exact_width(w);
             settings.set_exact_height(h);
+            result.exact_given = true;
         } else if (arg == "--format") {
             const std::string format = next();
             require_one_of(arg, format, format_values());
@@ -219,6 +253,35 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
                 throw usage_error("batch_bad_file_size", {{"option", arg}, {"value", size}});
             }
             settings.set_max_file_size(size);
+        } else if (arg == "--also") {
+            const std::string also = next();
+            std::vector<std::string> extras = settings.extra_outputs();
+            extras.push_back(also);
+            try {
+                const ExtraOutput extra = parse_extra_output(also);
+                require_one_of(arg, extra.out_format, format_values());
+                if (!usable_suffix(extra.suffix))
+                    throw usage_error("batch_bad_suffix",
+                                      {{"option", arg}, {"value", extra.suffix}});
+            } catch (const InvalidSetting& e) {
+                throw usage_error("batch_bad_also",
+                                  {{"option", arg},
+                                   {"value", also},
+                                   {"e", t(failure_key(e.failure().kind), {{"text", also}})}});
+            }
+            settings.set_extra_outputs(std::move(extras));
+        } else if (arg == "--never-larger") {
+            settings.set_never_larger(true);
+        } else if (arg == "--dpi") {
+            const std::string dpi = next();
+            try {
+                parse_dpi(dpi);
+            } catch (const std::invalid_argument&) {
+                throw usage_error(
+                    "batch_range",
+                    {{"option", arg}, {"min", "1"}, {"max", std::to_string(MAX_DPI)}});
+            }
+            settings.set_dpi(dpi);
         } else if (arg == "--overwrite") {
             settings.set_overwrite(true);
         } else if (arg == "--no-enlarge") {
@@ -231,14 +294,39 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             const std::string metadata = next();
             require_one_of(arg, metadata, {"strip", "keep", "keep-no-location"});
             settings.set_metadata(metadata);
+        } else if (arg == "--preset") {
+            result.preset = next();
+        } else if (arg == "--list-presets") {
+            result.list_presets = true;
+        } else if (arg == "--report") {
+            result.report = next();
+            if (result.report.empty())
+                throw usage_error("batch_needs_value", {{"option", arg}});
+        } else if (arg == "--anchor") {
+            const std::string anchor = next();
+            require_one_of(arg, anchor, fill_anchor_names());
+            settings.set_anchor(anchor);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw usage_error("batch_unknown_option", {{"option", arg}});
         } else {
             add_operand(arg);
         }
     }
-    if (result.help || result.version)
+    if (result.help || result.version || result.list_presets)
         return result;
+    if (result.estimate && !result.report.empty())
+        throw usage_error("batch_report_estimate", {});
+    // The extra outputs together, against the main output's suffix as finally given: one line,
+    // before anything is read.
+    try {
+        read_extra_outputs(settings.extra_outputs(), settings.suffix(), {});
+    } catch (const InvalidSetting& e) {
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
+    } catch (const FailureError& e) {
+        throw std::invalid_argument("--also: " +
+                                    t(failure_key(e.failure().kind), e.failure().values));
+    }
     if (positional.empty() || positional.size() > 2) {
         throw usage_error("batch_folders", {});
     }

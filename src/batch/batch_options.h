@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/job_settings.h"
+#include "storage/presets.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,13 @@ struct BatchOptions {
     int threads = 0;            // worker threads per image; 0 means the run's own choice
     uint64_t memory_limit = 0;  // bytes; 0 means the run's default
     uint64_t max_pixels = 0;    // 0 means the run's default
+    // The window's presets: --list-presets prints them; --preset NAME takes one's size and "pad"
+    // (see apply_preset), --mode and --exact on the same line winning over it wherever they stand.
+    bool list_presets = false;
+    std::optional<std::string> preset;
+    bool mode_given = false;
+    bool exact_given = false;
+    std::string report;  // where the run's JSON report goes at its end; empty for none
 };
 
 // The names one file operand (a folder named on the command line, not an option's value) stands
@@ -30,6 +39,17 @@ using OperandNames = std::function<std::vector<std::string>(const std::string& o
 // when `operand_names` is given.
 BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettings& settings,
                                  const OperandNames& operand_names = {});
+
+// The preset options.preset of `presets` in the settings: its size as the exact size and "pad" as
+// the mode, each unless the command line gave its own (--exact, --mode). Nothing without a preset.
+// Throws std::invalid_argument, a usage error in the current language, for a name that is not a
+// preset (case matters, as in the window) or a preset whose sides are not at least 1 pixel.
+void apply_preset(const BatchOptions& options, const Presets& presets, JobSettings& settings);
+
+// What --list-presets prints: one line per preset in the window's order, its width, a tab, its
+// height, a tab and its name, the name's controls and bytes that are not UTF-8 escaped as in error
+// lines, so that each preset is one line.
+std::string preset_list(const Presets& presets);
 
 // The command's help in the current language: its options, with the extensions and formats of the
 // table of formats.

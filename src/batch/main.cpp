@@ -6,6 +6,10 @@
 #include "core/run/vips_runtime.h"
 #include "core/run_estimate.h"
 #include "core/writing/quality_search.h"
+#include "platform/utf8_paths.h"
+#include "storage/presets.h"
+#include "storage/run_report_file.h"
+#include "storage/settings_file.h"
 #include "texts/summary.h"
 #include "texts/texts.h"
 
@@ -56,6 +60,20 @@ class StopOnConsole {
 // "Please select a valid source folder.", with the system's reason when there is one.
 std::string source_problem(const std::string& message) {
     return t("err_src") + (message.empty() ? "" : " (" + escape_controls(message) + ")");
+}
+
+// The presets the window shows: those of its presets file, else the built-in ones of the window's
+// language. A file that is there but does not read is said on the standard error, once; the
+// built-in presets stand in for it, as in the window.
+Presets window_presets() {
+    const PresetsRead read = read_presets(settings_lang(load_config(), detect_lang()));
+    if (read.unreadable) {
+        std::cerr << "tolvane-batch: "
+                  << t("batch_presets_unreadable",
+                       {{"path", escape_controls(platform::utf8_of(PRESETS_PATH()))}})
+                  << "\n";
+    }
+    return read.presets;
 }
 
 // The run's estimate, from files rendered into memory: nothing is written, not even the
@@ -114,6 +132,12 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     BatchOptions options;
     try {
         options = parse_batch_options(args, settings, platform::operand_names);
+        if (options.list_presets && !options.help && !options.version) {
+            std::cout << preset_list(window_presets()) << std::flush;
+            return 0;
+        }
+        if (options.preset && !options.help && !options.version)
+            apply_preset(options, window_presets(), settings);
     } catch (const std::exception& e) {
         // The message may quote an argument, which is the user's text.
         std::cerr << "tolvane-batch: "
@@ -136,6 +160,7 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     bool done = false;
     int total = 0;
     int failures = 0;
+    RunReport finished_report;
     RunEvents events;
     events.progress = [&](int i, const std::string& name, const EntryWeight&) {
         std::lock_guard lock(mutex);
@@ -146,6 +171,8 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
         std::lock_guard lock(mutex);
         std::cout << run_summary(report) << std::endl;
         failures = static_cast<int>(report.errors.size());
+        if (!options.report.empty())
+            finished_report = report;
         done = true;
         finished.notify_one();
     };
@@ -192,6 +219,18 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     const StopOnConsole watch(stops, [&batch] { batch.stop(); });
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
+    if (!options.report.empty()) {
+        try {
+            save_run_report(platform::path_from_utf8(options.report), finished_report, settings);
+        } catch (const std::exception& e) {
+            std::cerr << "tolvane-batch: "
+                      << t("batch_report_error",
+                           {{"e", escape_controls(options.report + ": " + e.what())}})
+                      << "\n";
+            if (watch.status() == 0)
+                return 2;
+        }
+    }
     if (watch.status() != 0)
         return watch.status();
     return failures > 0 ? 1 : 0;

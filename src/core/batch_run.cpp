@@ -8,6 +8,7 @@
 #include "core/writing/output_name.h"
 #include "platform/file_status.h"
 #include "platform/folders.h"
+#include "platform/processors.h"
 #include "platform/utf8_paths.h"
 
 #include <algorithm>
@@ -113,6 +114,17 @@ struct BatchRun::Tally {
     uint64_t bytes_written = 0;
     std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
     std::set<const ImageFormat*> max_size_ignored;
+    int larger = 0;
+    // By position in the file list; an entry no lane finished stays as stopped.
+    std::vector<SourceRecord> records;
+    // With extra outputs: the outputs counted one by one, and those that failed alone, by
+    // position in the file list.
+    int outputs_written = 0;
+    int outputs_skipped = 0;
+    int outputs_failed = 0;
+    int failed_by_outputs = 0;
+    int extra_outputs = 0;  // the most a source of the run had
+    std::vector<std::vector<FailedEntry>> output_errors;
 };
 
 namespace {
@@ -204,8 +216,24 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
     std::error_code ec;
     if (fs::equivalent(platform::path_from_utf8(src), platform::path_from_utf8(dst), ec))
         return 1;
-    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(std::thread::hardware_concurrency());
+    int lanes = lanes_ > 0 ? lanes_.load() : static_cast<int>(platform::usable_processors());
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
+}
+
+FileProgress BatchRun::progress_of(const ListedSource& entry) const {
+    FileProgress told;
+    if (file_events_.started) {
+        told.opened = [this, &entry](uint64_t pixels) {
+            file_events_.started(escape_controls(entry.name),
+                                 {image_extension(entry.name), entry.bytes, pixels});
+        };
+    }
+    if (file_events_.advanced) {
+        told.advanced = [this, shown = escape_controls(entry.name)](double share) {
+            file_events_.advanced(shown, share);
+        };
+    }
+    return told;
 }
 
 void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
@@ -217,6 +245,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
     EntryWeight weight;
     uint64_t written = 0;  // the bytes of the output placed
+    bool larger = false;   // with "never larger", more bytes than its source all the same
+    ConvertedSize sizes;
+    std::string output;  // the output placed
     if (entries[index].unreadable) {
         error = entries[index].became_link
                     ? Failure{FailureKind::folder_became_link, {}}
@@ -224,40 +255,33 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
     } else {
         // Planned by the settings as they stand when the file starts, for every attempt at it.
         const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
+        if (plan.has_extra_outputs()) {
+            convert_outputs_into(tally, plan, entries[index], index, alone, limits, outputs);
+            return;
+        }
         if (file_hook_)
             file_hook_(name, stop_);
-        FileProgress told;
-        if (file_events_.started) {
-            told.opened = [&](uint64_t pixels) {
-                file_events_.started(escape_controls(name),
-                                     {image_extension(name), entries[index].bytes, pixels});
-            };
-        }
-        if (file_events_.advanced) {
-            told.advanced = [this, shown = escape_controls(name)](double share) {
-                file_events_.advanced(shown, share);
-            };
-        }
+        const FileProgress told = progress_of(entries[index]);
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
             outputs.check_output(plan);
             if (alone) {
-                outcome =
-                    _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
+                                       &sizes, &larger);
             } else {
                 try {
                     std::shared_lock lanes(library_);
                     outcome = _process_one(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
-                                           &told);
+                                           &told, &sizes, &larger);
                 } catch (const LibraryError&) {
                     if (stop_.raised())
                         throw;
                     // Converted again with the other lanes paused, so the message is this file's
                     // own.
                     std::unique_lock only_this(library_);
-                    outcome =
-                        _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told);
+                    outcome = _process_one(plan, ErrorText::own, &stop_, &limits, &weight.pixels,
+                                           &told, &sizes, &larger);
                 }
             }
         } catch (const std::exception& e) {
@@ -275,24 +299,167 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             if (const auto placed =
                     platform::status_of(plan.output_path(), platform::Links::not_followed, ec))
                 written = placed->size;
+            output = platform::utf8_of(plan.output_path());
         }
         weight.type = image_extension(name);
         weight.bytes = entries[index].bytes;
     }
     std::lock_guard lock(tally.mutex);
+    SourceRecord& record = tally.records[index];
+    record.width_in = sizes.source_width;
+    record.height_in = sizes.source_height;
     if (!outcome) {
         for (auto& [placeholder, value] : error.values)
             value = escape_controls(value);
+        record.outcome = SourceOutcome::failed;
+        record.error = english_text(error);
         tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
+        record.outcome = SourceOutcome::skipped;
         ++tally.skipped;
     } else {
+        record.outcome = SourceOutcome::written;
+        record.outputs.push_back({std::move(output), written, sizes.width, sizes.height});
         ++tally.ok;
         tally.bytes_written += written;
         if (ignored)
             tally.max_size_ignored.insert(ignored);
+        if (larger)
+            ++tally.larger;
     }
     // Posted under the lock, so the counts reach the window in order.
+    if (events_.progress)
+        events_.progress(++tally.finished, escape_controls(name), weight);
+}
+
+void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
+                                    size_t index, bool alone, const FileGuards& limits,
+                                    const RunOutputs& outputs) {
+    const std::string& name = entry.name;
+    if (file_hook_)
+        file_hook_(name, stop_);
+    const FileProgress told = progress_of(entry);
+    EntryWeight weight{image_extension(name), entry.bytes, 0};
+    ConvertedSize sizes;
+    std::vector<OutputOutcome> results;
+    std::vector<const FilePlan*> plans{&plan};
+    std::optional<Failure> whole;  // the source failed, and every output with it
+    try {
+        for (const FilePlan& extra : plan.extra_outputs())
+            plans.push_back(&extra);
+        // Every name is checked before anything is read: a claim of another source fails the
+        // source as it fails a single output.
+        for (const FilePlan* output : plans)
+            outputs.check_output(*output);
+        const auto own_text = [&](const std::vector<size_t>& only) {
+            return _process_outputs(plan, ErrorText::own, &stop_, &limits, &weight.pixels, &told,
+                                    only, &sizes);
+        };
+        if (alone) {
+            results = own_text({});
+        } else {
+            try {
+                std::shared_lock lanes(library_);
+                results = _process_outputs(plan, ErrorText::shared, &stop_, &limits, &weight.pixels,
+                                           &told, {}, &sizes);
+            } catch (const LibraryError&) {
+                if (stop_.raised())
+                    throw;
+                std::unique_lock only_this(library_);
+                results = own_text({});
+            }
+            // Outputs whose library failure may carry another file's words, converted again with
+            // the other lanes paused.
+            std::vector<size_t> again;
+            for (size_t i = 0; i < results.size(); ++i) {
+                if (results[i].shared_text)
+                    again.push_back(i);
+            }
+            if (!again.empty() && !stop_.raised()) {
+                std::unique_lock only_this(library_);
+                const std::vector<OutputOutcome> own = own_text(again);
+                for (size_t i : again)
+                    results[i] = own[i];
+            }
+        }
+    } catch (const std::exception& e) {
+        whole = failure_of(e);
+    } catch (...) {
+        whole = Failure{FailureKind::unknown, {}};
+    }
+    const auto interrupted = [&] {
+        if (whole)
+            return true;
+        for (const OutputOutcome& result : results) {
+            if (!result.outcome)
+                return true;
+        }
+        return false;
+    };
+    // A file the stop interrupted did not finish: it is neither counted nor reported.
+    if (stop_.raised() && interrupted())
+        return;
+    const auto escaped = [](Failure failure) {
+        for (auto& [placeholder, value] : failure.values)
+            value = escape_controls(value);
+        return failure;
+    };
+    // Extra outputs that did not read count as many as their texts.
+    const int extras = plans.size() > 1 ? static_cast<int>(plans.size()) - 1
+                                        : static_cast<int>(settings_.extra_outputs().size());
+    std::lock_guard lock(tally.mutex);
+    tally.extra_outputs = std::max(tally.extra_outputs, extras);
+    SourceRecord& record = tally.records[index];
+    record.width_in = sizes.source_width;
+    record.height_in = sizes.source_height;
+    if (whole) {
+        tally.outputs_failed += 1 + extras;
+        record.outcome = SourceOutcome::failed;
+        FailedEntry failed{escape_controls(name), escaped(std::move(*whole))};
+        record.error = english_text(failed.failure);
+        tally.errors[index] = std::move(failed);
+    } else {
+        int written = 0, skipped = 0;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const FilePlan& output = *plans[i];
+            if (!results[i].outcome) {
+                ++tally.outputs_failed;
+                FailedEntry failed{escape_controls(output.relative_output()),
+                                   escaped(std::move(results[i].failure)), true};
+                // One line for each output that failed, each naming its output.
+                if (!record.error.empty())
+                    record.error += "\n";
+                record.error += failed.name + " : " + english_text(failed.failure);
+                tally.output_errors[index].push_back(std::move(failed));
+            } else if (*results[i].outcome == Outcome::skipped) {
+                ++skipped;
+            } else {
+                ++written;
+                std::error_code ec;
+                uint64_t bytes = 0;
+                if (const auto placed = platform::status_of(output.output_path(),
+                                                            platform::Links::not_followed, ec))
+                    bytes = placed->size;
+                tally.bytes_written += bytes;
+                record.outputs.push_back({platform::utf8_of(output.output_path()), bytes,
+                                          results[i].width, results[i].height});
+                if (const ImageFormat* ignored = output.format_ignoring_largest_size())
+                    tally.max_size_ignored.insert(ignored);
+            }
+        }
+        tally.outputs_written += written;
+        tally.outputs_skipped += skipped;
+        if (written > 0) {
+            ++tally.ok;
+            record.outcome = SourceOutcome::written;
+        } else if (skipped > 0) {
+            ++tally.skipped;
+            record.outcome = SourceOutcome::skipped;
+        } else {
+            ++tally.failed_by_outputs;
+            record.outcome = SourceOutcome::failed;
+        }
+    }
     if (events_.progress)
         events_.progress(++tally.finished, escape_controls(name), weight);
 }
@@ -302,6 +469,10 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
                         const std::vector<std::vector<size_t>>& groups, int lanes) {
     Tally tally;
     tally.errors.resize(entries.size());
+    tally.records.reserve(entries.size());
+    for (const auto& entry : entries)
+        tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
+    tally.output_errors.resize(entries.size());
     tolvane::set_threads_per_image(
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
     MemoryBudget budget(memory_limit_ > 0 ? memory_limit_.load() : default_memory_limit());
@@ -345,14 +516,29 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     report.ok = tally.ok;
     report.skipped = tally.skipped;
     report.bytes_written = tally.bytes_written;
-    for (auto& entry : tally.errors) {
-        if (!entry)
-            continue;
-        report.errors.push_back(entry->name + " : " + english_text(entry->failure));
-        report.failures.push_back(std::move(*entry));
+    report.larger = tally.larger;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto& entry = tally.errors[i];
+        if (entry) {
+            report.errors.push_back(entry->name + " : " + english_text(entry->failure));
+            report.failures.push_back(std::move(*entry));
+        }
+        for (FailedEntry& output : tally.output_errors[i]) {
+            report.errors.push_back(output.name + " : " + english_text(output.failure));
+            report.failures.push_back(std::move(output));
+        }
     }
     report.dst = dst;
+    report.src = src;
+    report.sources = std::move(tally.records);
     report.total = static_cast<int>(entries.size());
+    if (tally.extra_outputs > 0) {
+        report.extra_outputs = tally.extra_outputs;
+        report.outputs_written = tally.outputs_written;
+        report.outputs_skipped = tally.outputs_skipped;
+        report.outputs_failed = tally.outputs_failed;
+    }
+    report.failed_by_outputs = tally.failed_by_outputs;
     for (const ImageFormat& format : image_formats()) {
         if (tally.max_size_ignored.count(&format))
             report.max_size_ignored.emplace_back(format.title);

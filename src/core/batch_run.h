@@ -141,9 +141,15 @@ class BatchRun {
                   const std::vector<ListedSource>& entries,
                   const std::vector<std::vector<size_t>>& groups, int lanes);
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
+    // What a file's conversion tells of its start and its share written, for the file events.
+    FileProgress progress_of(const ListedSource& entry) const;
     void convert_into(Tally& tally, const std::string& src, const std::string& dst,
                       const std::vector<ListedSource>& entries, size_t index, bool alone,
                       const FileGuards& limits, const RunOutputs& outputs);
+    // The same for a source with extra outputs, each counted and failing alone.
+    void convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
+                              size_t index, bool alone, const FileGuards& limits,
+                              const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;

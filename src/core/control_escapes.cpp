@@ -80,4 +80,21 @@ std::string escape_controls(std::string_view text) {
     return out;
 }
 
+std::string escape_non_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        const size_t length = utf8_sequence(text, at, character);
+        if (length == 0) {
+            escape_byte(out, static_cast<unsigned char>(text[at]));
+            ++at;
+        } else {
+            out.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace tolvane

@@ -14,4 +14,8 @@ namespace tolvane {
 // else, other languages' letters included, stays as it is; escaping twice changes nothing more.
 std::string escape_controls(std::string_view text);
 
+// The same text with only the bytes that are not UTF-8 escaped, as escape_controls writes them
+// ("\xff"): valid UTF-8 as it is, controls included, for a format that escapes those itself.
+std::string escape_non_utf8(std::string_view text);
+
 }  // namespace tolvane

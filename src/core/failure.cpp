@@ -113,6 +113,18 @@ const KindRow KINDS[] = {
     {FailureKind::too_many_iptc_datasets, "meta_too_many_iptc",
      "cannot keep the metadata: it holds more than {limit} IPTC datasets"},
     {FailureKind::cannot_reread_written, "meta_cannot_reread", "cannot read the file written: {e}"},
+    {FailureKind::bad_extra_output, "failure_bad_extra_output",
+     "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
+     "percent:N, fit:WxH, pad:WxH or fill:WxH"},
+    {FailureKind::too_many_extra_outputs, "failure_too_many_extra_outputs",
+     "at most {max} extra outputs can be written"},
+    {FailureKind::extra_output_suffix_taken, "failure_extra_output_suffix_taken",
+     "the suffix \"{text}\" would name two outputs of each image: every output needs a suffix of "
+     "its own"},
+    {FailureKind::not_a_dpi, "failure_not_a_dpi",
+     "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
+    {FailureKind::source_changed_in_copy, "failure_source_changed_in_copy",
+     "the source changed while it was copied as its output"},
 };
 
 bool all_digits(std::string_view text) {

@@ -68,6 +68,11 @@ enum class FailureKind {
     too_many_xmp_properties,
     too_many_iptc_datasets,
     cannot_reread_written,
+    bad_extra_output,
+    too_many_extra_outputs,
+    extra_output_suffix_taken,
+    not_a_dpi,
+    source_changed_in_copy,
 };
 
 // Placeholder name (without braces) -> its value, as the texts take them.

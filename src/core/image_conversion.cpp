@@ -1,9 +1,11 @@
 #include "image_conversion.h"
 
 #include "core/formats/byte_reading.h"
+#include "core/formats/resolution.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_opening.h"
 #include "core/rendering/canvas.h"
+#include "core/rendering/crop.h"
 #include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/vips_runtime.h"
@@ -45,8 +47,9 @@ ConversionShape shape_of(const SourceHeader& header, const FilePlan& plan,
     shape.decoded = {(stored.width + steps.shrink - 1) / steps.shrink,
                      (stored.height + steps.shrink - 1) / steps.shrink};
     shape.resampled = steps.plan.resample_to.value_or(steps.upright);
-    shape.written = steps.plan.canvas.value_or(shape.resampled);
+    shape.written = steps.plan.written().value_or(shape.resampled);
     shape.turned = header.orientation != 1;
+    shape.cut_from_pixels = steps.plan.crop && anchor_reads_pixels(steps.plan.anchor);
     shape.output = plan.known_format();
     shape.quality = plan.quality;
     shape.keeps_metadata = plan.metadata.get() != MetadataChoice::strip;
@@ -108,6 +111,72 @@ HeldMemory hold_memory(const FilePlan& plan, const SourceHeader& header, const S
     return held;
 }
 
+// The least reduction on load any of the outputs allows (1 when the decoder cannot reduce): the
+// largest size the source is needed at. An output whose numbers do not read asks nothing; it
+// fails alone when its picture is made.
+int least_shrink(const std::vector<const FilePlan*>& outputs, Size stored, int orientation,
+                 bool shrinks_on_load) {
+    int least = 8;
+    for (const FilePlan* output : outputs) {
+        try {
+            least = std::min(
+                least, resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
+        } catch (const std::exception&) {
+        }
+    }
+    return least;
+}
+
+// The memory of a source held for several outputs: the decoded image at the least reduction, and
+// beside it the most any one output needs (each is converted after the other, from memory).
+// Zero when the header does not tell its size.
+uint64_t several_outputs_memory(const std::vector<const FilePlan*>& outputs,
+                                const SourceHeader& header, const ImageFormat& format) {
+    if (header.width == 0 || header.height == 0)
+        return 0;
+    const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
+                      int(std::min<uint64_t>(header.height, INT_MAX))};
+    const int shrink = least_shrink(outputs, stored, header.orientation, format.shrinks_on_load);
+    const uint64_t decoded_pixels =
+        bytes::times((header.width + shrink - 1) / shrink, (header.height + shrink - 1) / shrink);
+    uint64_t most = 0;
+    for (const FilePlan* output : outputs) {
+        try {
+            most = std::max(most, estimate_memory(header, shape_of(header, *output, format)));
+        } catch (const std::exception&) {
+        }
+    }
+    return bytes::plus(most, bytes::times(decoded_pixels, uint64_t(header.channels) *
+                                                              uint64_t(header.bytes_per_sample)));
+}
+
+// For several outputs: the memory of the source held for all of them when the budget can give it,
+// the decoded source then holding for the alpha check too; else that of the first output alone
+// (see hold_memory), the others converted from the file again.
+HeldMemory hold_memory(const std::vector<const FilePlan*>& outputs, const SourceHeader& header,
+                       const SourceInfo& info, const FileGuards& limits, StopSignal* stop,
+                       bool& several) {
+    several = false;
+    if (outputs.size() > 1) {
+        check_pixel_count(header.width, header.height, limits.max_pixels);
+        if (!limits.memory) {
+            several = true;
+            return {};
+        }
+        const uint64_t needed = several_outputs_memory(outputs, header, *info.format);
+        if (needed > 0 && needed <= limits.memory->limit()) {
+            HeldMemory held;
+            held.reservation =
+                limits.memory->reserve(needed, [stop] { return stop && stop->raised(); });
+            if (held.reservation.bytes() == 0)
+                throw FailureError(FailureKind::stopped);
+            several = true;
+            return held;
+        }
+    }
+    return hold_memory(*outputs.front(), header, info, limits, stop);
+}
+
 // Whether every pixel's alpha is at the top of its range, by one pass over an image in memory.
 bool alpha_is_opaque(const VImage& image) {
     const double top = image.format() == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
@@ -122,6 +191,8 @@ bool alpha_is_opaque(const VImage& image) {
 void check_before_skipping(const FilePlan& plan) {
     const SourceFile file(plan.folder, plan.name);
     plan.metadata.get();  // a choice that does not read fails here too
+    if (plan.has_dpi)
+        plan.dpi.get();
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -231,10 +302,17 @@ Rendering::Rendering(const JobSettings& settings, const std::string& folder,
     : Rendering(plan_file(settings.parsed(), folder, {}, name), stop, limits) {}
 
 Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* limits)
+    : Rendering(std::vector<const FilePlan*>{&plan}, stop, limits) {}
+
+Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* stop,
+                     const FileGuards* limits)
     : stop_(stop) {
-    const SourceFile file(plan.folder, plan.name);
+    const FilePlan& plan = *outputs.front();
+    const auto opened = std::make_shared<const SourceFile>(plan.folder, plan.name);
+    const SourceFile& file = *opened;
     source_times_ = file.times();
     const MetadataChoice metadata = plan.metadata.get();
+    const int dpi = plan.has_dpi ? plan.dpi.get() : 0;  // 0: what the pixels carry
     const SourceInfo info = identify_source(file);
     const SourceHeader header = read_source_header(file, *info.format);
     check_channels(header.channels);
@@ -243,8 +321,9 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     // Without a budget to answer to (a caller converting one file of known size), the decoded
     // image may always be held for the alpha check.
     bool whole_image_allowed = limits == nullptr;
+    bool several = outputs.size() > 1 && limits == nullptr;
     if (limits) {
-        HeldMemory held = hold_memory(plan, header, info, *limits, stop);
+        HeldMemory held = hold_memory(outputs, header, info, *limits, stop, several);
         memory_ = std::move(held.reservation);
         whole_image_allowed = held.whole_image;
     }
@@ -252,7 +331,7 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     // the reader of its format.
     if (metadata != MetadataChoice::strip) {
         metadata_ = std::make_shared<const KeptMetadata>(
-            file, *info.format, metadata == MetadataChoice::keep_no_location);
+            file, *info.format, metadata == MetadataChoice::keep_no_location, dpi);
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
@@ -264,7 +343,47 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
     const int orientation = orientation_of(source);
     const Size stored{source.width(), source.height()};
     source_pixels_ = uint64_t(stored.width) * uint64_t(stored.height);
+    source_width_ = stored.width;
+    source_height_ = stored.height;
+    if (plan.never_larger) {
+        // Kept open, so that the bytes copied are those decoded.
+        opened_source_ = opened;
+        source_format_ = info.format;
+        const bool turned = orientation >= 5;
+        upright_width_ = turned ? stored.height : stored.width;
+        upright_height_ = turned ? stored.width : stored.height;
+    }
 
+    if (several) {
+        // Decoded once, at the largest size any output needs, and held: every output is
+        // resampled from memory.
+        const int shrink = least_shrink(outputs, stored, orientation, info.format->shrinks_on_load);
+        if (shrink > 1) {
+            source = staged(LibraryStage::decode,
+                            [&] { return open_source(file, info, decode_watch_, shrink); });
+        }
+        if (stop)
+            source_watch_.emplace(*stop, source);
+        VImage decoded;
+        held_source_ = {source, info.palette, info.bilevel};
+        compute(
+            [&] {
+                decoded = source.copy_memory();
+                if (decoded.has_alpha() && !info.palette && !info.bilevel)
+                    held_source_.opaque_alpha = alpha_is_opaque(decoded);
+            },
+            LibraryStage::decode);
+        source_watch_.reset();
+        held_source_.image = decoded;
+        source_ = decoded;
+        if (stop)
+            source_watch_.emplace(*stop, source_);
+        decoded_ = true;
+        stored_ = stored;
+        orientation_ = orientation;
+        several_ = true;
+        return;
+    }
     const ResizeSteps steps =
         resize_steps(plan.resize, stored, orientation, info.format->shrinks_on_load);
     if (steps.shrink > 1) {
@@ -288,17 +407,52 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         picture_.image = decoded;
         decoded_ = true;
     }
+    orientation_ = orientation;
+    finish_picture(steps, plan);
+}
+
+void Rendering::render_for(const FilePlan& output) {
+    picture_watch_.reset();
+    held_watch_.reset();
+    held_ = VImage();
+    picture_ = held_source_;
+    // The source is held at its reduction already: every output resamples it from there.
+    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output);
+}
+
+void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
+    const std::optional<Size>& resample_to = steps.stored_resample_to;
     if (resample_to) {
         picture_.image =
             staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to); });
     }
-    if (orientation != 1) {
+    if (orientation_ != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
         // resampled image, which is usually far smaller than the source, from memory.
         VImage resampled;
         compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
         picture_.image = staged(LibraryStage::resize, [&] { return resampled.autorot(); });
         decoded_ = true;
+    }
+    if (steps.plan.crop) {
+        const FillAnchor anchor = steps.plan.anchor;
+        const bool measured = anchor_reads_pixels(anchor);
+        if (measured && orientation_ == 1) {
+            // smartcrop reads the image again and again; a turned image is in memory already.
+            VImage resampled;
+            compute([&] { resampled = picture_.image.copy_memory(); }, LibraryStage::resize);
+            picture_.image = resampled;
+            decoded_ = true;
+        }
+        // smartcrop measures the pixels while it is built, building pipelines of its own (a
+        // reduction among them) as it goes: it keeps the turn, over pixels already in memory, and
+        // they stay under the stop's watch meanwhile, since a large image takes it seconds.
+        const VImage uncut = picture_.image;
+        std::optional<StopSignal::Watch> uncut_watch;
+        if (stop_ && measured)
+            uncut_watch.emplace(*stop_, uncut);
+        picture_.image = staged(LibraryStage::resize,
+                                [&] { return cut_at_anchor(uncut, *steps.plan.crop, anchor); });
     }
     if (steps.plan.canvas) {
         const Rgb background = plan.background.get();
@@ -307,8 +461,12 @@ Rendering::Rendering(const FilePlan& plan, StopSignal* stop, const FileGuards* l
         });
         picture_.palette = picture_.bilevel = false;
     }
-    if (stop)
-        picture_watch_.emplace(*stop, picture_.image);
+    if (const int dpi = plan.has_dpi ? plan.dpi.get() : 0; dpi > 0) {
+        picture_.image =
+            staged(LibraryStage::resize, [&] { return with_chosen_dpi(picture_.image, dpi); });
+    }
+    if (stop_)
+        picture_watch_.emplace(*stop_, picture_.image);
 }
 
 const VImage& Rendering::hold_in_memory(const VImage& prepared) {
@@ -345,7 +503,31 @@ Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const
     return write_rendering(rendering, plan_file(settings.parsed(), {}, dst, name), sources);
 }
 
-Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources) {
+namespace {
+
+// The rule for the plan's output: the source's bytes stand for it only where they are the same
+// kind of file (the format and the extension the output would have, the same pixel size) and
+// carry nothing the user asked to drop (the source's metadata all goes with them).
+NeverLarger never_larger_for(const Rendering& rendering, const FilePlan& plan) {
+    NeverLarger rule;
+    rule.source = rendering.opened_source();
+    rule.stored_width = rendering.source_width();
+    rule.stored_height = rendering.source_height();
+    const VImage& written = rendering.picture().image;
+    rule.may_copy =
+        rendering.source_format() == plan.known_format() &&
+        ascii_lower(split_name(platform::utf8_of(platform::path_from_utf8(plan.name).filename()))
+                        .extension) == plan.extension &&
+        written.width() == rendering.upright_width() &&
+        written.height() == rendering.upright_height() &&
+        plan.metadata.get() == MetadataChoice::keep && !plan.has_dpi;
+    return rule;
+}
+
+}  // namespace
+
+Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSources* sources,
+                        bool* larger) {
     const fs::path out_path = plan.output_path();
     std::error_code ec;
     if (fs::exists(out_path, ec) && !plan.overwrite) {
@@ -360,6 +542,9 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
     const OutputFolder folder(platform::path_from_utf8(plan.destination), plan.subfolder);
     const SizeLimit limit = size_limit_for(rendering, plan);
     const FileTimes* times = plan.keep_dates ? &rendering.source_times() : nullptr;
+    std::optional<NeverLarger> never_larger;
+    if (plan.never_larger)
+        never_larger = never_larger_for(rendering, plan);
     Placement placed = Placement::placed;
     try {
         rendering.compute([&] {
@@ -373,7 +558,7 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
                     rendering.check_decoded();
                     return rendering.stop_signal() && rendering.stop_signal()->raised();
                 },
-                times, rendering.kept_metadata(), &limit);
+                times, rendering.kept_metadata(), &limit, never_larger ? &*never_larger : nullptr);
         });
     } catch (const vips::VError& e) {
         // Messages name the output as it was written, through the open folder.
@@ -389,6 +574,8 @@ Outcome write_rendering(Rendering& rendering, const FilePlan& plan, const RunSou
             throw;
         throw std::runtime_error(message);
     }
+    if (larger && never_larger)
+        *larger = never_larger->larger && placed == Placement::placed;
     // Without overwriting, a file that took the name during the encode is left alone.
     return placed == Placement::placed ? Outcome::ok : Outcome::skipped;
 }
@@ -426,7 +613,8 @@ Outcome _process_one(const JobSettings& settings, const std::string& src, const 
 }
 
 Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* stop,
-                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress) {
+                     const FileGuards* limits, uint64_t* pixels, const FileProgress* progress,
+                     ConvertedSize* sizes, bool* larger) {
     ensure_vips_started();
     const auto convert = [&] {
         std::error_code ec;
@@ -439,10 +627,21 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
             *pixels = rendering.source_pixels();
         if (progress && progress->opened)
             progress->opened(rendering.source_pixels());
+        if (sizes) {
+            sizes->source_width = rendering.source_width();
+            sizes->source_height = rendering.source_height();
+        }
         std::optional<WrittenShare> share;
         if (progress && progress->advanced)
             share.emplace(rendering.picture().image, progress->advanced);
-        return write_rendering(rendering, plan, limits ? limits->sources : nullptr);
+        const Outcome outcome =
+            write_rendering(rendering, plan, limits ? limits->sources : nullptr, larger);
+        // The picture is what the output shows: its format changes its pixels, never its size.
+        if (sizes && outcome == Outcome::ok) {
+            sizes->width = rendering.picture().image.width();
+            sizes->height = rendering.picture().image.height();
+        }
+        return outcome;
     };
     if (error_text == ErrorText::shared) {
         try {
@@ -457,6 +656,116 @@ Outcome _process_one(const FilePlan& plan, ErrorText error_text, StopSignal* sto
     } catch (const vips::VError& e) {
         throw library_failure_of(e);
     }
+}
+
+std::vector<OutputOutcome> _process_outputs(const FilePlan& plan, ErrorText error_text,
+                                            StopSignal* stop, const FileGuards* limits,
+                                            uint64_t* pixels, const FileProgress* progress,
+                                            const std::vector<size_t>& only,
+                                            ConvertedSize* source) {
+    ensure_vips_started();
+    // Extra outputs that do not read fail the whole source, before anything is read.
+    std::vector<const FilePlan*> outputs{&plan};
+    for (const FilePlan& extra : plan.extra_outputs())
+        outputs.push_back(&extra);
+    std::vector<OutputOutcome> results(outputs.size());
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (only.empty() || std::find(only.begin(), only.end(), i) != only.end())
+            asked.push_back(i);
+    }
+    const auto failed_alone = [&](size_t i, const std::exception& e) {
+        const auto* library = dynamic_cast<const vips::VError*>(&e);
+        if (library && error_text == ErrorText::shared) {
+            results[i].shared_text = true;
+            results[i].failure = failure_of(e);
+            return;
+        }
+        results[i].failure = library ? library_failure_of(*library).failure() : failure_of(e);
+        // The next output's message is its own.
+        if (error_text == ErrorText::own)
+            clear_vips_errors();
+    };
+    const auto convert = [&] {
+        // An output there already, overwriting off, is skipped as a single one is, unread.
+        std::vector<size_t> pending;
+        for (size_t i : asked) {
+            std::error_code ec;
+            if (!outputs[i]->overwrite && fs::exists(outputs[i]->output_path(), ec)) {
+                check_before_skipping(*outputs[i]);
+                results[i].outcome = Outcome::skipped;
+            } else {
+                pending.push_back(i);
+            }
+        }
+        bool opened = false;
+        size_t done = 0;
+        for (size_t next = 0; next < pending.size();) {
+            std::vector<const FilePlan*> left;
+            for (size_t k = next; k < pending.size(); ++k)
+                left.push_back(outputs[pending[k]]);
+            std::optional<Rendering> rendering;
+            try {
+                rendering.emplace(left, stop, limits);
+            } catch (const std::exception& e) {
+                // The source itself failed: every output with it.
+                if (!opened)
+                    throw;
+                failed_alone(pending[next++], e);
+                continue;
+            }
+            if (!opened) {
+                opened = true;
+                if (pixels)
+                    *pixels = rendering->source_pixels();
+                if (progress && progress->opened)
+                    progress->opened(rendering->source_pixels());
+                if (source) {
+                    source->source_width = rendering->source_width();
+                    source->source_height = rendering->source_height();
+                }
+            }
+            const size_t end = rendering->serves_several() ? pending.size() : next + 1;
+            for (; next < end; ++next) {
+                const size_t i = pending[next];
+                try {
+                    if (rendering->serves_several())
+                        rendering->render_for(*outputs[i]);
+                    // Each output's share of the whole, in the order they are written.
+                    const std::function<void(double)> told = [&, k = done](double share) {
+                        progress->advanced((double(k) + share) / double(pending.size()));
+                    };
+                    std::optional<WrittenShare> share;
+                    if (progress && progress->advanced)
+                        share.emplace(rendering->picture().image, told);
+                    results[i].outcome = write_rendering(*rendering, *outputs[i],
+                                                         limits ? limits->sources : nullptr);
+                    if (results[i].outcome == Outcome::ok) {
+                        results[i].width = rendering->picture().image.width();
+                        results[i].height = rendering->picture().image.height();
+                    }
+                } catch (const std::exception& e) {
+                    failed_alone(i, e);
+                }
+                ++done;
+            }
+        }
+    };
+    if (error_text == ErrorText::shared) {
+        try {
+            convert();
+        } catch (const vips::VError& e) {
+            throw LibraryError(e.what());
+        }
+        return results;
+    }
+    const VipsErrorsCleared cleared;
+    try {
+        convert();
+    } catch (const vips::VError& e) {
+        throw library_failure_of(e);
+    }
+    return results;
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
 #include "core/run/memory_estimate.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -82,6 +84,13 @@ class Rendering {
     // Rendering ends.
     explicit Rendering(const FilePlan& plan, StopSignal* stop = nullptr,
                        const FileGuards* limits = nullptr);
+    // The source of several outputs (the plans of one source, see FilePlan::extra_outputs),
+    // decoded once: at the least reduction on load any of them allows, held in memory, under the
+    // limits' budget. Each output's picture is then made by render_for. When the budget cannot
+    // hold it beside the largest output's needs, this is the rendering of the first output alone
+    // (serves_several is false), the others to be rendered from the file again.
+    Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* stop,
+              const FileGuards* limits);
     // The same for the file `name` of `folder`, planned by a snapshot of the settings.
     Rendering(const JobSettings& settings, const std::string& folder, const std::string& name,
               StopSignal* stop = nullptr, const FileGuards* limits = nullptr);
@@ -91,8 +100,17 @@ class Rendering {
 
     const Picture& picture() const { return picture_; }
 
+    // Whether the decoded source is held for several outputs, each rendered by render_for.
+    bool serves_several() const { return several_; }
+    // The picture of `output`, resampled and padded from the source held; throws as the
+    // constructor does for a setting of that output that does not read. Only when serves_several.
+    void render_for(const FilePlan& output);
+
     // Width times height of the source, as its decoder delivers it before any shrink on load.
     uint64_t source_pixels() const { return source_pixels_; }
+    // Its width and height as stored, before any turn upright or shrink on load.
+    int source_width() const { return source_width_; }
+    int source_height() const { return source_height_; }
 
     // Runs `work`, which computes pixels. A library failure comes
     // out staged: the decoder's when the source's pixels failed, else `stage`, the stage of the
@@ -129,6 +147,13 @@ class Rendering {
     // The same, to keep beyond the rendering's life.
     std::shared_ptr<const KeptMetadata> shared_metadata() const { return metadata_; }
 
+    // With the plan's "never larger", the source as it was opened, its format and its size
+    // upright, for an output that becomes its bytes; null and 0 otherwise.
+    const OpenedSource* opened_source() const { return opened_source_.get(); }
+    const ImageFormat* source_format() const { return source_format_; }
+    int upright_width() const { return upright_width_; }
+    int upright_height() const { return upright_height_; }
+
     // The pixels prepared for the output, computed into memory once for the encodings that search
     // a quality, and held, under the stop's watch, until the rendering ends. Call inside compute.
     const vips::VImage& hold_in_memory(const vips::VImage& prepared);
@@ -136,9 +161,16 @@ class Rendering {
   private:
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
+    // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
+    // size: resampled, turned upright, padded.
+    void finish_picture(const ResizeSteps& steps, const FilePlan& plan);
 
     StopSignal* stop_;
     FileTimes source_times_;
+    std::shared_ptr<const SourceFile> opened_source_;
+    const ImageFormat* source_format_ = nullptr;
+    int upright_width_ = 0;
+    int upright_height_ = 0;
     std::shared_ptr<const KeptMetadata> metadata_;
     // In this order, so that the watches end first and the memory is given back last.
     MemoryBudget::Reservation memory_;
@@ -148,6 +180,13 @@ class Rendering {
     vips::VImage held_;
     bool decoded_ = false;  // the source has already been read whole
     uint64_t source_pixels_ = 0;
+    int source_width_ = 0;
+    int source_height_ = 0;
+    // For several outputs: the source held, its traits, its size and orientation as stored.
+    bool several_ = false;
+    Picture held_source_;
+    Size stored_;
+    int orientation_ = 1;
     std::optional<StopSignal::Watch> source_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
@@ -156,9 +195,10 @@ class Rendering {
 // The second half: skips when something is at the plan's output path (in its destination, which
 // exists) and overwriting is off, else encodes the picture for the format and puts the file in
 // place whole. A source in subfolders ("2024/a.jpg") is written into the same folders of the
-// destination, made as needed.
+// destination, made as needed. With the plan's "never larger", `larger` is set when the output
+// placed has more bytes than its source.
 Outcome write_rendering(Rendering& rendering, const FilePlan& plan,
-                        const RunSources* sources = nullptr);
+                        const RunSources* sources = nullptr, bool* larger = nullptr);
 // The same for the source `name`, its output in `dst`, planned by a snapshot of the settings.
 Outcome write_rendering(Rendering& rendering, const JobSettings& settings, const std::string& dst,
                         const std::string& name, const RunSources* sources = nullptr);
@@ -186,14 +226,53 @@ struct FileProgress {
     std::function<void(double share)> advanced;
 };
 
+// The pixels of one conversion, for the run's report: the source's as stored, once it is open for
+// converting, and the output's, once written; 0 until then.
+struct ConvertedSize {
+    int source_width = 0;
+    int source_height = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// How one output of a source ended: its outcome, or the failure that ended it alone.
+struct OutputOutcome {
+    std::optional<Outcome> outcome;
+    Failure failure;  // when there is no outcome
+    // With ErrorText::shared, a library's failure, whose message may hold another file's words:
+    // that output is to be converted again alone to learn its own (see ErrorText).
+    bool shared_text = false;
+    // The output's pixels, once written; 0 until then.
+    int width = 0;
+    int height = 0;
+};
+
+// Converts the plan's source into its own output and each of its extra outputs: the source read
+// and decoded once (once per output when the budget cannot hold it, see Rendering), each output
+// resampled from it, named, skipped, written, placed and checked as the plan's own output is.
+// Returns one result per output, the plan's own first, then its extra outputs in order; an output
+// that fails fails alone. A failure before any output is made (the source cannot be opened or
+// decoded, the extra outputs do not read, a stop) throws as _process_one does. `only` lists the
+// outputs to convert (0 for the plan's own, i for its extra output i - 1); the others are left
+// without an outcome. `pixels` and `progress` as for _process_one, progress going over all the
+// outputs converted.
+std::vector<OutputOutcome> _process_outputs(const FilePlan& plan, ErrorText error_text,
+                                            StopSignal* stop, const FileGuards* limits,
+                                            uint64_t* pixels, const FileProgress* progress,
+                                            const std::vector<size_t>& only,
+                                            ConvertedSize* source = nullptr);
+
 // Converts the plan's source into its output. Returns ok or skipped; every failure throws with
 // its message. A raised stop signal aborts it with a failure, and the file it was writing is not
 // left behind. With `pixels`, the source's width times height is stored there once the file is
 // open for converting (see Rendering::source_pixels), even if writing it then fails; a skipped
-// file, or one that fails before, leaves it alone. With `progress`, tells how it goes.
+// file, or one that fails before, leaves it alone. With `progress`, tells how it goes; with
+// `sizes`, stores the pixels it met. With `larger`, set when the output placed has more bytes
+// than its source (see write_rendering).
 Outcome _process_one(const FilePlan& plan, ErrorText error_text = ErrorText::own,
                      StopSignal* stop = nullptr, const FileGuards* limits = nullptr,
-                     uint64_t* pixels = nullptr, const FileProgress* progress = nullptr);
+                     uint64_t* pixels = nullptr, const FileProgress* progress = nullptr,
+                     ConvertedSize* sizes = nullptr, bool* larger = nullptr);
 // The same for the file `name` (relative, it may lead through subfolders) of the folder `src` into
 // the folder `dst`, planned by one snapshot of the settings, taken as it starts.
 Outcome _process_one(const JobSettings& settings, const std::string& src, const std::string& dst,

@@ -159,6 +159,18 @@ uint64_t parse_file_size(std::string_view text) {
     return bytes;
 }
 
+int parse_dpi(std::string_view text) {
+    int dpi = 0;
+    try {
+        dpi = parse_number(text);
+    } catch (const std::invalid_argument&) {
+        throw InvalidSetting(FailureKind::not_a_dpi, std::string(text));
+    }
+    if (dpi < 1 || dpi > MAX_DPI)
+        throw InvalidSetting(FailureKind::not_a_dpi, std::string(text));
+    return dpi;
+}
+
 Rgb _hex_to_rgb(std::string_view hexcolor) {
     std::string_view rest = hexcolor;
     while (!rest.empty() && rest.front() == '#')
@@ -182,6 +194,26 @@ Rgb _hex_to_rgb(std::string_view hexcolor) {
         channels[i] = value;
     }
     return {channels[0], channels[1], channels[2]};
+}
+
+const std::vector<std::string_view>& fill_anchor_names() {
+    static const std::vector<std::string_view> names = {
+        "centre",     "north", "north-east", "east",      "south-east", "south",
+        "south-west", "west",  "north-west", "attention", "entropy"};
+    return names;
+}
+
+std::optional<FillAnchor> fill_anchor_named(std::string_view name) {
+    const auto& names = fill_anchor_names();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return static_cast<FillAnchor>(i);
+    }
+    return std::nullopt;
+}
+
+std::string mode_after_preset(std::string_view mode) {
+    return mode == "fill" ? "fill" : "pad";
 }
 
 JobSettings::JobSettings(const JobSettings& other) {
@@ -208,7 +240,15 @@ ResizeMode resize_mode(const std::string& mode) {
         return ResizeMode::fit;
     if (mode == "pad")
         return ResizeMode::pad;
+    if (mode == "fill")
+        return ResizeMode::fill;
     return ResizeMode::none;
+}
+
+FillAnchor anchor_of(const std::string& anchor) {
+    if (const std::optional<FillAnchor> known = fill_anchor_named(anchor))
+        return *known;
+    throw std::runtime_error("unknown anchor \"" + anchor + "\"");
 }
 
 Parsed<int> number_of(const std::string& text) {
@@ -216,6 +256,101 @@ Parsed<int> number_of(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number of an extra output's size: a whole number of at least 1.
+Parsed<int> size_number(std::string_view number, std::string_view text) {
+    int value = 0;
+    try {
+        value = parse_number(number);
+    } catch (const std::invalid_argument&) {
+        value = 0;
+    }
+    if (value < 1)
+        throw InvalidSetting(FailureKind::bad_extra_output, std::string(text));
+    return value;
+}
+
+}  // namespace
+
+ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base) {
+    const auto fail = [&] {
+        return InvalidSetting(FailureKind::bad_extra_output, std::string(text));
+    };
+    // mode:numbers:format:suffix, the suffix taking the rest (it may hold a colon).
+    std::string_view fields[3];
+    std::string_view rest = text;
+    for (auto& field : fields) {
+        const size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            throw fail();
+        field = rest.substr(0, colon);
+        rest.remove_prefix(colon + 1);
+    }
+    const std::string mode(trim_ascii_blanks(fields[0]));
+    const std::string_view numbers = fields[1];
+    ExtraOutput output;
+    output.resize = base;
+    // Each mode an extra output takes, its numbers where the main output keeps them: a mode added
+    // to the main output gets its line here.
+    if (mode == "percent") {
+        output.resize.mode = ResizeMode::percent;
+        output.resize.percent = size_number(numbers, text);
+    } else if (mode == "fit" || mode == "pad" || mode == "fill") {
+        const size_t x = numbers.find_first_of("xX");
+        if (x == std::string_view::npos)
+            throw fail();
+        const Parsed<int> width = size_number(numbers.substr(0, x), text);
+        const Parsed<int> height = size_number(numbers.substr(x + 1), text);
+        if (mode == "fit") {
+            output.resize.mode = ResizeMode::fit;
+            output.resize.max_width = width;
+            output.resize.max_height = height;
+        } else {
+            // Fill cuts at the main output's anchor.
+            output.resize.mode = mode == "pad" ? ResizeMode::pad : ResizeMode::fill;
+            output.resize.exact_width = width;
+            output.resize.exact_height = height;
+        }
+    } else {
+        throw fail();
+    }
+    output.out_format = std::string(trim_ascii_blanks(fields[2]));
+    if (output.out_format.empty())
+        throw fail();
+    output.suffix = std::string(rest);
+    return output;
+}
+
+std::string extra_output_text(std::string_view mode, std::string_view first,
+                              std::string_view second, std::string_view format,
+                              std::string_view suffix) {
+    std::string numbers(first);
+    if (mode != "percent")
+        numbers += "x" + std::string(second);
+    return std::string(mode) + ":" + numbers + ":" + std::string(format) + ":" +
+           std::string(suffix);
+}
+
+std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
+                                            const std::string& suffix, const ResizeSettings& base) {
+    if (texts.size() > MAX_EXTRA_OUTPUTS)
+        throw FailureError(FailureKind::too_many_extra_outputs,
+                           {{"max", std::to_string(MAX_EXTRA_OUTPUTS)}});
+    std::vector<ExtraOutput> outputs;
+    // Names meet ignoring case wherever the destination folds it, so suffixes do too.
+    std::vector<std::string> taken{fold_case(trim_blanks(suffix))};
+    for (const std::string& text : texts) {
+        outputs.push_back(parse_extra_output(text, base));
+        const std::string key = fold_case(trim_blanks(outputs.back().suffix));
+        if (std::find(taken.begin(), taken.end(), key) != taken.end())
+            throw InvalidSetting(FailureKind::extra_output_suffix_taken,
+                                 std::string(trim_blanks(outputs.back().suffix)));
+        taken.push_back(key);
+    }
+    return outputs;
+}
 
 SettingsSnapshot JobSettings::parsed() const {
     Fields fields;
@@ -231,6 +366,7 @@ SettingsSnapshot JobSettings::parsed() const {
     read.resize.exact_width = number_of(fields.exact_width);
     read.resize.exact_height = number_of(fields.exact_height);
     read.resize.no_enlarge = fields.no_enlarge;
+    read.resize.anchor = Parsed<FillAnchor>::of([&] { return anchor_of(fields.anchor); });
     read.out_format = fields.out_format;
     read.quality = fields.quality;
     read.background = Parsed<Rgb>::of([&] { return _hex_to_rgb(fields.bg_color); });
@@ -245,6 +381,12 @@ SettingsSnapshot JobSettings::parsed() const {
         read.max_file_size =
             Parsed<uint64_t>::of([&] { return parse_file_size(fields.max_file_size); });
     }
+    read.extra_outputs = Parsed<std::vector<ExtraOutput>>::of(
+        [&] { return read_extra_outputs(fields.extra_outputs, fields.suffix, read.resize); });
+    read.never_larger = fields.never_larger;
+    read.has_dpi = !trim_ascii_blanks(fields.dpi).empty();
+    if (read.has_dpi)
+        read.dpi = Parsed<int>::of([&] { return parse_dpi(fields.dpi); });
     return read;
 }
 
@@ -322,8 +464,31 @@ uint64_t JobSettings::max_file_size() const {
 std::string JobSettings::max_file_size_text() const {
     return get(&Fields::max_file_size);
 }
+std::vector<std::string> JobSettings::extra_outputs() const {
+    std::lock_guard lock(mutex_);
+    return fields_.extra_outputs;
+}
+void JobSettings::set_extra_outputs(std::vector<std::string> texts) {
+    std::lock_guard lock(mutex_);
+    fields_.extra_outputs = std::move(texts);
+}
+bool JobSettings::never_larger() const {
+    return get(&Fields::never_larger);
+}
+bool JobSettings::has_dpi() const {
+    return !trim_ascii_blanks(get(&Fields::dpi)).empty();
+}
+int JobSettings::dpi() const {
+    return parse_dpi(get(&Fields::dpi));
+}
+std::string JobSettings::dpi_text() const {
+    return get(&Fields::dpi);
+}
 std::string JobSettings::metadata() const {
     return get(&Fields::metadata);
+}
+std::string JobSettings::anchor() const {
+    return get(&Fields::anchor);
 }
 
 std::string JobSettings::percent_text() const {
@@ -390,8 +555,17 @@ void JobSettings::set_recursive(bool value) {
 void JobSettings::set_max_file_size(std::string text) {
     set(&Fields::max_file_size, std::move(text));
 }
+void JobSettings::set_never_larger(bool value) {
+    set(&Fields::never_larger, value);
+}
+void JobSettings::set_dpi(std::string text) {
+    set(&Fields::dpi, std::move(text));
+}
 void JobSettings::set_metadata(std::string value) {
     set(&Fields::metadata, std::move(value));
+}
+void JobSettings::set_anchor(std::string value) {
+    set(&Fields::anchor, std::move(value));
 }
 
 }  // namespace tolvane

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tolvane {
 
@@ -27,6 +29,12 @@ struct Rgb {
 // std::invalid_argument with a message that names the text.
 uint64_t parse_file_size(std::string_view text);
 inline constexpr uint64_t MAX_FILE_SIZE = 1'000'000'000'000;
+
+// A resolution in dots per inch as typed: a whole number from 1 to MAX_DPI, blanks around it
+// ignored and a fractional part truncated as parse_number does. Anything else throws
+// std::invalid_argument with a message that names the text.
+int parse_dpi(std::string_view text);
+inline constexpr int MAX_DPI = 10000;
 
 // "#RRGGBB" (any number of leading '#', either case) to its three channels. Characters after the
 // sixth are ignored; a missing or non-hexadecimal pair throws std::invalid_argument.
@@ -68,7 +76,34 @@ class Parsed {
 enum class MetadataChoice { strip, keep, keep_no_location };
 
 // The resize modes; `none` for a mode the program does not know, which leaves the size alone.
-enum class ResizeMode { percent, fit, pad, none };
+enum class ResizeMode { percent, fit, pad, fill, none };
+
+// Where "fill" cuts the image it scaled to cover the exact size: the part kept lies against that
+// side or corner (the centre by default), or where libvips' smartcrop finds the most to look at,
+// by attention (skin, saturated colour, edges) or by entropy.
+enum class FillAnchor {
+    centre,
+    north,
+    north_east,
+    east,
+    south_east,
+    south,
+    south_west,
+    west,
+    north_west,
+    attention,
+    entropy
+};
+
+// The anchors' names as settings and the command write them, in the order above: "centre", the
+// eight compass points from "north" round by "east" to "north-west", then "attention" and
+// "entropy".
+const std::vector<std::string_view>& fill_anchor_names();
+// The anchor of that name; nothing for another text.
+std::optional<FillAnchor> fill_anchor_named(std::string_view name);
+
+// The mode a chosen preset of exact sizes sets: "fill" stays "fill", any other becomes "pad".
+std::string mode_after_preset(std::string_view mode);
 
 // The mode and the sizes it may use, each number read once; only the mode's own are asked for.
 struct ResizeSettings {
@@ -79,7 +114,33 @@ struct ResizeSettings {
     Parsed<int> exact_width;
     Parsed<int> exact_height;
     bool no_enlarge = false;
+    Parsed<FillAnchor> anchor;  // asked for in "fill" mode only
 };
+
+// One more output of each source ("also write"): its size, in the modes and numbers of the main
+// output, its format as the main output names one ("webp", "keep") and the suffix that tells it
+// apart. Every other setting (quality, background, metadata, enlarging...) is the main output's.
+struct ExtraOutput {
+    ResizeSettings resize;
+    std::string out_format;
+    std::string suffix;
+};
+inline constexpr size_t MAX_EXTRA_OUTPUTS = 4;
+
+// An extra output from its text, "size:format:suffix": the size "percent:N", "fit:WxH" or
+// "pad:WxH" or "fill:WxH" (numbers of at least 1), then the format, then the suffix, which is the rest of the
+// text. Its resize starts from `base`, the main output's, keeping every value but the mode and its
+// numbers. Throws InvalidSetting (bad_extra_output) for a text that does not read.
+ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base = {});
+// The text parse_extra_output reads: "percent" takes `first` alone, the other modes both numbers.
+std::string extra_output_text(std::string_view mode, std::string_view first,
+                              std::string_view second, std::string_view format,
+                              std::string_view suffix);
+// The extra outputs of a snapshot: at most MAX_EXTRA_OUTPUTS, each text read, every suffix
+// (blanks around it ignored, case folded) unlike the main output's `suffix` and each other's, so
+// that the outputs of one source never share a name. Throws InvalidSetting otherwise.
+std::vector<ExtraOutput> read_extra_outputs(const std::vector<std::string>& texts,
+                                            const std::string& suffix, const ResizeSettings& base);
 
 // Every setting as it stood at one moment, each text read once: what one file is converted by.
 struct SettingsSnapshot {
@@ -94,6 +155,11 @@ struct SettingsSnapshot {
     bool recursive = false;
     bool has_max_file_size = false;
     Parsed<uint64_t> max_file_size;
+    // Empty for none (see read_extra_outputs).
+    Parsed<std::vector<ExtraOutput>> extra_outputs;
+    bool never_larger = false;
+    bool has_dpi = false;
+    Parsed<int> dpi;
 };
 
 // The values that steer the conversion of each file. The window writes them on the UI thread while
@@ -142,6 +208,21 @@ class JobSettings {
     bool has_max_file_size() const;
     uint64_t max_file_size() const;
     std::string max_file_size_text() const;
+    // Opt-in, none by default: up to four more outputs of each source, each a text as
+    // parse_extra_output reads it, decoded once with the main output.
+    std::vector<std::string> extra_outputs() const;
+    // Where "fill" mode cuts: one of fill_anchor_names(), "centre" by default; another text fails
+    // the files converted in that mode.
+    std::string anchor() const;
+    // Opt-in, off by default: an output that would have more bytes than its source, and is the
+    // same kind of file at the same pixel size, is its source's bytes instead (see FilePlan).
+    bool never_larger() const;
+    // Opt-in, empty by default: the resolution written into each output whose format holds one,
+    // in dots per inch. Empty text writes what the pixels carried; otherwise read by parse_dpi
+    // once per file, so a text that does not read fails the files only.
+    bool has_dpi() const;
+    int dpi() const;
+    std::string dpi_text() const;
 
     std::string percent_text() const;
     std::string max_width_text() const;
@@ -165,6 +246,10 @@ class JobSettings {
     void set_metadata(std::string value);
     void set_recursive(bool value);
     void set_max_file_size(std::string text);
+    void set_extra_outputs(std::vector<std::string> texts);
+    void set_anchor(std::string value);
+    void set_never_larger(bool value);
+    void set_dpi(std::string text);
 
   private:
     struct Fields {
@@ -184,6 +269,10 @@ class JobSettings {
         std::string metadata = "strip";
         bool recursive = false;
         std::string max_file_size;
+        std::vector<std::string> extra_outputs;
+        std::string anchor = "centre";
+        bool never_larger = false;
+        std::string dpi;
     };
 
     std::string get(std::string Fields::*field) const;

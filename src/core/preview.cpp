@@ -225,8 +225,13 @@ std::optional<std::string> cache_key(const FilePlan& plan, const FileGuards* lim
                                     &resize.exact_width, &resize.exact_height})
         key_part(key, *size, number);
     key << resize.no_enlarge << end;
+    key_part(key, resize.anchor, [&key](FillAnchor a) { key << int(a); });
     key_part(key, plan.background, [&key](Rgb c) { key << c.r << ' ' << c.g << ' ' << c.b; });
     key_part(key, plan.metadata, [&key](MetadataChoice m) { key << int(m); });
+    // A chosen resolution is marked on the prepared pixels.
+    key << plan.has_dpi << end;
+    if (plan.has_dpi)
+        key_part(key, plan.dpi, number);
     key << plan.extension << end << (limits ? limits->max_pixels : 0);
     return key.str();
 }
@@ -341,10 +346,10 @@ void render_output(PreviewResult& result, const FilePlan& plan, StopSignal* stop
 
 // A plan whose output is the display's copy of the source: the same picture, scaled by the run's
 // own resampling (a JPEG shrinks while it decodes), padded on a canvas of the display's size in
-// "pad" mode.
+// "pad" mode and cut to it in "fill" mode.
 FilePlan display_plan(const FilePlan& plan, Extent shown) {
     FilePlan reduced = plan;
-    if (plan.resize.mode == ResizeMode::pad) {
+    if (plan.resize.mode == ResizeMode::pad || plan.resize.mode == ResizeMode::fill) {
         reduced.resize.exact_width = shown.width;
         reduced.resize.exact_height = shown.height;
     } else {
@@ -421,6 +426,7 @@ PreviewResult render_preview(const JobSettings& settings, const std::string& fol
         result.source_bytes =
             fs::file_size(platform::path_from_utf8(folder) / platform::path_from_utf8(name), ec);
         result.extension = plan.extension;
+        result.dpi = plan.has_dpi ? plan.dpi.get() : 0;
         const std::optional<std::string> key = cache && display == PreviewDisplay::with_pixels
                                                    ? cache_key(plan, limits)
                                                    : std::nullopt;

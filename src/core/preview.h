@@ -46,6 +46,7 @@ struct PreviewResult {
     int width = 0;          // of the output, in pixels
     int height = 0;
     uint64_t source_bytes = 0;  // the source file's size
+    int dpi = 0;                // the resolution written, in dots per inch; 0 when none is chosen
 
     // For display, the same size as each other: the output decoded back from `encoded`, and the
     // source as resized for it (scaled and padded, but not encoded, its transparency kept where

@@ -23,6 +23,38 @@ uint64_t scaled_to_run(const RunEstimate& estimate) {
     return static_cast<uint64_t>(ratio * estimate.bytes_in + 0.5L);
 }
 
+// The settings of one extra output alone: its mode, numbers, format and suffix over the rest.
+JobSettings extra_settings(const JobSettings& settings, const ExtraOutput& extra) {
+    JobSettings own(settings);
+    const auto text_of = [](const Parsed<int>& number) {
+        return number.ok() ? std::to_string(number.get()) : std::string();
+    };
+    switch (extra.resize.mode) {
+        case ResizeMode::percent:
+            own.set_mode("percent");
+            own.set_percent(text_of(extra.resize.percent));
+            break;
+        case ResizeMode::fit:
+            own.set_mode("fit");
+            own.set_max_width(text_of(extra.resize.max_width));
+            own.set_max_height(text_of(extra.resize.max_height));
+            break;
+        case ResizeMode::pad:
+        case ResizeMode::fill:
+            own.set_mode(extra.resize.mode == ResizeMode::pad ? "pad" : "fill");
+            own.set_exact_width(text_of(extra.resize.exact_width));
+            own.set_exact_height(text_of(extra.resize.exact_height));
+            break;
+        case ResizeMode::none:
+            own.set_mode("none");
+            break;
+    }
+    own.set_out_format(extra.out_format);
+    own.set_suffix(extra.suffix);
+    own.set_extra_outputs({});
+    return own;
+}
+
 }  // namespace
 
 RunListing list_run_files(const JobSettings& settings, const std::string& src_dir,
@@ -68,6 +100,10 @@ RunEstimate estimate_run(const JobSettings& settings, const std::string& src_dir
         return estimate;
     const std::string src = trim_blanks(src_dir);
     estimate.files = static_cast<int>(listing.files.size());
+    // Extra outputs that do not read fail every file of the run, as the main output's do not.
+    const SettingsSnapshot parsed = snapshot.parsed();
+    const std::vector<ExtraOutput> extras =
+        parsed.extra_outputs.ok() ? parsed.extra_outputs.get() : std::vector<ExtraOutput>{};
     for (const std::string& name : listing.files) {
         std::error_code ec;
         const uintmax_t size =
@@ -92,6 +128,20 @@ RunEstimate estimate_run(const JobSettings& settings, const std::string& src_dir
         ++estimate.sample;
         estimate.sample_bytes_in += rendered.source_bytes;
         estimate.sample_bytes_out += rendered.encoded.size();
+        // Each extra output counts as the run writes it: its own size and format.
+        for (const ExtraOutput& extra : extras) {
+            const PreviewResult also =
+                render_preview(extra_settings(snapshot, extra), src, listing.files[position], stop,
+                               limits, PreviewDisplay::bytes_only);
+            if (also.failure && also.failure->kind == FailureKind::stopped) {
+                estimate.stopped = true;
+                break;
+            }
+            if (!also.failure)
+                estimate.sample_bytes_out += also.encoded.size();
+        }
+        if (estimate.stopped)
+            break;
     }
     estimate.bytes_out = scaled_to_run(estimate);
     return estimate;

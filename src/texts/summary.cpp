@@ -60,12 +60,26 @@ std::string run_summary(const RunReport& report, std::size_t max_errors) {
     }
     if (report.stopped)
         summary += stopped_text(report) + "\n";
-    summary += t("done_msg", counts);
-    if (report.skipped > 0)
-        summary += "\n" + t("done_skip", counts);
-    if (!report.failures.empty())
-        summary += "\n" + failures_text(report.failures.size());
+    if (report.extra_outputs > 0) {
+        // Every output counted, each source's own and its extra ones.
+        summary += t("done_outputs", {{"ok", std::to_string(report.outputs_written)},
+                                      {"n", std::to_string(report.finished())}});
+        if (report.outputs_skipped > 0)
+            summary +=
+                "\n" + t("done_outputs_skip", {{"sk", std::to_string(report.outputs_skipped)}});
+        if (report.outputs_failed > 0)
+            summary +=
+                "\n" + t("done_outputs_failed", {{"n", std::to_string(report.outputs_failed)}});
+    } else {
+        summary += t("done_msg", counts);
+        if (report.skipped > 0)
+            summary += "\n" + t("done_skip", counts);
+        if (!report.failures.empty())
+            summary += "\n" + failures_text(report.failures.size());
+    }
     summary += "\n" + t("dest", {{"dst", escape_controls(report.dst)}});
+    if (report.larger > 0)
+        summary += "\n" + t("done_larger", {{"n", std::to_string(report.larger)}});
     if (!report.failures.empty()) {
         summary += "\n\n" + t("errors");
         const std::size_t shown = std::min(report.failures.size(), max_errors);

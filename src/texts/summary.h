@@ -47,8 +47,11 @@ std::string failures_text(std::size_t failed);
 // The summary of a run's end in the current language, as the window's box and the batch command
 // show it: first a note naming the formats the largest file size did not apply to, if any; for a
 // stopped run then how far it got, then the files written, the files skipped and the files failed
-// when there were any, the destination and, when files failed, a heading and at most `max_errors`
-// of their lines (see error_lines).
+// when there were any, the destination, with "never larger" the files that came out larger than
+// their source when there were any, and, when files failed, a heading and at most `max_errors`
+// of their lines (see error_lines). With extra outputs, the counts are of outputs: "12 output(s)
+// written for 4 image(s).", then the outputs skipped and failed when there were any; a line names
+// the source when all its outputs failed with it, the output when it failed alone.
 std::string run_summary(const RunReport& report,
                         std::size_t max_errors = std::numeric_limits<std::size_t>::max());
 

@@ -52,6 +52,18 @@ const TextTable TR = {
          {"max_size_ignored_comma", ", au "},
          {"max_size_ignored_and", " et au "},
          {"max_size_unreachable", "impossible d'atteindre {limit} : {size} en qualité {quality}"},
+         {"never_larger", "Jamais plus lourd que l'original"},
+         {"tip_never_larger",
+          "Une image écrite plus lourde que sa source, de même format et de même taille, est "
+          "remplacée par une copie de la source"},
+         {"done_larger", "{n} plus lourde(s) que l'original, laissée(s) telle(s) quelle(s)."},
+         {"dpi", "Résolution"},
+         {"dpi_unit", "ppp"},
+         {"acc_dpi", "Résolution en points par pouce"},
+         {"tip_dpi",
+          "Résolution écrite dans chaque image JPEG, PNG, TIFF ou WebP, de 1 à 10000 ppp ; vide, "
+          "aucune n'est choisie"},
+         {"preview_numbers_dpi", "{width} × {height} px, {dpi} ppp, {size} (source : {source})"},
          {"run", "LANCER LE TRAITEMENT"},
          {"ready", "Prêt."},
          {"start_folder_unusable",
@@ -173,6 +185,26 @@ const TextTable TR = {
          {"tip_pad",
           "Donner à chaque image exactement cette taille : elle est centrée, sans déformation, "
           "sur la couleur de fond"},
+         {"fill", "Remplir (recadrer)"},
+         {"tip_fill",
+          "Donner à chaque image exactement cette taille : elle la couvre, sans déformation, et "
+          "ce qui dépasse est coupé"},
+         {"anchor", "Partie gardée :"},
+         {"tip_anchor", "La partie de l'image que garde « Remplir (recadrer) »"},
+         {"anchor_north_west", "En haut à gauche"},
+         {"anchor_north", "En haut"},
+         {"anchor_north_east", "En haut à droite"},
+         {"anchor_west", "À gauche"},
+         {"anchor_centre", "Au centre"},
+         {"anchor_east", "À droite"},
+         {"anchor_south_west", "En bas à gauche"},
+         {"anchor_south", "En bas"},
+         {"anchor_south_east", "En bas à droite"},
+         {"anchor_attention", "Ce qui attire l'œil"},
+         {"tip_anchor_attention",
+          "Garder la partie que l'œil remarque d'abord : peau, couleurs vives, contours nets"},
+         {"anchor_entropy", "Le plus de détails"},
+         {"tip_anchor_entropy", "Garder la partie la plus riche en détails"},
          {"tip_presets", "Tailles exactes enregistrées : en choisir une remplit la taille exacte"},
          {"tip_add_preset", "Enregistrer la taille exacte actuelle sous un nom"},
          {"tip_delete_preset", "Supprimer le préréglage choisi"},
@@ -219,10 +251,17 @@ const TextTable TR = {
           "Convertit chaque image placée directement dans SRC ({extensions})\n"
           "dans DST (par défaut : SRC/resized).\n"
           "\n"
-          "  --mode percent|fit|pad|none  redimensionnement (par défaut percent)\n"
+          "  --mode percent|fit|pad|fill|none\n"
+          "                               redimensionnement (par défaut percent) ; fill couvre\n"
+          "                               la taille --exact et coupe ce qui dépasse\n"
           "  --percent N                  échelle du mode percent (par défaut 50)\n"
           "  --max LxH                    cadre du mode fit, sans agrandir (par défaut 1920x1080)\n"
-          "  --exact LxH                  taille du mode pad (par défaut 1080x1080)\n"
+          "  --exact LxH                  taille des modes pad et fill (par défaut 1080x1080)\n"
+          "  --anchor ANCRE               ce que garde le mode fill : centre (par défaut),\n"
+          "                               north, north-east, east, south-east, south,\n"
+          "                               south-west, west, north-west (nord, nord-est...),\n"
+          "                               attention ou entropy (la partie la plus intéressante\n"
+          "                               selon libvips)\n"
           "  --format {formats}\n"
           "                               format de sortie (par défaut jpg)\n"
           "  --quality N                  qualité {quality_formats}, de 10 à 100 (par défaut 85)\n"
@@ -235,6 +274,7 @@ const TextTable TR = {
           "                               dossiers cachés ou les liens vers des dossiers)\n"
           "  --no-enlarge                 ne jamais agrandir : percent au-dessus de 100 et pad\n"
           "                               gardent la taille des images plus petites\n"
+          "                               (fill aussi, en coupant ce qui dépasse)\n"
           "  --keep-dates                 donner à chaque sortie les dates de modification et\n"
           "                               d'accès de sa source\n"
           "  --metadata strip|keep|keep-no-location\n"
@@ -245,6 +285,16 @@ const TextTable TR = {
           "                               en octets, ou suivie de k (1000) ou M (1000000) :\n"
           "                               300k, 1.5M ; la qualité de chaque fichier est la plus\n"
           "                               haute, jusqu'à --quality, qui la respecte\n"
+          "  --also TAILLE:FORMAT:SUFFIXE écrire aussi une autre sortie de chaque image, jusqu'à\n"
+          "                               quatre fois : TAILLE percent:N, fit:LxH, pad:LxH ou\n"
+          "                               fill:LxH, FORMAT comme --format, SUFFIXE propre à\n"
+          "                               cette sortie (fit:400x400:webp:_vignette) ; chaque\n"
+          "                               source n'est décodée qu'une fois\n"
+          "  --never-larger               une sortie plus lourde que sa source, de même format,\n"
+          "                               extension et taille, est la copie de la source (avec\n"
+          "                               --metadata keep seulement) ; les autres sont comptées\n"
+          "  --dpi N                      résolution écrite, de 1 à 10000 ppp, en JPEG, PNG, TIFF\n"
+          "                               et WebP (par défaut aucune n'est choisie)\n"
           "  --jobs N                     fichiers convertis à la fois (par défaut : un par cœur)\n"
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
@@ -256,6 +306,11 @@ const TextTable TR = {
           "                               (par défaut 1000000000)\n"
           "  --estimate                   afficher la taille estimée des sorties, d'après un\n"
           "                               échantillon d'au plus 8 images, sans rien écrire\n"
+          "  --preset NOM                 la taille du préréglage NOM de la fenêtre en mode pad\n"
+          "                               (--mode et --exact donnés l'emportent)\n"
+          "  --list-presets               afficher les préréglages, un par ligne :\n"
+          "                               LARGEUR, tabulation, HAUTEUR, tabulation, NOM\n"
+          "  --report FICHIER.json        écrire à la fin un rapport JSON de la conversion\n"
           "  --help                       afficher cette aide\n"
           "  --version                    afficher la version\n"
           "\n"
@@ -265,7 +320,8 @@ const TextTable TR = {
           "  1    un fichier a échoué ; avec --estimate, aucune image de l'échantillon n'a pu\n"
           "       être convertie\n"
           "  2    un mauvais usage, un dossier source invalide, aucune image, un dossier de\n"
-          "       destination impossible à créer, ou une autre erreur qui arrête la commande\n"
+          "       destination impossible à créer, un rapport impossible à écrire, ou une\n"
+          "       autre erreur qui arrête la commande\n"
           "  129  conversion arrêtée par SIGHUP (terminal fermé)\n"
           "  130  conversion arrêtée par SIGINT (Ctrl+C)\n"
           "  143  conversion arrêtée par SIGTERM\n"
@@ -292,6 +348,27 @@ const TextTable TR = {
          {"batch_range", "{option} doit être compris entre {min} et {max}"},
          {"batch_at_least", "{option} doit valoir au moins {min}"},
          {"batch_folders", "attendu : SRC [DST]"},
+         {"batch_bad_also", "{option} « {value} » : {e}"},
+         {"done_outputs", "{ok} sortie(s) écrite(s) pour {n} image(s)."},
+         {"done_outputs_skip",
+          "{sk} sortie(s) ignorée(s) (déjà existantes, option écraser désactivée)."},
+         {"done_outputs_failed", "{n} sortie(s) en échec."},
+         {"failure_bad_extra_output",
+          "la sortie supplémentaire « {text} » est illisible : attendu taille:format:suffixe, la "
+          "taille percent:N, fit:LxH, pad:LxH ou fill:LxH"},
+         {"failure_too_many_extra_outputs", "au plus {max} sorties supplémentaires"},
+         {"failure_extra_output_suffix_taken",
+          "le suffixe « {text} » nommerait deux sorties de chaque image : chaque sortie veut un "
+          "suffixe à elle"},
+         {"also_write", "Écrire aussi"},
+         {"also_write_tip",
+          "Jusqu'à quatre autres sorties de chaque image, chacune avec sa taille, son format et "
+          "son suffixe ; chaque image n'est lue qu'une fois"},
+         {"also_write_add", "Ajouter une sortie"},
+         {"also_write_remove", "Retirer cette sortie"},
+         {"also_write_size", "Taille"},
+         {"also_write_format", "Format"},
+         {"also_write_suffix", "Suffixe"},
          {"batch_and", " et "},
          {"batch_see_help", "{error} (voir --help)"},
          {"batch_size_at_least",
@@ -299,6 +376,17 @@ const TextTable TR = {
          {"batch_err_dst", "Impossible de créer le dossier de destination : {e}"},
          {"batch_estimate_none",
           "Pas d'estimation : aucune image de l'échantillon n'a pu être convertie."},
+         {"batch_unknown_preset", "préréglage « {name} » inconnu pour {option}"},
+         {"batch_preset_too_small",
+          "le préréglage « {name} » a un côté de moins d'un pixel ({size})"},
+         {"batch_presets_unreadable",
+          "le fichier de préréglages {path} est illisible : les préréglages intégrés le "
+          "remplacent"},
+         {"batch_report_estimate", "--report ne va pas avec --estimate"},
+         {"batch_report_error", "Impossible d'écrire le rapport : {e}"},
+         {"save_report", "Enregistrer le rapport…"},
+         {"report_save_error", "Impossible d'enregistrer le rapport :\n{e}"},
+         {"report_file_filter", "Rapport JSON (*.json)"},
          {"open_folder_none",
           "Aucun programme de ce système n'est défini pour ouvrir les dossiers. Le dossier est :\n"
           "{path}"},
@@ -383,6 +471,9 @@ const TextTable TR = {
          {"decimal_size_units", "o Ko Mo"},
          {"binary_size_units", "Mio Gio"},
          {"meta_cannot_reread", "impossible de relire le fichier écrit : {e}"},
+         {"failure_not_a_dpi", "résolution de 1 à 10000 ppp attendue au lieu de « {text} »"},
+         {"failure_source_changed_in_copy",
+          "la source a changé pendant sa copie comme fichier de sortie"},
          {"size_units", "o ko Mo Go To"},
          {"decimal_mark", ","},
      }},
@@ -430,6 +521,18 @@ const TextTable TR = {
          {"max_size_ignored_comma", ", "},
          {"max_size_ignored_and", " and "},
          {"max_size_unreachable", "cannot reach {limit}: {size} at quality {quality}"},
+         {"never_larger", "Never larger than the original"},
+         {"tip_never_larger",
+          "A written image larger than its source, of the same format and size, is replaced by a "
+          "copy of the source"},
+         {"done_larger", "{n} larger than the original, left as encoded."},
+         {"dpi", "Resolution"},
+         {"dpi_unit", "dpi"},
+         {"acc_dpi", "Resolution in dots per inch"},
+         {"tip_dpi",
+          "Resolution written into each JPEG, PNG, TIFF or WebP image, from 1 to 10000 dpi; empty, "
+          "none is chosen"},
+         {"preview_numbers_dpi", "{width} × {height} px, {dpi} dpi, {size} (source: {source})"},
          {"run", "START PROCESSING"},
          {"ready", "Ready."},
          {"start_folder_unusable",
@@ -538,6 +641,26 @@ const TextTable TR = {
          {"tip_pad",
           "Give each image exactly this size: it is centred, undistorted, on the background "
           "colour"},
+         {"fill", "Fill (crop)"},
+         {"tip_fill",
+          "Give each image exactly this size: it is scaled, undistorted, to cover it, and what "
+          "lies outside is cut off"},
+         {"anchor", "Part kept:"},
+         {"tip_anchor", "The part of the image that \"Fill (crop)\" keeps"},
+         {"anchor_north_west", "Top left"},
+         {"anchor_north", "Top"},
+         {"anchor_north_east", "Top right"},
+         {"anchor_west", "Left"},
+         {"anchor_centre", "Centre"},
+         {"anchor_east", "Right"},
+         {"anchor_south_west", "Bottom left"},
+         {"anchor_south", "Bottom"},
+         {"anchor_south_east", "Bottom right"},
+         {"anchor_attention", "What draws the eye"},
+         {"tip_anchor_attention",
+          "Keep the part the eye notices first: skin, bright colours, sharp edges"},
+         {"anchor_entropy", "Most detail"},
+         {"tip_anchor_entropy", "Keep the part with the most detail"},
          {"tip_presets", "Saved exact sizes: choosing one fills in the exact size"},
          {"tip_add_preset", "Save the current exact size under a name"},
          {"tip_delete_preset", "Delete the chosen preset"},
@@ -582,10 +705,16 @@ const TextTable TR = {
           "Converts every image directly inside SRC ({extensions}) into DST\n"
           "(default: SRC/resized).\n"
           "\n"
-          "  --mode percent|fit|pad|none  how to resize (default percent)\n"
+          "  --mode percent|fit|pad|fill|none\n"
+          "                               how to resize (default percent); fill covers the\n"
+          "                               --exact size and cuts off what lies outside it\n"
           "  --percent N                  scale for percent mode (default 50)\n"
           "  --max WxH                    box for fit mode, never enlarging (default 1920x1080)\n"
-          "  --exact WxH                  size for pad mode (default 1080x1080)\n"
+          "  --exact WxH                  size for pad and fill modes (default 1080x1080)\n"
+          "  --anchor ANCHOR              what fill mode keeps: centre (default), north,\n"
+          "                               north-east, east, south-east, south, south-west,\n"
+          "                               west, north-west, or attention or entropy (the part\n"
+          "                               libvips finds most interesting)\n"
           "  --format {formats}\n"
           "                               output format (default jpg)\n"
           "  --quality N                  {quality_formats} quality, 10 to 100 (default 85)\n"
@@ -596,7 +725,8 @@ const TextTable TR = {
           "                               subfolders of DST (never DST itself, hidden folders or\n"
           "                               links to folders)\n"
           "  --no-enlarge                 never enlarge: percent above 100 and pad keep smaller\n"
-          "                               images at their size\n"
+          "                               images at their size (fill too, cutting off what lies\n"
+          "                               outside)\n"
           "  --keep-dates                 give each output its source's modification and access\n"
           "                               times\n"
           "  --metadata strip|keep|keep-no-location\n"
@@ -607,6 +737,15 @@ const TextTable TR = {
           "                               bytes or with k (1000) or M (1000000): 300k, 1.5M;\n"
           "                               each file gets the highest quality, up to --quality,\n"
           "                               that keeps within it\n"
+          "  --also SIZE:FORMAT:SUFFIX     also write another output of each image, up to four\n"
+          "                               times: SIZE percent:N, fit:WxH, pad:WxH or fill:WxH,\n"
+          "                               FORMAT as for --format, SUFFIX this output's own\n"
+          "                               (fit:400x400:webp:_thumb); each source is decoded once\n"
+          "  --never-larger               an output larger than its source, of the same format,\n"
+          "                               extension and size, is a copy of the source (with\n"
+          "                               --metadata keep only); the others are counted\n"
+          "  --dpi N                      resolution written, from 1 to 10000 dpi, into\n"
+          "                               JPEG, PNG, TIFF and WebP (by default none is chosen)\n"
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
@@ -616,6 +755,11 @@ const TextTable TR = {
           "                               (default 1000000000)\n"
           "  --estimate                   print the outputs' estimated size, from a sample of\n"
           "                               up to 8 images, and write nothing\n"
+          "  --preset NAME                the size of the window's preset NAME, in pad mode\n"
+          "                               (--mode and --exact given win over it)\n"
+          "  --list-presets               print the presets, one a line: WIDTH, a tab, HEIGHT,\n"
+          "                               a tab, NAME\n"
+          "  --report FILE.json           write a JSON report of the run at its end\n"
           "  --help                       show this help\n"
           "  --version                    show the version\n"
           "\n"
@@ -623,7 +767,8 @@ const TextTable TR = {
           "  0    every file was written or skipped; with --estimate, the estimate was printed\n"
           "  1    a file failed; with --estimate, no image of the sample could be converted\n"
           "  2    a bad usage, a bad source folder, no images, a destination folder that\n"
-          "       cannot be created, or another error that stops the command\n"
+          "       cannot be created, a report that cannot be written, or another error that\n"
+          "       stops the command\n"
           "  129  the run was stopped by SIGHUP (the terminal closed)\n"
           "  130  the run was stopped by SIGINT (Control+C)\n"
           "  143  the run was stopped by SIGTERM\n"
@@ -648,12 +793,41 @@ const TextTable TR = {
          {"batch_range", "{option} must be between {min} and {max}"},
          {"batch_at_least", "{option} must be at least {min}"},
          {"batch_folders", "expected SRC [DST]"},
+         {"batch_bad_also", "{option} \"{value}\": {e}"},
+         {"done_outputs", "{ok} output(s) written for {n} image(s)."},
+         {"done_outputs_skip", "{sk} output(s) skipped (already exist, overwrite disabled)."},
+         {"done_outputs_failed", "{n} output(s) failed."},
+         {"failure_bad_extra_output",
+          "the extra output \"{text}\" does not read: expected size:format:suffix, the size "
+          "percent:N, fit:WxH, pad:WxH or fill:WxH"},
+         {"failure_too_many_extra_outputs", "at most {max} extra outputs can be written"},
+         {"failure_extra_output_suffix_taken",
+          "the suffix \"{text}\" would name two outputs of each image: every output needs a "
+          "suffix of its own"},
+         {"also_write", "Also write"},
+         {"also_write_tip",
+          "Up to four more outputs of each image, each with its own size, format and suffix; "
+          "each image is read once"},
+         {"also_write_add", "Add an output"},
+         {"also_write_remove", "Remove this output"},
+         {"also_write_size", "Size"},
+         {"also_write_format", "Format"},
+         {"also_write_suffix", "Suffix"},
          {"batch_and", " and "},
          {"batch_see_help", "{error} (see --help)"},
          {"batch_size_at_least",
           "{option} expects a width and a height of at least 1, got \"{value}\""},
          {"batch_err_dst", "The output folder cannot be created: {e}"},
          {"batch_estimate_none", "No estimate: no image of the sample could be converted."},
+         {"batch_unknown_preset", "unknown preset \"{name}\" for {option}"},
+         {"batch_preset_too_small", "preset \"{name}\" has a side below 1 pixel ({size})"},
+         {"batch_presets_unreadable",
+          "the presets file {path} cannot be read: the built-in presets stand in for it"},
+         {"batch_report_estimate", "--report does not go with --estimate"},
+         {"batch_report_error", "The report cannot be written: {e}"},
+         {"save_report", "Save the report…"},
+         {"report_save_error", "The report cannot be saved:\n{e}"},
+         {"report_file_filter", "JSON report (*.json)"},
          {"open_folder_none",
           "No program on this system is set to open folders. The folder is:\n{path}"},
          {"open_folder_self",
@@ -731,6 +905,8 @@ const TextTable TR = {
          {"decimal_size_units", "B KB MB"},
          {"binary_size_units", "MiB GiB"},
          {"meta_cannot_reread", "cannot read the file written: {e}"},
+         {"failure_not_a_dpi", "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
+         {"failure_source_changed_in_copy", "the source changed while it was copied as its output"},
          {"size_units", "B kB MB GB TB"},
          {"decimal_mark", "."},
      }},

@@ -126,7 +126,8 @@ class FolderWatch {
 TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
     for (const auto& [signal, status] :
          {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
-        TempDir src, dst;
+        TempDir src, dst, reports;
+        const std::string report = (reports / "run.json").string();
         for (int i = 0; i < 5; ++i)
             gradient(64, 48).pngsave(
                 platform::utf8_of(src / ("f" + std::to_string(i) + ".png")).c_str());
@@ -141,8 +142,8 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
             ::dup2(out.write, 1);
             ::dup2(err.write, 2);
             ::setenv("LC_ALL", "C", 1);
-            ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "1", src.str().c_str(),
-                    dst.str().c_str(), static_cast<char*>(nullptr));
+            ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "1", "--report", report.c_str(),
+                    src.str().c_str(), dst.str().c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         out.close_write();
@@ -176,6 +177,13 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
         std::getline(lines, line);
         EXPECT_EQ(line, "1 image(s) processed.");
         EXPECT_EQ(dst.names(), std::vector<std::string>{written});
+        // The report is written all the same, and tells what the stop left undone.
+        const std::string json = read_file(report);
+        EXPECT_NE(json.find("\"stopped\": true,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"written\": 1,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"stopped\": 4,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"path\": \"" + (dst / written).string() + "\""), std::string::npos)
+            << json;
     }
 }
 

@@ -35,6 +35,16 @@ TEST(BatchOptIn, EachRunWritesWhatItsOptionsAsk) {
          "wide.png",
          50,
          50},
+        {{"--format", "png", "--mode", "fill", "--exact", "15x15"}, "wide.png", 15, 15},
+        {{"--format", "png", "--mode=fill", "--exact", "30x7", "--anchor", "attention"},
+         "wide.png",
+         30,
+         7},
+        {{"--format", "png", "--mode", "fill", "--exact", "25x50", "--anchor=south-west",
+          "--no-enlarge"},
+         "wide.png",
+         25,
+         50},
     };
     for (const auto& c : cases) {
         TempDir src, dst;
@@ -97,6 +107,48 @@ void write_with_dates(const fs::path& path, const std::string& bytes,
               static_cast<std::int64_t>(bytes.size()));
     ASSERT_EQ(platform::set_file_dates(opened.file.native(), dates), 0);
     ASSERT_EQ(platform::close_file(opened.file), 0);
+}
+
+TEST(BatchOptIn, NeverLargerCopiesTheSourcesItMayAndCountsTheOthers) {
+    TempDir src, dst;
+    // Noise at quality 10 comes out larger at 95.
+    const vips::VImage grey = vips::VImage::gaussnoise(
+        120, 90, vips::VImage::option()->set("mean", 128.0)->set("sigma", 50.0));
+    const vips::VImage noise =
+        grey.bandjoin(grey.flip(VIPS_DIRECTION_HORIZONTAL))
+            .bandjoin(grey.flip(VIPS_DIRECTION_VERTICAL))
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpeg"}) {
+        noise.jpegsave(platform::utf8_of(src / name).c_str(),
+                       vips::VImage::option()->set("Q", 10)->set("strip", true));
+    }
+    const std::vector<std::string> options = {"--mode", "none", "--quality", "95"};
+    const struct {
+        std::vector<std::string> extra;
+        int copied;
+        const char* counted;  // the summary's line, or nothing
+    } cases[] = {
+        {{"--never-larger", "--metadata", "keep"}, 2, "1 larger than the original"},
+        {{"--never-larger"}, 0, "3 larger than the original"},
+        {{"--metadata", "keep"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.insert(args.end(), {"--overwrite", src.str(), dst.str()});
+        const Result r = run_batch(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        int copied = 0;
+        for (const char* name : {"a.jpg", "b.jpg"})
+            copied += read_file(dst / name) == read_file(src / name);
+        EXPECT_EQ(copied, c.copied) << r.output;
+        EXPECT_GT(read_file(dst / "c.jpg").size(), read_file(src / "c.jpeg").size()) << r.output;
+        if (c.counted)
+            EXPECT_NE(r.output.find(c.counted), std::string::npos) << r.output;
+        else
+            EXPECT_EQ(r.output.find("larger"), std::string::npos) << r.output;
+    }
 }
 
 TEST(BatchOptIn, KeepDatesCarriesTheSourcesTimes) {

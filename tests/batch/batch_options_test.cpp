@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <cctype>
 #include <map>
 #include <stdexcept>
 
@@ -64,6 +65,45 @@ TEST(BatchOptions, MirrorTheJobSettings) {
     EXPECT_TRUE(s.recursive());
 }
 
+TEST(BatchOptions, FillTakesEveryAnchorByItsNameAndTheHelpListsThem) {
+    const std::string saved = current_lang();
+    // The name as a word of its own: "north" within "north-east" does not count.
+    const auto lists = [](const std::string& help, std::string_view name) {
+        for (size_t at = help.find(name); at != std::string::npos; at = help.find(name, at + 1)) {
+            const char after = at + name.size() < help.size() ? help[at + name.size()] : ' ';
+            if (help[at - 1] == ' ' && after != '-' &&
+                !std::isalpha(static_cast<unsigned char>(after)))
+                return true;
+        }
+        return false;
+    };
+    for (const std::string_view name : fill_anchor_names()) {
+        JobSettings s;
+        parse_batch_options(
+            {"--mode", "fill", "--exact", "300x200", "--anchor", std::string(name), "a"}, s);
+        EXPECT_EQ(s.mode(), "fill");
+        EXPECT_EQ(s.anchor(), name);
+        for (const char* lang : {"en", "fr"}) {
+            set_lang(lang);
+            EXPECT_TRUE(lists(batch_usage(), name)) << lang << " " << name;
+        }
+    }
+    JobSettings s;
+    parse_batch_options({"--mode", "fill", "a"}, s);
+    EXPECT_EQ(s.anchor(), "centre");
+    set_lang("en");
+    for (const char* bad : {"center", "middle", "North", "north east", ""}) {
+        JobSettings t;
+        try {
+            parse_batch_options({"--anchor", bad, "a"}, t);
+            ADD_FAILURE() << bad << ": accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), "unknown value \"" + std::string(bad) + "\" for --anchor");
+        }
+    }
+    set_lang(saved);
+}
+
 TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {
     const std::pair<const char*, uint64_t> cases[] = {
         {"150000", 150'000}, {"300k", 300'000}, {"1.5M", 1'500'000}, {"=2k", 2'000}};
@@ -85,6 +125,60 @@ TEST(BatchOptions, MaxFileSizeTakesBytesThousandsAndMillions) {
 // Where the shell leaves patterns to the program, each folder operand is replaced by the names it
 // stands for before the operands are counted; an option's value never is, even one that looks
 // like a pattern or a folder.
+TEST(BatchOptions, AlsoAddsExtraOutputsInOrderAndRefusesThemAtOnce) {
+    JobSettings s;
+    parse_batch_options({"--also", "fit:400x400:webp:_thumb", "--also=percent:25:keep:_q", "in"},
+                        s);
+    EXPECT_EQ(s.extra_outputs(),
+              (std::vector<std::string>{"fit:400x400:webp:_thumb", "percent:25:keep:_q"}));
+    JobSettings off;
+    parse_batch_options({"in"}, off);
+    EXPECT_TRUE(off.extra_outputs().empty());
+    const std::vector<std::vector<std::string>> refused = {
+        {"--also", "fit:400:webp:_t", "in"},
+        {"--also", "fit:4x4:bmpx:_t", "in"},
+        {"--also", "fit:4x4:png:a/b", "in"},
+        {"--also", "fit:4x4:png:_t", "--suffix", "_T", "in"},
+        {"--also", "fit:4x4:png:_t", "--also", "pad:4x4:jpg:_t", "in"},
+        {"--also", "fit:4x4:png:", "in"},
+        {"--also", "fit:1x1:png:_1", "--also", "fit:1x1:png:_2", "--also", "fit:1x1:png:_3",
+         "--also", "fit:1x1:png:_4", "--also", "fit:1x1:png:_5", "in"},
+        {"in", "--also"},
+    };
+    for (const auto& args : refused) {
+        JobSettings bad;
+        SCOPED_TRACE(args[1]);
+        try {
+            parse_batch_options(args, bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("--also"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+        }
+    }
+}
+
+TEST(BatchOptions, NeverLargerAndTheResolutionAreOptIn) {
+    JobSettings off;
+    parse_batch_options({"in"}, off);
+    EXPECT_FALSE(off.never_larger());
+    EXPECT_FALSE(off.has_dpi());
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"--dpi", "300", "in"}, 300},     {{"--dpi=72", "in"}, 72},      {{"--dpi", "1", "in"}, 1},
+        {{"--dpi", "10000", "in"}, 10000}, {{"--dpi", "96.7", "in"}, 96},
+    };
+    for (const auto& [args, dpi] : cases) {
+        JobSettings s;
+        parse_batch_options(args, s);
+        EXPECT_TRUE(s.has_dpi()) << args[0];
+        EXPECT_EQ(s.dpi(), dpi) << args[0];
+    }
+    JobSettings on;
+    parse_batch_options({"--never-larger", "in"}, on);
+    EXPECT_TRUE(on.never_larger());
+    EXPECT_FALSE(on.has_dpi());
+}
+
 TEST(BatchOptions, OnlyTheFolderOperandsGoThroughTheirNames) {
     const struct {
         std::vector<std::string> args;
@@ -192,6 +286,16 @@ TEST(BatchOptions, RefusesBadUsage) {
         {"--max-file-size", "1e99", "a"},
         {"--max-file-size", "1.5G", "a"},
         {"--max-file-size"},
+        {"--dpi", "0", "a"},
+        {"--dpi", "10001", "a"},
+        {"--dpi", "-72", "a"},
+        {"--dpi", "high", "a"},
+        {"--dpi", "", "a"},
+        {"--dpi"},
+        {"--preset"},
+        {"--report", "", "a"},
+        {"--report"},
+        {"--report", "r.json", "--estimate", "a"},
     };
     for (const auto& args : cases) {
         JobSettings s;
@@ -206,6 +310,78 @@ TEST(BatchOptions, RefusesBadUsage) {
         parse_batch_options({"--suffix", suffix, "a"}, t);
         EXPECT_EQ(t.suffix(), suffix);
     }
+}
+
+// A preset gives the exact size and the "pad" mode; --exact and --mode on the same command line win
+// over it, before or after it.
+TEST(BatchOptions, APresetGivesWhatTheCommandLineDoesNotSay) {
+    const Presets presets = {{"Banner", {820, 312}}, {"banner", {100, 50}}};
+    const struct {
+        std::vector<std::string> args;
+        std::string mode;
+        int width, height;
+    } cases[] = {
+        {{"--preset", "Banner", "a"}, "pad", 820, 312},
+        {{"--preset=banner", "a"}, "pad", 100, 50},  // case matters, as in the window
+        {{"--mode", "fit", "--preset", "Banner", "a"}, "fit", 820, 312},
+        {{"--preset", "Banner", "--mode", "percent", "a"}, "percent", 820, 312},
+        {{"--exact", "64x32", "--preset", "Banner", "a"}, "pad", 64, 32},
+        {{"--preset", "Banner", "--exact", "64x32", "--mode", "none", "a"}, "none", 64, 32},
+        {{"--mode", "fit", "a"}, "fit", 1080, 1080},  // no preset: nothing changes
+    };
+    for (const auto& c : cases) {
+        JobSettings s;
+        const BatchOptions o = parse_batch_options(c.args, s);
+        apply_preset(o, presets, s);
+        EXPECT_EQ(s.mode(), c.mode) << c.args.front();
+        EXPECT_EQ(s.exact_width(), c.width) << c.args.front();
+        EXPECT_EQ(s.exact_height(), c.height) << c.args.front();
+    }
+}
+
+TEST(BatchOptions, AnUnknownPresetOrOneTooSmallIsAUsageErrorNamingIt) {
+    const std::string saved = current_lang();
+    const Presets presets = {{"Banner", {820, 312}}, {"Flat", {820, 0}}};
+    const struct {
+        std::string name;
+        std::string en, fr;
+    } cases[] = {
+        {"BANNER", "unknown preset \"BANNER\" for --preset",
+         "préréglage « BANNER » inconnu pour --preset"},
+        {"", "unknown preset \"\" for --preset", "préréglage «  » inconnu pour --preset"},
+        {"Flat", "preset \"Flat\" has a side below 1 pixel (820x0)",
+         "le préréglage « Flat » a un côté de moins d'un pixel (820x0)"},
+    };
+    for (const char* lang : {"en", "fr"}) {
+        set_lang(lang);
+        for (const auto& c : cases) {
+            JobSettings s;
+            const BatchOptions o = parse_batch_options({"--preset", c.name, "a"}, s);
+            try {
+                apply_preset(o, presets, s);
+                ADD_FAILURE() << c.name;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()), lang == std::string("en") ? c.en : c.fr);
+            }
+            EXPECT_EQ(s.mode(), "percent") << c.name;  // nothing applied
+            EXPECT_EQ(s.exact_width(), 1080) << c.name;
+        }
+    }
+    set_lang(saved);
+}
+
+TEST(BatchOptions, ThePresetListIsOneLinePerPresetInTheWindowsOrder) {
+    const Presets presets = {
+        {"Story / Reel", {1080, 1920}}, {"banner\tcut\nhere", {820, 312}}, {"Avatar", {64, 64}}};
+    EXPECT_EQ(preset_list(presets),
+              "64\t64\tAvatar\n"
+              "820\t312\tbanner\\tcut\\nhere\n"
+              "1080\t1920\tStory / Reel\n");
+    EXPECT_EQ(preset_list({}), "");
+    JobSettings s;
+    const BatchOptions o = parse_batch_options({"--list-presets"}, s);
+    EXPECT_TRUE(o.list_presets);  // no folder needed
+    EXPECT_EQ(parse_batch_options({"--report=out/r.json", "a"}, s).report, "out/r.json");
 }
 
 // The command takes and lists JPEG XL only where libvips writes it.
@@ -266,6 +442,9 @@ TEST(BatchOptions, UsageErrorsSpeakTheCurrentLanguage) {
          "--max-file-size expects a size in bytes, or with k or M (300k, 1.5M), got \"12q\"",
          "--max-file-size attend une taille en octets, ou suivie de k ou M (300k, 1.5M), reçu « "
          "12q »"},
+        {{"--report", "r.json", "--estimate", "a"},
+         "--report does not go with --estimate",
+         "--report ne va pas avec --estimate"},
     };
     for (const char* lang : {"en", "fr"}) {
         set_lang(lang);

@@ -66,5 +66,27 @@ TEST(ControlEscapes, WhatATerminalActsOnIsEscapedAndTextStays) {
     }
 }
 
+// For JSON, which escapes controls itself: only what is not UTF-8 becomes an escape.
+TEST(ControlEscapes, OnlyBytesThatAreNotUtf8AreEscapedForJson) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"letters of other languages", "été 日本 😀.png", "été 日本 😀.png"},
+        {"controls stay", "a\nb\t\x1b[0m\xc2\x9b", "a\nb\t\x1b[0m\xc2\x9b"},
+        {"a right-to-left override stays", "a\xe2\x80\xae", "a\xe2\x80\xae"},
+        {"a Latin-1 name", "caf\xe9.jpg", "caf\\xe9.jpg"},
+        {"a raw CSI byte", "a\x9b", "a\\x9b"},
+        {"an overlong slash", "a\xc0\xaf", "a\\xc0\\xaf"},
+        {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"a sequence cut short before a line break", "\xe2\x80\n", "\\xe2\\x80\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escape_non_utf8(c.text), c.kept) << c.what;
+        EXPECT_EQ(escape_non_utf8(c.kept), c.kept) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace tolvane {
 namespace {
 
@@ -122,7 +124,9 @@ Bytes file_bytes(const fs::path& path) {
 class MaxFileSize : public ConversionTest {
   protected:
     void SetUp() override {
+        // Told by every lane of a run, side by side.
         set_quality_search_observer([this](const std::string&, const QualitySearch& search) {
+            const std::lock_guard lock(searches_mutex);
             searches.push_back(search);
         });
         settings.set_mode("none");
@@ -140,7 +144,8 @@ class MaxFileSize : public ConversionTest {
         return file_bytes(dst / output);
     }
 
-    std::vector<QualitySearch> searches;
+    std::mutex searches_mutex;
+    std::vector<QualitySearch> searches;  // read once the runs are over
 };
 
 TEST_F(MaxFileSize, EachFormatWithAQualityMeetsTheLimitAtTheHighestQualityThatFits) {

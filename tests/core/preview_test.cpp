@@ -92,6 +92,7 @@ TEST_F(Preview, ItsBytesAreThoseTheRunWritesInEveryFormat) {
         {"a.png", "avif", "fit"},  {"a.png", "jxl", "percent"},   {"b.jpg", "keep", "fit"},
         {"c.gif", "keep", "pad"},  {"d.webp", "keep", "percent"}, {"e.tiff", "keep", "fit"},
         {"f.bmp", "keep", "none"}, {"b.jpg", "jpg", "fit", "3k"}, {"a.png", "webp", "pad", "2k"},
+        {"a.png", "png", "fill"},  {"b.jpg", "jpg", "fill"},
     };
     save_sources_of_every_format();
     use_sizes_of_every_mode();
@@ -371,6 +372,18 @@ TEST_F(Preview, KeptPixelsAreRenderedAgainWhenThePixelsWouldDiffer) {
         ASSERT_TRUE(shown.ok()) << what;
         EXPECT_EQ(cache.hits(), 0u) << what;
         EXPECT_TRUE(text_of(shown.encoded) == written("a.png")) << what;
+    }
+    // Where "fill" cuts.
+    for (const char* anchor : {"south-east", "attention"}) {
+        start();
+        settings.set_mode("fill");
+        PreviewCache cache;
+        ASSERT_TRUE(cached("a.png", cache).ok()) << anchor;
+        settings.set_anchor(anchor);
+        const PreviewResult shown = cached("a.png", cache);
+        ASSERT_TRUE(shown.ok()) << anchor;
+        EXPECT_EQ(cache.hits(), 0u) << anchor;
+        EXPECT_TRUE(text_of(shown.encoded) == written("a.png")) << anchor;
     }
 
     start();

@@ -48,6 +48,31 @@ TEST_F(Summary, LeavesOutWhatDidNotHappenAndCutsTheErrorLinesWhenAsked) {
     EXPECT_NE(run_summary(many).find("\nf12.png : bad"), std::string::npos);
 }
 
+TEST_F(Summary, TheFilesLargerThanTheirSourceAreCountedAfterTheDestination) {
+    RunReport figures = report_of(4, 0, {"a.png : bad"}, "/out", false, 5);
+    figures.larger = 3;
+    const struct {
+        const char* lang;
+        const char* text;
+    } cases[] = {
+        {"en",
+         "4 image(s) processed.\n1 failed.\nOutput: /out\n"
+         "3 larger than the original, left as encoded.\n\nErrors:\na.png : bad"},
+        {"fr",
+         "4 image(s) traitée(s).\n1 échec(s).\nDestination : /out\n"
+         "3 plus lourde(s) que l'original, laissée(s) telle(s) quelle(s).\n\nErreurs :\n"
+         "a.png : bad"},
+    };
+    for (const auto& c : cases) {
+        set_lang(c.lang);
+        EXPECT_EQ(run_summary(figures), c.text) << c.lang;
+    }
+    // None larger: the summary as without the option.
+    set_lang("en");
+    figures.larger = 0;
+    EXPECT_EQ(run_summary(figures).find("larger"), std::string::npos);
+}
+
 TEST_F(Summary, AStoppedRunOpensWithHowFarItGot) {
     // Finished files are those written, skipped or failed.
     const RunReport figures = report_of(2, 1, {"c.png : bad"}, "/out", true, 9);

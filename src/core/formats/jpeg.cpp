@@ -8,6 +8,7 @@
 #include "core/formats/output_file.h"
 #include "core/formats/picture.h"
 #include "core/formats/pixel_formats.h"
+#include "core/formats/resolution.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
@@ -128,12 +129,16 @@ void save_jpeg(const VImage& image, const OutputFile& file, int quality) {
     image.jpegsave_target(file.target, jpeg_save_options(image, quality));
     if (leaves_exif_block(image))
         remove_exif_block(file.path, jpeg_metadata_reader);
+    if (const int dpi = chosen_dpi(image))
+        set_jfif_density(file.path, dpi);
 }
 
 Bytes save_jpeg_to_memory(const VImage& image, int quality) {
     Bytes file = take_blob(image.jpegsave_buffer(jpeg_save_options(image, quality)));
     if (leaves_exif_block(image))
         remove_exif_block(file, jpeg_metadata_reader);
+    if (const int dpi = chosen_dpi(image))
+        set_jfif_density(file, dpi);
     return file;
 }
 

@@ -1,5 +1,7 @@
 #include "pixel_formats.h"
 
+#include "core/formats/resolution.h"
+
 #include <string>
 #include <vector>
 
@@ -73,7 +75,8 @@ vips::VImage keep_only_colour_profile(const vips::VImage& img) {
     char** fields = vips_image_get_fields(out.get_image());
     for (char** field = fields; *field; ++field) {
         // Only metadata can be removed; the image's own properties (size, format) stay.
-        if (std::string(*field) != kProfileField)
+        // A chosen resolution is no metadata of the source's (see resolution.h).
+        if (std::string(*field) != kProfileField && std::string(*field) != CHOSEN_DPI_FIELD)
             out.remove(*field);
     }
     g_strfreev(fields);

@@ -7,6 +7,7 @@
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/output_file.h"
 #include "core/formats/picture.h"
+#include "core/formats/resolution.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 #include "core/formats/tiff_directory.h"
@@ -99,12 +100,19 @@ VImage prepare_as_is(const Picture& picture, const Background&) {
     return picture.image;
 }
 
+// A chosen resolution is written per inch, as it was given, rather than in the encoder's default
+// unit, centimetres, where 300 dpi reads back as 299.99.
+vips::VOption* tiff_options(const VImage& image) {
+    return chosen_dpi(image) > 0 ? VImage::option()->set("resunit", VIPS_FOREIGN_TIFF_RESUNIT_INCH)
+                                 : nullptr;
+}
+
 void save_tiff(const VImage& image, const OutputFile& file, int) {
-    image.tiffsave_target(file.target);
+    image.tiffsave_target(file.target, tiff_options(image));
 }
 
 Bytes save_tiff_to_memory(const VImage& image, int) {
-    return take_blob(image.tiffsave_buffer());
+    return take_blob(image.tiffsave_buffer(tiff_options(image)));
 }
 
 // The encoder writes up to libvips' bound on every image, 10,000,000 pixels a side, but libvips'

@@ -7,6 +7,7 @@
 #include "core/formats/metadata_rewrite.h"
 #include "core/formats/output_file.h"
 #include "core/formats/preparation.h"
+#include "core/formats/resolution.h"
 #include "core/formats/rows.h"
 #include "core/formats/source_header.h"
 
@@ -80,12 +81,16 @@ void save_webp(const VImage& image, const OutputFile& file, int quality) {
     image.webpsave_target(file.target, profile_alone(webp_options(quality)));
     if (!encoders_keep_profile_alone())
         remove_exif_block(file.path, webp_metadata_reader);
+    if (const int dpi = chosen_dpi(image))
+        set_exif_resolution(file.path, webp_metadata_reader, dpi);
 }
 
 Bytes save_webp_to_memory(const VImage& image, int quality) {
     Bytes file = take_blob(image.webpsave_buffer(profile_alone(webp_options(quality))));
     if (!encoders_keep_profile_alone())
         remove_exif_block(file, webp_metadata_reader);
+    if (const int dpi = chosen_dpi(image))
+        set_exif_resolution(file, webp_metadata_reader, dpi);
     return file;
 }
 

@@ -7,10 +7,17 @@
 
 namespace tolvane {
 
-// The mode's target for the upright image: nothing for no resizing, and for "pad" also the canvas.
+// The mode's target for the upright image: nothing for no resizing, for "pad" also the canvas, and
+// for "fill" the part of the resampled image kept, cut at its anchor (with never enlarging, also
+// the canvas where the image falls short of the exact size).
 struct ResizePlan {
     std::optional<Size> resample_to;
     std::optional<Size> canvas;
+    std::optional<Size> crop;
+    FillAnchor anchor = FillAnchor::centre;
+
+    // The output's size: the canvas, the part kept or the resampled image.
+    std::optional<Size> written() const;
 };
 
 // The mode and the sizes it uses (a number that did not parse throws here, where it is needed).

@@ -16,6 +16,10 @@ int at_least_one(double value) {
                                                     : static_cast<int>(value);
 }
 
+int clamped_to_int(int64_t value) {
+    return static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int>::max()));
+}
+
 // The side length, between floor and ceil of the exact proportional length, whose aspect ratio
 // bound / candidate is closest to source_bound / source_other.
 int closest_proportional(int64_t bound, int64_t source_bound, int64_t source_other) {
@@ -23,14 +27,14 @@ int closest_proportional(int64_t bound, int64_t source_bound, int64_t source_oth
     const int64_t low = std::max<int64_t>(1, bound * source_other / source_bound);
     const int64_t high = low + 1;
     if (low * source_bound == bound * source_other)
-        return static_cast<int>(low);
+        return clamped_to_int(low);
     // Compare |bound/c - source_bound/source_other| for both candidates, multiplied out:
     // |bound*source_other - source_bound*c| / c.
     const auto error = [&](int64_t c) {
         return std::llabs(bound * source_other - source_bound * c);
     };
     // error(low)/low <= error(high)/high  <=>  error(low)*high <= error(high)*low
-    return error(low) * high <= error(high) * low ? static_cast<int>(low) : static_cast<int>(high);
+    return clamped_to_int(error(low) * high <= error(high) * low ? low : high);
 }
 
 }  // namespace
@@ -65,6 +69,18 @@ Size pad_inner_size(Size source, int target_width, int target_height) {
                     at_least_one(std::nearbyint(source.height * ratio))};
     std::fesetround(saved);
     return size;
+}
+
+Size cover_size(Size source, int target_width, int target_height) {
+    if (target_width < 1 || target_height < 1)
+        return {target_width, target_height};
+    const int64_t w = source.width;
+    const int64_t h = source.height;
+    // The width binds when target_width / w >= target_height / h; the closest proportional
+    // height may then still fall a pixel short of its target, and is raised to it.
+    if (int64_t{target_width} * h >= int64_t{target_height} * w)
+        return {target_width, std::max(target_height, closest_proportional(target_width, w, h))};
+    return {std::max(target_width, closest_proportional(target_height, h, w)), target_height};
 }
 
 }  // namespace tolvane

@@ -22,4 +22,11 @@ std::optional<Size> fit_size(Size source, int max_width, int max_height);
 // even, at least 1.
 Size pad_inner_size(Size source, int target_width, int target_height);
 
+// The size of the image scaled to cover the target (enlarging if needed): the binding side takes
+// exactly its target, the other the whole number that keeps the aspect ratio closest (the lower
+// one on a tie) but never less than its target, so that both sides can be cut down to the target.
+// A target side of 0 or less is kept as it is, for the image library to refuse; a side beyond the
+// range of int is held at its largest.
+Size cover_size(Size source, int target_width, int target_height);
+
 }  // namespace tolvane

@@ -56,6 +56,21 @@ FilePlan plan_file(const SettingsSnapshot& settings, const std::string& folder,
     plan.keep_dates = settings.keep_dates;
     plan.has_largest_size_ = settings.has_max_file_size;
     plan.largest_size_ = settings.max_file_size;
+    plan.extras_ = Parsed<std::vector<FilePlan>>::of([&] {
+        std::vector<FilePlan> extras;
+        for (const ExtraOutput& extra : settings.extra_outputs.get()) {
+            SettingsSnapshot own = settings;
+            own.resize = extra.resize;
+            own.out_format = extra.out_format;
+            own.suffix = extra.suffix;
+            own.extra_outputs = std::vector<ExtraOutput>{};
+            extras.push_back(plan_file(own, folder, destination, name));
+        }
+        return extras;
+    });
+    plan.never_larger = settings.never_larger;
+    plan.has_dpi = settings.has_dpi;
+    plan.dpi = settings.dpi;
     return plan;
 }
 

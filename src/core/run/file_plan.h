@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -33,6 +34,12 @@ struct FilePlan {
     Parsed<MetadataChoice> metadata;
     bool overwrite = false;
     bool keep_dates = false;
+    // An output larger than its source becomes the source's bytes where it may (see
+    // NeverLarger in writing/never_larger.h).
+    bool never_larger = false;
+    // The resolution written, in dots per inch; not set for what the pixels carry.
+    bool has_dpi = false;
+    Parsed<int> dpi;
 
     // The output's format; throws the failure a run reports when no format takes its extension.
     const ImageFormat& format() const { return *format_.get(); }
@@ -51,6 +58,12 @@ struct FilePlan {
     // it; throws when the size given does not read.
     uint64_t largest_size() const;
 
+    // Whether the settings ask for extra outputs of this source, even ones that do not read.
+    bool has_extra_outputs() const { return !extras_.ok() || !extras_.get().empty(); }
+    // Their plans, in order: each this plan for its own size, format and suffix, with no extra
+    // outputs of its own. Throws the failure of reading them, which fails the whole source.
+    const std::vector<FilePlan>& extra_outputs() const { return extras_.get(); }
+
   private:
     friend FilePlan plan_file(const SettingsSnapshot& settings, const std::string& folder,
                               const std::string& destination, const std::string& name);
@@ -59,6 +72,7 @@ struct FilePlan {
     const ImageFormat* known_format_ = nullptr;
     bool has_largest_size_ = false;
     Parsed<uint64_t> largest_size_;
+    Parsed<std::vector<FilePlan>> extras_;
 };
 
 // The plan of the file `name` (relative, it may lead through subfolders) of `folder`, whose output

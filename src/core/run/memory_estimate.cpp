@@ -49,7 +49,8 @@ uint64_t estimate_memory(const SourceHeader& h, const ConversionShape& s) {
     total = plus(total, decoder_memory(h));
     total = plus(total, times(times(uint64_t(std::max(s.decoded.width, 0)), pixel_bytes(h)),
                               ROWS_IN_FLIGHT));
-    if (s.turned)
+    // The resampled image held whole, once for both.
+    if (s.turned || s.cut_from_pixels)
         total = plus(total, times(pixels(s.resampled), pixel_bytes(h)));
     const ImageFormat* output = s.output;
     if (output && output->encoder_bytes_per_pixel)

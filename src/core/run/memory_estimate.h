@@ -14,7 +14,7 @@ namespace tolvane {
 struct ConversionShape {
     Size decoded;         // as the decoder delivers it (JPEG may reduce while decoding)
     Size resampled;       // after resampling; equal to decoded when nothing is resampled
-    Size written;         // the output image (the canvas in "pad" mode)
+    Size written;         // the output image (the canvas in "pad" mode, the part kept in "fill")
     bool turned = false;  // the orientation is applied from memory, to the resampled image
     const ImageFormat* output = nullptr;  // the output's format; null when none takes its name
     int quality = 85;
@@ -23,6 +23,8 @@ struct ConversionShape {
     // The largest file size, when it applies to the output's format: the output is then held in
     // memory for the search of its quality.
     uint64_t max_file_size = 0;
+    // "fill" by attention or entropy: smartcrop reads the resampled image whole, from memory.
+    bool cut_from_pixels = false;
 };
 
 // Bytes the decoder and the pipeline are expected to hold at their peak while converting the file

@@ -90,11 +90,21 @@ RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
     const SettingsSnapshot snapshot = settings.parsed();
     std::vector<std::string> outputs;
     std::set<std::string> exact, folded;
+    // The extra outputs' names, claimed after every source's own: (output, source).
+    std::vector<std::pair<std::string, std::string>> extras;
     for (const auto& name : names) {
         // Formed by the plan itself, so that a claim is always the name the file's plan checks.
-        outputs.push_back(plan_file(snapshot, "", platform::utf8_of(dst), name).relative_output());
+        const FilePlan plan = plan_file(snapshot, "", platform::utf8_of(dst), name);
+        outputs.push_back(plan.relative_output());
         exact.insert(outputs.back());
         folded.insert(fold_case(outputs.back()));
+        if (snapshot.extra_outputs.ok()) {
+            for (const FilePlan& extra : plan.extra_outputs()) {
+                extras.emplace_back(extra.relative_output(), name);
+                exact.insert(extras.back().first);
+                folded.insert(fold_case(extras.back().first));
+            }
+        }
     }
     // The destination is asked only when its answer changes something, so that most runs leave
     // no trace of the probe in it.
@@ -105,6 +115,8 @@ RunOutputs::RunOutputs(const JobSettings& settings, const fs::path& dst,
     }
     for (size_t i = 0; i < names.size(); ++i)
         holders_.emplace(key_of(outputs[i]), names[i]);
+    for (const auto& [output, name] : extras)
+        holders_.emplace(key_of(output), name);
 }
 
 std::string RunOutputs::key_of(const std::string& relative) const {

@@ -146,7 +146,7 @@ struct KeptMetadata::Data {
 };
 
 KeptMetadata::KeptMetadata(const OpenedSource& file, const ImageFormat& format,
-                           bool without_location)
+                           bool without_location, int dpi)
     : data_(std::make_unique<Data>()) {
     start_exiv2_once();
     if (!metadata_library_knows(format))
@@ -185,6 +185,15 @@ KeptMetadata::KeptMetadata(const OpenedSource& file, const ImageFormat& format,
     }
     update_if_present(data_->exif, "Exif.Image.Orientation", uint16_t(1));
     update_if_present(data_->xmp, "Xmp.tiff.Orientation", std::string("1"));
+    if (dpi > 0) {
+        const Exiv2::URational per_inch(uint32_t(dpi), 1);
+        update_if_present(data_->exif, "Exif.Image.XResolution", per_inch);
+        update_if_present(data_->exif, "Exif.Image.YResolution", per_inch);
+        update_if_present(data_->exif, "Exif.Image.ResolutionUnit", uint16_t(2));  // inches
+        update_if_present(data_->xmp, "Xmp.tiff.XResolution", std::to_string(dpi) + "/1");
+        update_if_present(data_->xmp, "Xmp.tiff.YResolution", std::to_string(dpi) + "/1");
+        update_if_present(data_->xmp, "Xmp.tiff.ResolutionUnit", std::string("2"));
+    }
 }
 
 KeptMetadata::~KeptMetadata() = default;

@@ -17,8 +17,10 @@ class KeptMetadata {
     // of `format` (the source's row) only; a format the metadata library does not know carries
     // none. Without location, every field whose name speaks of a place is left out.
     // Throws std::runtime_error when the metadata is damaged or beyond the limits of
-    // metadata_copy.h.
-    KeptMetadata(const OpenedSource& file, const ImageFormat& format, bool without_location);
+    // metadata_copy.h. With a chosen resolution (`dpi` above 0), a resolution it states is that
+    // one, so that it agrees with what the format itself states.
+    KeptMetadata(const OpenedSource& file, const ImageFormat& format, bool without_location,
+                 int dpi = 0);
     ~KeptMetadata();
     KeptMetadata(const KeptMetadata&) = delete;
     KeptMetadata& operator=(const KeptMetadata&) = delete;

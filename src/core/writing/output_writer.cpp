@@ -98,7 +98,8 @@ Bytes encode_output(const VImage& prepared, const ImageFormat& format, int quali
 Placement write_output(const Picture& picture, const ImageFormat& output_format, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped, const FileTimes* times,
-                       const KeptMetadata* metadata, const SizeLimit* limit) {
+                       const KeptMetadata* metadata, const SizeLimit* limit,
+                       NeverLarger* never_larger) {
     const ImageFormat* format = &output_format;
     const VImage out = prepare_output(picture, *format, background);
     if (searches(*format, limit)) {
@@ -111,6 +112,8 @@ Placement write_output(const Picture& picture, const ImageFormat& output_format,
                 output.write_all(chosen);
                 output.finish();
                 check_written(*format, file, out, path);
+                if (never_larger)
+                    apply_never_larger(*never_larger, file, chosen.size(), *format, path);
             },
             times);
     }
@@ -142,6 +145,11 @@ Placement write_output(const Picture& picture, const ImageFormat& output_format,
             if (stopped && stopped())
                 throw FailureError(FailureKind::stopped);
             check_written(*format, file, out, path);
+            if (never_larger) {
+                apply_never_larger(*never_larger, file, written_size(file, path), *format, path);
+                if (stopped && stopped())
+                    throw FailureError(FailureKind::stopped);
+            }
         },
         times);
 }

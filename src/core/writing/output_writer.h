@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/formats/picture.h"
 #include "core/writing/kept_metadata.h"
+#include "core/writing/never_larger.h"
 #include "core/writing/output_placement.h"
 
 #include <cstdint>
@@ -34,11 +35,14 @@ struct SizeLimit {
 // search_quality, and the encoding chosen is the file written, byte for byte. When even the
 // lowest quality is too large, nothing is written and the failure says by how much. Formats
 // without a quality ignore the limit.
+//
+// With `never_larger`, the file complete and checked is held to its source's size by that rule
+// before it is placed (see apply_never_larger).
 Placement write_output(const Picture& picture, const ImageFormat& format, int quality,
                        const Background& background, const std::filesystem::path& path,
                        bool replace, const std::function<bool()>& stopped = {},
                        const FileTimes* times = nullptr, const KeptMetadata* metadata = nullptr,
-                       const SizeLimit* limit = nullptr);
+                       const SizeLimit* limit = nullptr, NeverLarger* never_larger = nullptr);
 
 // The pixels as the format's encoder takes them, carrying no metadata but the colour profile.
 // Throws, before any pixel is computed, when the format cannot hold an image of their size (its
