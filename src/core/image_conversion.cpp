@@ -29,14 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-// libvips compiles its vectorised resampler with orc when a pipeline is built and frees that code
-// when the pipeline is released; orc 0.4.33 frees compiled code without taking its own lock, so
-// two lanes doing either at the same moment corrupted the heap (a crash every few thousand
-// small files). Building and releasing therefore take turns: each Rendering holds this for its
-// life and gives it up only for pixel work, nearly all of a file's time, which still runs side by
-// side.
-std::mutex g_pipeline_setup;
-
 int orientation_of(const VImage& img) {
     if (img.get_typeof("orientation") == 0)
         return 1;
@@ -343,7 +335,6 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
-    setup_ = std::unique_lock(g_pipeline_setup);
     VImage source =
         staged(LibraryStage::decode, [&] { return open_source(file, info, decode_watch_); });
     check_channels(source.bands());
@@ -476,10 +467,6 @@ void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
     }
     if (stop_)
         picture_watch_.emplace(*stop_, picture_.image);
-}
-
-std::unique_lock<std::mutex> pipeline_turn() {
-    return std::unique_lock(g_pipeline_setup);
 }
 
 const VImage& Rendering::hold_in_memory(const VImage& prepared) {

@@ -72,12 +72,8 @@ struct FileGuards {
 // its plan, which is what the output will show before any format applies. The pixels are
 // computed in one sequential pass when the picture is written or read (see compute).
 //
-// libvips compiles its vectorised code when a pipeline is built and frees it when the pipeline is
-// released, and that library (orc 0.4.33) does so without a lock of its own: two threads doing
-// either at once corrupted the heap. A Rendering therefore holds the process's turn to build and
-// release pipelines for its whole life, giving it up only inside compute, where nearly all of a
-// file's time goes. Hence it is neither copied nor moved, a thread holds one at a time, and image
-// handles taken from it must be dropped before it goes.
+// It is neither copied nor moved (the stop's watches point into it), and image handles taken from
+// it must be dropped before it goes.
 class Rendering {
   public:
     // Opens the plan's source (see SourceFile) and plans its pixels; throws with the failure's
@@ -116,22 +112,18 @@ class Rendering {
     int source_width() const { return source_width_; }
     int source_height() const { return source_height_; }
 
-    // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
-    // made inside are dropped inside or kept until after compute returns. A library failure comes
+    // Runs `work`, which computes pixels. A library failure comes
     // out staged: the decoder's when the source's pixels failed, else `stage`, the stage of the
     // work itself. Work that returns although some of those pixels failed fails the same way (see
     // check_decoded).
     template <typename Work>
     void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
-        {
-            const Unlocked unlocked(setup_);
-            try {
-                work();
-            } catch (const StagedError&) {
-                throw;
-            } catch (const vips::VError& e) {
-                throw StagedError(e.what(), failed_stage(stage));
-            }
+        try {
+            work();
+        } catch (const StagedError&) {
+            throw;
+        } catch (const vips::VError& e) {
+            throw StagedError(e.what(), failed_stage(stage));
         }
         check_decoded();
     }
@@ -167,17 +159,6 @@ class Rendering {
     const vips::VImage& hold_in_memory(const vips::VImage& prepared);
 
   private:
-    class Unlocked {
-      public:
-        explicit Unlocked(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
-        ~Unlocked() { lock_.lock(); }
-        Unlocked(const Unlocked&) = delete;
-        Unlocked& operator=(const Unlocked&) = delete;
-
-      private:
-        std::unique_lock<std::mutex>& lock_;
-    };
-
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
     // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
@@ -191,10 +172,8 @@ class Rendering {
     int upright_width_ = 0;
     int upright_height_ = 0;
     std::shared_ptr<const KeptMetadata> metadata_;
-    // In this order, so that the watches end first, every image goes before the turn and the
-    // memory is given back last.
+    // In this order, so that the watches end first and the memory is given back last.
     MemoryBudget::Reservation memory_;
-    std::unique_lock<std::mutex> setup_;
     DecodeWatch decode_watch_;
     vips::VImage source_;
     Picture picture_;
@@ -212,10 +191,6 @@ class Rendering {
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
 };
-
-// The process's turn to build and release pipelines (see Rendering), for work on pixels held in
-// memory beyond any Rendering.
-std::unique_lock<std::mutex> pipeline_turn();
 
 // The second half: skips when something is at the plan's output path (in its destination, which
 // exists) and overwriting is off, else encodes the picture for the format and puts the file in
