@@ -2,11 +2,13 @@
 # Starts the Windows window program under Wine on a virtual X server (Xvfb, with openbox for the
 # frames where it is installed) and takes a picture of its window, found by its title, "Tolvane":
 # in English, in French (through the Windows locale Wine takes from LANG) and in English at
-# 150 % display scale. Each picture must show a window, not a blank or single-coloured one.
+# 150 % display scale. Each picture must show a window, not a blank or single-coloured one. First,
+# a run as a user starts one: a folder's path typed, Control+Return, its images written.
 #   scripts/windows/check-window.sh WINDOW_DIR PREFIX OUT_DIR
 # WINDOW_DIR is the folder of scripts/windows/deploy-window.sh; PREFIX a Wine prefix of this
 # check's own, made here with the display already there (Wine keeps the display driver of a
-# prefix's first start); OUT_DIR gets window-en.png, window-fr.png and window-en-150.png.
+# prefix's first start); OUT_DIR gets window-en.png, window-fr.png and window-en-150.png, and
+# typed-run.png (the screen at the end of the typed run).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=scripts/windows/common.sh
@@ -18,7 +20,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 window_dir=$(cd "$1" && pwd)
 prefix=$2
 out=$3
-install_missing xvfb x11-utils imagemagick locales
+install_missing xvfb x11-utils imagemagick locales xdotool
 mkdir -p "$out" "$(dirname "$prefix")"
 prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
 export WINEPREFIX=$prefix
@@ -114,7 +116,57 @@ shot() {
     fi
     echo "Window under Wine: $file ($(identify -format '%wx%h' "$file"), $colours colours)"
 }
+# typed_run: the window started with no folder, a folder's path typed into the source field (which
+# has the keyboard at the start) and the run started with Control+Return; every image of the
+# folder must come out in its default destination, the 'resized' subfolder.
+typed_run() {
+    local id='' typed="$user_folder/Pictures/Typed" done_count=0
+    rm -rf "$user_folder/AppData/Roaming/Tolvane" "$typed"
+    mkdir -p "$typed"
+    for name in one two three; do
+        convert -size 320x240 plasma:fractal "$typed/$name.jpg"
+    done
+    wine reg delete 'HKCU\Environment' /f /v QT_SCALE_FACTOR >/dev/null 2>&1 || true
+    wineserver --wait
+    env LANG=C.UTF-8 "${wine[@]}" "$window_dir/tolvane.exe" >"$out/typed-run.log" 2>&1 &
+    disown
+    for _ in $(seq 300); do
+        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane"/ { print $1; exit }')
+        [ -n "$id" ] && break
+        sleep 0.2
+    done
+    if [ -z "$id" ]; then
+        echo "FAILED: no window titled Tolvane appeared for the typed run" >&2
+        wineserver -k 2>/dev/null || true
+        return 1
+    fi
+    sleep 1
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    xdotool type --delay 30 "C:\\users\\$(basename "$user_folder")\\Pictures\\Typed"
+    # The completion list, if it opened, closes first; then the run starts from the keyboard.
+    xdotool key Escape
+    xdotool key ctrl+Return
+    for _ in $(seq 300); do
+        done_count=$(find "$typed/resized" -maxdepth 1 -name '*.jpg' 2>/dev/null | wc -l)
+        [ "$done_count" -ge 3 ] && break
+        sleep 0.2
+    done
+    import -window root "$out/typed-run.png" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    if [ "$done_count" -lt 3 ]; then
+        echo "FAILED: the run started by typing the folder wrote $done_count of 3 images (see $out/typed-run.png)" >&2
+        return 1
+    fi
+    local size
+    size=$(identify -format '%wx%h' "$typed/resized/one.jpg")
+    [ "$size" = 160x120 ] || {
+        echo "FAILED: the typed run wrote one.jpg at $size, not 160x120" >&2
+        return 1
+    }
+    echo "Window under Wine: a folder typed, Control+Return, 3 of 3 images written at 50 %"
+}
 status=0
+typed_run || status=1
 shot window-en C.UTF-8 1 || status=1
 shot window-fr "$french" 1 || status=1
 shot window-en-150 C.UTF-8 1.5 || status=1
