@@ -486,14 +486,15 @@ void Rendering::render_for(const FilePlan& output) {
     }
     picture_ = held_source_;
     // The source is held at its reduction already: the output resamples it from there.
-    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output);
+    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output,
+                   BoxShrink::past_8);
 }
 
-void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
+void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan, BoxShrink box) {
     const std::optional<Size>& resample_to = steps.stored_resample_to;
     if (resample_to) {
         picture_.image =
-            staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to); });
+            staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to, box); });
     }
     if (orientation_ != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the

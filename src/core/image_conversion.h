@@ -5,6 +5,7 @@
 #include "core/reading/decode_watch.h"
 #include "core/reading/identification.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
@@ -184,8 +185,9 @@ class Rendering {
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
     // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
-    // size: resampled, turned upright, padded.
-    void finish_picture(const ResizeSteps& steps, const FilePlan& plan);
+    // size: resampled (see BoxShrink), turned upright, padded.
+    void finish_picture(const ResizeSteps& steps, const FilePlan& plan,
+                        BoxShrink box = BoxShrink::library);
 
     StopSignal* stop_;
     FileTimes source_times_;
