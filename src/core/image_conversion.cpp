@@ -404,11 +404,12 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
 
     if (several) {
         // Decoded once, at the largest size the outputs it serves need, and held: each of them is
-        // resampled from memory.
+        // resampled from memory. The one output read from the file again, if any, makes its own
+        // alpha premultiplied: whether the held source is opaque says nothing sure of the whole.
         const SourceUse use =
             source_use(outputs, stored, orientation, info.format->shrinks_on_load);
         const int shrink = use.held_shrink;
-        if (use.streamed && !source.has_alpha()) {
+        if (use.streamed) {
             streamed_ = outputs[*use.streamed];
             file_ = opened;
             info_ = info;
