@@ -3,7 +3,9 @@
 #include "core/formats/picture.h"
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
+#include "core/reading/identification.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
@@ -102,8 +104,10 @@ class Rendering {
 
     // Whether the decoded source is held for several outputs, each rendered by render_for.
     bool serves_several() const { return several_; }
-    // The picture of `output`, resampled and padded from the source held; throws as the
-    // constructor does for a setting of that output that does not read. Only when serves_several.
+    // The picture of `output`, one of the plans given to the constructor, resampled and padded
+    // from the source held (or, for the one output that alone needs the source at its largest,
+    // from the file read again); throws as the constructor does for a setting of that output that
+    // does not read. Only when serves_several.
     void render_for(const FilePlan& output);
 
     // Width times height of the source, as its decoder delivers it before any shrink on load.
@@ -162,8 +166,9 @@ class Rendering {
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
     // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
-    // size: resampled, turned upright, padded.
-    void finish_picture(const ResizeSteps& steps, const FilePlan& plan);
+    // size: resampled (see BoxShrink), turned upright, padded.
+    void finish_picture(const ResizeSteps& steps, const FilePlan& plan,
+                        BoxShrink box = BoxShrink::library);
 
     StopSignal* stop_;
     FileTimes source_times_;
@@ -187,7 +192,14 @@ class Rendering {
     Picture held_source_;
     Size stored_;
     int orientation_ = 1;
+    // The output read from the file again rather than from the source held (null for none), the
+    // file and what it was identified as, and that output's decoder while it is made.
+    const FilePlan* streamed_ = nullptr;
+    std::shared_ptr<const SourceFile> file_;
+    SourceInfo info_;
+    vips::VImage streamed_source_;
     std::optional<StopSignal::Watch> source_watch_;
+    std::optional<StopSignal::Watch> streamed_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
 };
