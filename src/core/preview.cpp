@@ -428,8 +428,6 @@ std::vector<PreviewResult::ExtraOutputSize> extra_output_sizes(const FilePlan& p
         Size stored;
         int orientation = 1;
         {
-            // Opening and dropping a pipeline take their turn, as every Rendering does.
-            const std::unique_lock<std::mutex> turn = pipeline_turn();
             const DecodeWatch watch;
             const VImage source = open_source(file, info, watch);
             stored = {source.width(), source.height()};
