@@ -24,6 +24,9 @@ struct SummaryContent {
     QString copy_label;         // the button that puts the error lines on the clipboard
     bool warning = false;       // some files failed
     QString time_taken = {};    // a line under the message
+    // False when the user is in another program by the end: the box comes up without taking the
+    // keyboard from it.
+    bool take_keyboard = true;
 };
 
 // Every modal dialog the window opens goes through here, so tests can script the answers.

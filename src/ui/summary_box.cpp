@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -87,6 +90,29 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(buttons, 1);
     layout->addLayout(bottom);
+}
+
+void SummaryBox::wait_without_taking_keyboard() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The box is a child of the window behind: that window's other children are the ones
+    // disabled, as a modal box would block them.
+    std::vector<QPointer<QWidget>> blocked;
+    if (QWidget* behind = parentWidget()) {
+        for (QWidget* child : behind->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != this && !child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                blocked.emplace_back(child);
+            }
+        }
+    }
+    QEventLoop closed;
+    connect(this, &QDialog::finished, &closed, &QEventLoop::quit);
+    show();
+    closed.exec();
+    for (const QPointer<QWidget>& child : blocked) {
+        if (child)
+            child->setEnabled(true);
+    }
 }
 
 }  // namespace tolvane
