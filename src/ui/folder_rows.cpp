@@ -1,9 +1,12 @@
 // What the folder rows remember and tell: the recent folders beside each field, completion while
 // typing, the images-found line under the source, and the window's size and "More options" from
 // one start to the next (recent.json).
+#include "ui/destination_section.h"
 #include "ui/folder_field.h"
 #include "ui/images_found_line.h"
 #include "ui/main_window.h"
+#include "ui/naming_section.h"
+#include "ui/source_section.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -48,40 +51,34 @@ std::string remembered(const QString& typed) {
 
 }  // namespace
 
-QWidget* TolvaneApp::add_folder_helpers(QLineEdit* edit, std::vector<std::string>& recent,
-                                        RecentFoldersMenu*& menu) {
-    add_folder_completion(edit);
-    menu = new RecentFoldersMenu(
-        edit, recent, [this] { save_recent_state(); }, this);
-    return menu->button();
+RecentFoldersMenu* TolvaneApp::recent_sources() const {
+    return source_->recent;
 }
 
-QLabel* TolvaneApp::add_images_found_line() {
-    auto* line = new QLabel(root);
-    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long reason from the system is cut at the window's edge rather than widening the window.
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    w["lb_found"] = line;
-    images_found_ = new ImagesFoundLine(line, this);
-    return line;
+RecentFoldersMenu* TolvaneApp::recent_destinations() const {
+    return destination_->recent;
+}
+
+ImagesFoundLine* TolvaneApp::images_found() const {
+    return source_->images_found;
 }
 
 // Once every control exists: the line listens to the source, the destination and the recursive
 // choice, and the recent folders' texts follow the language.
 void TolvaneApp::follow_folder_rows() {
-    connect(src_edit_, &QLineEdit::textChanged, images_found_, &ImagesFoundLine::set_source);
-    connect(dst_edit_, &QLineEdit::textChanged, images_found_, &ImagesFoundLine::set_destination);
-    auto* recursive = static_cast<QCheckBox*>(w.at("cb_recursive"));
-    images_found_->set_recursive(recursive->isChecked());
-    connect(recursive, &QCheckBox::toggled, images_found_, &ImagesFoundLine::set_recursive);
-    connect(static_cast<QToolButton*>(w.at("b_more")), &QToolButton::toggled, this,
+    ImagesFoundLine* found = source_->images_found;
+    connect(source_->field, &QLineEdit::textChanged, found, &ImagesFoundLine::set_source);
+    connect(destination_->field, &QLineEdit::textChanged, found, &ImagesFoundLine::set_destination);
+    found->set_recursive(naming_->recursive->isChecked());
+    connect(naming_->recursive, &QCheckBox::toggled, found, &ImagesFoundLine::set_recursive);
+    connect(naming_->more, &QToolButton::toggled, this,
             [this](bool open) { recent_.more_options_open = open; });
     new OnClose(root, [this] { save_recent_state(); });
 }
 
 void TolvaneApp::apply_recent_window_state() {
     if (recent_.more_options_open)
-        static_cast<QToolButton*>(w.at("b_more"))->setChecked(true);
+        naming_->more->setChecked(true);
     if (!recent_.window)
         return;
     // The screen may be smaller than when it was remembered; its frame stays on the screen.
@@ -94,8 +91,8 @@ void TolvaneApp::remember_run_folders(const QString& src, const QString& dst) {
     // An empty destination is the default beside the source, not a folder the user chose.
     if (!dst.trimmed().isEmpty())
         remember_folder(recent_.destinations, remembered(dst));
-    recent_src_->list_changed();
-    recent_dst_->list_changed();
+    source_->recent->list_changed();
+    destination_->recent->list_changed();
     save_recent_state();
 }
 

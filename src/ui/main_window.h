@@ -2,17 +2,16 @@
 
 #include "core/batch_run.h"
 #include "core/job_settings.h"
-#include "core/run/lane_pace.h"
 #include "storage/presets.h"
 #include "storage/recent_state.h"
 #include "storage/settings_file.h"
 #include "texts/summary.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
-#include "ui/run_time_text.h"
+#include "ui/run_controller.h"
 #include "ui/screen_fit.h"
+#include "ui/section_box.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -21,38 +20,32 @@
 #include <string>
 #include <vector>
 
-class QButtonGroup;
 class QComboBox;
-class QHBoxLayout;
-class QDropEvent;
 class QLabel;
-class QLineEdit;
 class QMimeData;
 class QProgressBar;
-class QPushButton;
 class QScrollArea;
-class QSlider;
-class QTimer;
 class QWidget;
 
 namespace tolvane {
 
+class DestinationSection;
+class FormatSection;
 class ImagesFoundLine;
-class NumberField;
+class NamingSection;
 class PreviewWindow;
 class RecentFoldersMenu;
-
-// The factor that makes a typographic point 1.3 pixels at 100 % display scaling; 1 when the user
-// has a scaling of their own.
-double& interface_font_scale();
+class ResizeSection;
+class RunBar;
+class SourceSection;
 
 // Whether the platform can deliver dropped files to a window (decided once the application
 // object exists).
 bool drop_support_available();
 
-// The application object: the window's values, the presets, the controls and their handlers.
-// It lives as a child of its window and goes with it; a run in progress then stops taking new
-// files and the file being written is finished first.
+// The application object: the window's values, the presets, the window built from its sections
+// and their handlers. It lives as a child of its window and goes with it; a run in progress then
+// stops taking new files and the file being written is finished first.
 class TolvaneApp : public QObject {
     Q_OBJECT
   public:
@@ -75,10 +68,6 @@ class TolvaneApp : public QObject {
     // The stop button and Escape: the run in progress ends at once, its finished files kept.
     void stop_flow();
     void _update_progress(int i, const QString& name);
-    // A file's conversion began, went on and ended: for the time left.
-    void file_started(const std::string& name, const EntryWeight& weight);
-    void file_finished(const std::string& name, const EntryWeight& weight);
-    void file_advanced(const std::string& name, double share);
     // The end of a run, told by its report in the status line and the summary box.
     void _done(const RunReport& report);
 
@@ -114,7 +103,8 @@ class TolvaneApp : public QObject {
     const bool DND_AVAILABLE;
 
     QWidget* root;
-    std::map<std::string, QWidget*> w;
+    // The controls by the keys the tests know them by; the window holds them in its sections.
+    ControlMap w;
     QComboBox* preset_combo = nullptr;
     QLabel* qlabel = nullptr;
     QLabel* bg_preview = nullptr;
@@ -123,13 +113,21 @@ class TolvaneApp : public QObject {
     QLabel* time_label = nullptr;
 
     // The window's run, for tests to set its lanes and hold them.
-    BatchRun& batch_run() { return run_; }
+    BatchRun& batch_run() { return run_.batch_run(); }
+
+    // The window's parts, top to bottom.
+    SourceSection& source() const { return *source_; }
+    DestinationSection& destination() const { return *destination_; }
+    ResizeSection& resize_section() const { return *resize_; }
+    FormatSection& format_section() const { return *format_; }
+    NamingSection& naming() const { return *naming_; }
+    RunBar& run_bar() const { return *run_bar_; }
 
     // The folder rows' helpers: the recent folders beside each field and the images-found line
     // under the source (folder_rows.cpp).
-    RecentFoldersMenu* recent_sources() const { return recent_src_; }
-    RecentFoldersMenu* recent_destinations() const { return recent_dst_; }
-    ImagesFoundLine* images_found() const { return images_found_; }
+    RecentFoldersMenu* recent_sources() const;
+    RecentFoldersMenu* recent_destinations() const;
+    ImagesFoundLine* images_found() const;
 
     // The preview window (preview_link.cpp): made when first shown, closed at start.
     void show_preview();
@@ -140,19 +138,13 @@ class TolvaneApp : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    template <typename T>
-    T* control(const std::string& key) const;
-    void show_swatch();
+    // The handlers of the sections' buttons, the run's signals and the window's shortcuts.
+    void connect_actions();
+    void show_run_time();
     void write_settings_file() const;
     void show_summary(const RunReport& report, std::chrono::milliseconds took);
-    void show_failure_share(const RunReport& report);
-    void show_run_time();
-    // "More options": the largest file size, its number and its unit.
-    QHBoxLayout* add_max_size_row(QWidget* parent);
+    void assign_window_mnemonics();
     // folder_rows.cpp
-    QWidget* add_folder_helpers(QLineEdit* edit, std::vector<std::string>& recent,
-                                RecentFoldersMenu*& menu);
-    QLabel* add_images_found_line();
     void follow_folder_rows();
     void apply_recent_window_state();
     void remember_run_folders(const QString& src, const QString& dst);
@@ -160,11 +152,6 @@ class TolvaneApp : public QObject {
     void apply_minimum_size();
     // The window manager framed the window, or framed it anew.
     void frame_known(const QMargins& frame);
-    void apply_tooltips();
-    void show_suffix_warning();
-    bool max_size_usable() const;
-    QString max_size_unusable_text() const;
-    void show_max_size_warning();
     void show_drop_highlight(bool shown);
     // preview_link.cpp: the preview follows every control that changes what a file becomes.
     void follow_job_changes();
@@ -176,32 +163,20 @@ class TolvaneApp : public QObject {
 
     Dialogs& dialogs_;
     QScrollArea* scroll_ = nullptr;  // the sections
-    QWidget* pinned_ = nullptr;      // progress, status and the start and stop buttons
-    ScreenRoom room_;                // of the window's screen, with the window's frame
-    bool framed_ = false;            // the frame the window manager drew is known
+    QComboBox* lang_cb_ = nullptr;
+    SourceSection* source_ = nullptr;
+    DestinationSection* destination_ = nullptr;
+    ResizeSection* resize_ = nullptr;
+    FormatSection* format_ = nullptr;
+    NamingSection* naming_ = nullptr;
+    RunBar* run_bar_ = nullptr;  // below the sections, in view whatever the screen
+    ScreenRoom room_;            // of the window's screen, with the window's frame
+    bool framed_ = false;        // the frame the window manager drew is known
     QWidget* drop_highlight_ = nullptr;
     bool presets_file_unreadable_ = false;  // until the first write has kept it beside
-    QLineEdit* src_edit_ = nullptr;
-    QLineEdit* dst_edit_ = nullptr;
-    QButtonGroup* mode_group_ = nullptr;
-    QButtonGroup* format_group_ = nullptr;
-    NumberField* exact_width_ = nullptr;
-    NumberField* exact_height_ = nullptr;
-    // Controls without a visible label of their own, and the text key that names them.
-    std::vector<std::pair<QWidget*, const char*>> accessible_names_;
     QtTranslations qt_texts_;
-    QElapsedTimer run_clock_;
-    LanePace lane_pace_;
-    TimeLeftEstimate time_left_{LANE_PACE_FOLLOW_SECONDS};
-    QTimer* run_tick_ = nullptr;
-    // From a start until its report is handled: the core may already take the next start once it
-    // has posted the report, but the window starts again only once it has shown it.
-    bool running_ = false;
-    BatchRun run_;
+    RunController run_;
     RecentState recent_;
-    RecentFoldersMenu* recent_src_ = nullptr;
-    RecentFoldersMenu* recent_dst_ = nullptr;
-    ImagesFoundLine* images_found_ = nullptr;
     PreviewWindow* preview_ = nullptr;  // a window of its own, child of root
 };
 

@@ -1,5 +1,6 @@
 // Filling the folders and the background colour without typing: choosers, colour buttons and drops.
 #include "texts/texts.h"
+#include "ui/format_section.h"
 #include "ui/main_window.h"
 #include "ui/window_texts.h"
 
@@ -66,7 +67,7 @@ void TolvaneApp::_pick_color() {
 
 void TolvaneApp::_set_color(const QString& color) {
     settings.set_bg_color(color.toStdString());
-    show_swatch();
+    format_->show_swatch();
     write_settings_file();
     job_changed();
 }

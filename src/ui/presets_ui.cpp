@@ -2,6 +2,7 @@
 #include "texts/texts.h"
 #include "ui/main_window.h"
 #include "ui/number_field.h"
+#include "ui/resize_section.h"
 #include "ui/window_texts.h"
 
 #include <QComboBox>
@@ -55,8 +56,8 @@ void TolvaneApp::_apply_preset() {
     if (index < 0 || index >= int(_preset_names_order.size()))
         return;
     const PresetSize size = *presets.find(_preset_names_order[size_t(index)]);
-    exact_width_->set_text_value(QString::number(size.width));
-    exact_height_->set_text_value(QString::number(size.height));
+    resize_->exact_width->set_text_value(QString::number(size.width));
+    resize_->exact_height->set_text_value(QString::number(size.height));
     set_mode("pad");
 }
 

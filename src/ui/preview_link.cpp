@@ -1,8 +1,13 @@
 // The preview window seen from the main window: opened by its button or F3, told of every change
 // of the settings and folders, and of the runs.
+#include "ui/destination_section.h"
+#include "ui/format_section.h"
 #include "ui/main_window.h"
+#include "ui/naming_section.h"
 #include "ui/number_field.h"
 #include "ui/preview_window.h"
+#include "ui/resize_section.h"
+#include "ui/source_section.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,8 +21,8 @@ void TolvaneApp::follow_job_changes() {
     // there later is followed too. These connections come after the controls' own, so the
     // settings already hold the change.
     const auto changed = [this] { job_changed(); };
-    for (const char* area_key : {"f3", "f4", "more_box"}) {
-        const QWidget* area = w.at(area_key);
+    for (const QWidget* area :
+         {static_cast<QWidget*>(resize_), static_cast<QWidget*>(format_), naming_->more_box}) {
         for (auto* button : area->findChildren<QAbstractButton*>())
             connect(button, &QAbstractButton::toggled, this, changed);
         for (auto* slider : area->findChildren<QSlider*>()) {
@@ -37,8 +42,8 @@ void TolvaneApp::follow_job_changes() {
         if (preview_)
             preview_->set_folders(src_dir(), dst_dir());
     };
-    connect(src_edit_, &QLineEdit::textChanged, this, folders);
-    connect(dst_edit_, &QLineEdit::textChanged, this, folders);
+    connect(source_->field, &QLineEdit::textChanged, this, folders);
+    connect(destination_->field, &QLineEdit::textChanged, this, folders);
 }
 
 void TolvaneApp::job_changed() {
@@ -57,7 +62,7 @@ void TolvaneApp::show_preview() {
         if (!root->windowIcon().isNull())
             preview_->setWindowIcon(root->windowIcon());
         preview_->set_folders(src_dir(), dst_dir());
-        preview_->set_run_in_progress(running_);
+        preview_->set_run_in_progress(run_.running());
         preview_->place_beside(*root);
     }
     preview_->show();

@@ -76,10 +76,13 @@ PreviewPlacement place_preview(const QRect& available, const QRect& main, int ma
             return placed;
         }
     }
-    // Over the main window then, as small as it may be and in the top right corner, where it
-    // hides the least: the main window's left part and the run's controls at its foot show.
+    // A screen too small for both windows whole: any part of the main window the preview hid
+    // would hold controls (its rows span its width), and a strip of preview beside it would show
+    // too little to judge. The preview takes the screen, in front, as far as its full size goes
+    // (against the right edge, where the main window, brought forward, leaves it in view); the
+    // main window stays where the user left it (inside the area), behind, until they go back.
     placed.apart = false;
-    const QSize size = least.boundedTo(available.size());
+    const QSize size = wanted.boundedTo(available.size());
     placed.preview = QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
     return placed;
 }

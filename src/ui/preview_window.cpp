@@ -9,6 +9,7 @@
 #include "ui/preview_placement.h"
 #include "ui/screen_fit.h"
 #include "ui/window_texts.h"
+#include "ui/wrapping_row.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -43,8 +44,9 @@ namespace fs = std::filesystem;
 constexpr int PAUSE_MS = 250;
 constexpr int START_WIDTH = 900;
 constexpr int START_HEIGHT = 680;
-// Smaller, the two pictures side by side show too little to compare.
-constexpr int LEAST_WIDTH = 480;
+// Narrower, the pictures show too little to judge; this still fits beside the main window on a
+// screen 1024 pixels wide.
+constexpr int LEAST_WIDTH = 300;
 constexpr int LEAST_HEIGHT = 360;
 
 QImage image_of(const DisplayPixels& pixels) {
@@ -116,44 +118,57 @@ void PreviewWindow::build() {
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
-    // The file shown, and how it is shown.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    auto* previous = new QToolButton(this);
+    // The file shown, and how it is shown: three groups on one row where the window is wide
+    // enough, else on two or three, so that a narrow window beside a small screen's main window
+    // still shows each control whole.
+    auto* top = new WrappingRow(8);
+    const auto group = [&] {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        top->addWidget(box);
+        return std::pair{box, row};
+    };
+    auto [files, files_row] = group();
+    // The file list takes what its row leaves.
+    files->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* previous = new QToolButton(files);
     previous->setArrowType(Qt::LeftArrow);
     w["b_prev"] = previous;
-    top->addWidget(previous);
-    file_list_ = new QComboBox(this);
+    files_row->addWidget(previous);
+    file_list_ = new QComboBox(files);
     file_list_->setMinimumContentsLength(16);
     file_list_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     w["cb_file"] = file_list_;
-    top->addWidget(file_list_, 1);
-    auto* next = new QToolButton(this);
+    files_row->addWidget(file_list_, 1);
+    auto* next = new QToolButton(files);
     next->setArrowType(Qt::RightArrow);
     w["b_next"] = next;
-    top->addWidget(next);
-    top->addSpacing(12);
+    files_row->addWidget(next);
     connect(previous, &QToolButton::clicked, this, [this] { step_file(-1); });
     connect(next, &QToolButton::clicked, this, [this] { step_file(+1); });
     connect(file_list_, &QComboBox::activated, this,
             [this](int index) { show_file(file_list_->itemText(index)); });
 
-    const auto choice = [&](const char* key, QButtonGroup* group, bool checked) {
-        auto* button = new QPushButton(this);
+    const auto choice = [&](const std::pair<QWidget*, QHBoxLayout*>& in, const char* key,
+                            QButtonGroup* buttons, bool checked) {
+        auto* button = new QPushButton(in.first);
         button->setCheckable(true);
         button->setChecked(checked);
-        group->addButton(button);
+        buttons->addButton(button);
         w[key] = button;
-        top->addWidget(button);
+        in.second->addWidget(button);
         return button;
     };
+    const auto layout_choices = group();
     auto* layouts = new QButtonGroup(this);
-    auto* side = choice("b_side", layouts, true);
-    auto* split = choice("b_split", layouts, false);
-    top->addSpacing(12);
+    auto* side = choice(layout_choices, "b_side", layouts, true);
+    auto* split = choice(layout_choices, "b_split", layouts, false);
+    const auto zoom_choices = group();
     auto* zooms = new QButtonGroup(this);
-    auto* fit = choice("b_fit", zooms, true);
-    auto* actual = choice("b_actual", zooms, false);
+    auto* fit = choice(zoom_choices, "b_fit", zooms, true);
+    auto* actual = choice(zoom_choices, "b_actual", zooms, false);
     layout->addLayout(top);
 
     view_ = new CompareView(this);
@@ -190,8 +205,10 @@ void PreviewWindow::build() {
     const auto line = [&](const char* key) {
         auto* label = new QLabel(this);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // A long name is cut at the window's edge rather than widening the window.
+        // A long line goes onto the next rather than widening the window, and a long name with
+        // no break in it is cut at the window's edge.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setWordWrap(true);
         w[key] = label;
         layout->addWidget(label);
         return label;

@@ -1,26 +1,36 @@
 #include "../storage/hostile_settings.h"
+#include "core/formats.h"
 #include "run_reports.h"
 #include "texts/size_texts.h"
 #include "texts/texts.h"
+#include "ui/destination_section.h"
 #include "ui/folder_field.h"
+#include "ui/format_section.h"
 #include "ui/mnemonics.h"
+#include "ui/naming_section.h"
 #include "ui/number_field.h"
+#include "ui/resize_section.h"
+#include "ui/run_bar.h"
+#include "ui/source_section.h"
 #include "window_fixture.h"
 
 #include <vips/vips8>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+#include <set>
 
 namespace tolvane::testing {
 namespace {
@@ -106,6 +116,94 @@ TEST_F(WindowStartUp, StartsWithTheDefaultsWhateverStandsInTheSettingsFilesPlace
             EXPECT_EQ(settings_file(), R"({"lang": "en", "bg_color": "#FFFFFF"})") << entry.what;
         }
     }
+}
+
+TEST_F(WindowStartUp, TheControlKeysNameTheSectionsOwnControlsEachOnce) {
+    TolvaneApp& a = open();
+    const SourceSection& source = a.source();
+    const DestinationSection& destination = a.destination();
+    const ResizeSection& resize = a.resize_section();
+    const FormatSection& format = a.format_section();
+    const NamingSection& naming = a.naming();
+    const RunBar& bar = a.run_bar();
+    const std::pair<const char*, const QWidget*> cases[] = {
+        {"f1", &source},
+        {"e_src", source.field},
+        {"b_src", source.browse},
+        {"lb_found", source.found_line},
+        {"f2", &destination},
+        {"e_dst", destination.field},
+        {"b_dst", destination.browse},
+        {"f3", &resize},
+        {"rb_pct", resize.percent_mode},
+        {"n_percent", resize.percent},
+        {"rb_fit", resize.fit_mode},
+        {"n_max_width", resize.max_width},
+        {"n_max_height", resize.max_height},
+        {"lb_ratio", resize.ratio_label},
+        {"rb_pad", resize.pad_mode},
+        {"n_exact_width", resize.exact_width},
+        {"n_exact_height", resize.exact_height},
+        {"lb_px", resize.px_label},
+        {"lb_presets", resize.presets_label},
+        {"preset_combo", resize.preset_combo},
+        {"b_add_preset", resize.add_preset},
+        {"b_del_preset", resize.delete_preset},
+        {"rb_none", resize.none_mode},
+        {"f4", &format},
+        {"fmt_keep", format.keep_format},
+        {"lb_qual", format.quality_label},
+        {"sl_quality", format.quality},
+        {"qlabel", format.quality_value},
+        {"lb_bg", format.background_label},
+        {"bg_preview", format.swatch},
+        {"b_color", format.pick_colour},
+        {"b_white", format.white},
+        {"b_black", format.black},
+        {"f5", &naming},
+        {"lb_suffix", naming.suffix_label},
+        {"e_suffix", naming.suffix},
+        {"lb_suffix_warning", naming.suffix_warning},
+        {"cb_over", naming.overwrite},
+        {"b_more", naming.more},
+        {"b_preview", naming.preview},
+        {"more_box", naming.more_box},
+        {"cb_recursive", naming.recursive},
+        {"cb_no_enlarge", naming.no_enlarge},
+        {"cb_keep_dates", naming.keep_dates},
+        {"lb_metadata", naming.metadata_label},
+        {"cb_metadata", naming.metadata},
+        {"cb_max_size", naming.max_size_on},
+        {"max_size", naming.max_size},
+        {"cb_max_size_unit", naming.max_size_unit},
+        {"lb_max_size_warning", naming.max_size_warning},
+        {"progress", bar.progress},
+        {"status", bar.status},
+        {"lb_time", bar.time_label},
+        {"btn", bar.start},
+        {"btn_stop", bar.stop},
+    };
+    for (const auto& [key, control] : cases) {
+        ASSERT_NE(control, nullptr) << key;
+        EXPECT_EQ(a.w.at(key), control) << key;
+    }
+    // One key per output format, then "keep", in the order of the buttons.
+    ASSERT_EQ(format.format_choices.size(), output_choices().size());
+    for (size_t i = 0; i < output_choices().size(); ++i) {
+        const std::string key = "fmt_" + std::string(output_choices()[i]->name);
+        EXPECT_EQ(a.w.at(key), format.format_choices[i]) << key;
+    }
+    // The controls other parts reach by their own names are the same ones.
+    EXPECT_EQ(a.preset_combo, resize.preset_combo);
+    EXPECT_EQ(a.qlabel, format.quality_value);
+    EXPECT_EQ(a.bg_preview, format.swatch);
+    EXPECT_EQ(a.progress, bar.progress);
+    EXPECT_EQ(a.status, bar.status);
+    EXPECT_EQ(a.time_label, bar.time_label);
+    // No two keys name one control.
+    std::set<const QWidget*> named;
+    for (const auto& [key, control] : a.w)
+        EXPECT_TRUE(named.insert(control).second) << key;
 }
 
 TEST_F(WindowStartUp, MoreOptionsAreFoldedAtStartAndSetTheJobSettings) {

@@ -1,4 +1,6 @@
-// Where the preview opens: beside the main window where the screen has room, never over it.
+// Where the preview opens: beside the main window where the screen has room, never over it; on a
+// screen too small for both, it takes the screen in front of the main window, which is left as it
+// is.
 #include "ui/preview_placement.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,41 @@ TEST(PreviewPlacement, BesideBelowOrInTheFreePartNeverOverTheMainWindowNorOffThe
          least,
          Where::over,
          false},
+        // The narrowest preview beside the narrowest main window: 1366x768 at a scaling of 1.5
+        // leaves 228 px beside it, too few.
+        {"1366x768 at 1.5",
+         {0, 0, 910, 490},
+         {94, 0, 722, 490},
+         682,
+         wanted,
+         QSize(302, 382),
+         Where::over,
+         false},
+        {"1366x768 at 2",
+         {0, 0, 683, 362},
+         {0, 0, 683, 362},
+         683,
+         wanted,
+         QSize(302, 382),
+         Where::over,
+         false},
+        // 1024 px wide: the narrow preview fits once the main window is against the left edge.
+        {"1024x768",
+         {0, 0, 1024, 740},
+         {151, 0, 722, 740},
+         682,
+         wanted,
+         QSize(302, 382),
+         Where::right,
+         true},
+        {"1366x768 at 1.25",
+         {0, 0, 1093, 590},
+         {185, 0, 722, 590},
+         682,
+         wanted,
+         QSize(302, 382),
+         Where::right,
+         true},
         // The available area need not start at the origin (a panel on the left or the top).
         {"offset area",
          {64, 27, 1856, 1023},
@@ -142,11 +179,24 @@ TEST(PreviewPlacement, BesideBelowOrInTheFreePartNeverOverTheMainWindowNorOffThe
             EXPECT_GE(placed.main.width(), c.main_least_width);
             EXPECT_EQ(placed.main.height(), c.main.height());
         } else {
-            // As little of the main window hidden as the least size allows, its foot clear.
-            EXPECT_EQ(placed.preview.size(), c.least);
+            // The screen for the preview, as far as its full size goes; the main window neither
+            // moved nor narrowed.
+            const QSize size = c.wanted.boundedTo(c.available.size());
+            EXPECT_EQ(placed.preview.size(), size);
             EXPECT_EQ(placed.preview.topRight(), c.available.topRight());
+            EXPECT_EQ(placed.main, c.main);
         }
     }
+}
+
+TEST(PreviewPlacement, OnAScreenTooSmallForBothTheMainWindowKeepsItsSizeAndComesBackOnIt) {
+    const QRect available(0, 0, 910, 490);
+    // Half off the right edge and as tall as the screen.
+    const PreviewPlacement placed =
+        place_preview(available, {500, 0, 722, 490}, 682, {902, 702}, {302, 382});
+    EXPECT_FALSE(placed.apart);
+    EXPECT_EQ(placed.preview, QRect(8, 0, 902, 490));
+    EXPECT_EQ(placed.main, QRect(910 - 722, 0, 722, 490));
 }
 
 TEST(PreviewPlacement, AWindowOffTheScreenIsBroughtBackAndTheFullSizeUsedWhereItFits) {

@@ -16,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -507,6 +508,58 @@ TEST_F(PreviewTest, EveryControlHasATooltipAndAnAccessibleNameInEitherLanguage) 
     EXPECT_EQ(preview.w.at("b_next")->accessibleName(), "Next image");
     EXPECT_EQ(static_cast<QAbstractButton*>(app->w.at("b_preview"))->toolTip(),
               QString::fromStdString(t("tip_preview")));
+}
+
+TEST_F(PreviewTest, NarrowItsTopRowWrapsAndEveryControlAndLineShowsWholeInEitherLanguage) {
+    const fs::path src = scratch.path() / "photos";
+    make_photos(src, {"a.jpg", "b.jpg"}, 40, 30);
+    PreviewWindow& preview = open_preview(src);
+    ASSERT_TRUE(wait_until([&] { return estimates > 0; }));
+    const char* top_row[] = {"b_prev",  "cb_file", "b_next",  "b_side",
+                             "b_split", "b_fit",   "b_actual"};
+    for (const char* lang : {"fr", "en"}) {
+        choose_language(*app, lang);
+        // Beside the main window on a screen 1024 pixels wide, or as narrow as the user may make
+        // it; and wide.
+        const int narrowest = preview.minimumSizeHint().width();
+        EXPECT_LE(narrowest, 300) << lang;
+        for (const int width : {narrowest, 300, 900}) {
+            const std::string what = std::string(lang) + " at " + std::to_string(width);
+            preview.resize(width, 500);
+            // The new texts' sizes reach the rows, the rows' the window.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            preview.layout()->activate();
+            ASSERT_EQ(preview.width(), width) << what;
+            std::vector<QRect> taken;
+            std::set<int> rows;
+            for (const char* key : top_row) {
+                QWidget* control = preview.w.at(key);
+                const QRect at(control->mapTo(&preview, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(preview.rect().contains(at)) << what << " " << key;
+                // Whole: a button's text uncut, the file list as wide as it asks at least.
+                const bool list = qobject_cast<QComboBox*>(control) != nullptr;
+                EXPECT_GE(at.width(),
+                          list ? control->minimumSizeHint().width() : control->sizeHint().width())
+                    << what << " " << key;
+                for (const QRect& other : taken)
+                    EXPECT_FALSE(at.intersects(other)) << what << " " << key;
+                taken.push_back(at);
+                rows.insert(at.center().y());
+            }
+            if (width == 900)
+                EXPECT_EQ(rows.size(), 1u) << what;
+            else
+                EXPECT_GT(rows.size(), 1u) << what;
+            // The numbers and the estimate go onto as many lines as they need.
+            for (const char* key : {"lb_numbers", "lb_estimate"}) {
+                auto* line = static_cast<QLabel*>(preview.w.at(key));
+                EXPECT_FALSE(line->text().isEmpty()) << what << " " << key;
+                const int needed = line->heightForWidth(line->width());
+                EXPECT_GT(needed, 0) << what << " " << key;  // a line that wraps
+                EXPECT_GE(line->height(), needed) << what << " " << key;
+            }
+        }
+    }
 }
 
 TEST(CompareView, FitNeverEnlargesAndActualSizePansByDraggingWithinThePicture) {

@@ -7,7 +7,7 @@ set -euo pipefail
 program="$1"
 shift
 configurations=("$@")
-[ ${#configurations[@]} -gt 0 ] || configurations=(1024x768:1 1366x768:1.5 1600x1200:2 1366x768:2)
+[ ${#configurations[@]} -gt 0 ] || configurations=(1024x768:1 1366x768:1.5 1600x1200:2 1366x768:2 1920x1080:1)
 
 # Starts Xvfb of the given size and openbox on it, setting DISPLAY, server and manager; false
 # when either did not come up. The display must then be this server's own: a client once reached
