@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -94,14 +95,23 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
 
 void SummaryBox::wait_without_taking_keyboard() {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // The box is a child of the window behind: that window's other children are the ones
-    // disabled, as a modal box would block them.
+    // The box is a child of the window behind: that window's other children and its shortcuts
+    // are the ones disabled, as a modal box would block them.
     std::vector<QPointer<QWidget>> blocked;
+    std::vector<QPointer<QShortcut>> blocked_keys;
     if (QWidget* behind = parentWidget()) {
         for (QWidget* child : behind->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child != this && !child->isWindow() && child->isEnabled()) {
                 child->setEnabled(false);
                 blocked.emplace_back(child);
+            }
+        }
+        for (QShortcut* key : behind->findChildren<QShortcut*>()) {
+            const auto* owner = qobject_cast<QWidget*>(key->parent());
+            const bool own = owner && (owner == this || isAncestorOf(owner));
+            if (key->isEnabled() && !own) {
+                key->setEnabled(false);
+                blocked_keys.emplace_back(key);
             }
         }
     }
@@ -112,6 +122,10 @@ void SummaryBox::wait_without_taking_keyboard() {
     for (const QPointer<QWidget>& child : blocked) {
         if (child)
             child->setEnabled(true);
+    }
+    for (const QPointer<QShortcut>& key : blocked_keys) {
+        if (key)
+            key->setEnabled(true);
     }
 }
 

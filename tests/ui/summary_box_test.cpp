@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -113,7 +114,7 @@ TEST(SummaryBoxTest, WithNothingWrittenThereIsNoFolderToOpen) {
 
 // For a user in another program by the end: the box waits for its answer as exec() does, shown
 // without activating and not modal (Qt activates a modal window as it shows it), while the window
-// behind takes no click until it is closed, and gets back the controls it had.
+// behind takes no click nor shortcut until it is closed, and gets back the controls it had.
 TEST(SummaryBoxTest, WithoutTakingTheKeyboardItStillWaitsAndTheWindowBehindTakesNothingMeanwhile) {
     enum class Way { ok, escape, open_folder };
     for (const Way way : {Way::ok, Way::escape, Way::open_folder}) {
@@ -125,6 +126,7 @@ TEST(SummaryBoxTest, WithoutTakingTheKeyboardItStillWaitsAndTheWindowBehindTakes
         off_already->setEnabled(false);
         layout->addWidget(start);
         layout->addWidget(off_already);
+        auto* start_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &behind);
         behind.show();
         SummaryBox box(&behind, with_errors({"a.png : bad"}));
         bool seen_open = false;
@@ -137,6 +139,7 @@ TEST(SummaryBoxTest, WithoutTakingTheKeyboardItStillWaitsAndTheWindowBehindTakes
                 EXPECT_TRUE(box.testAttribute(Qt::WA_ShowWithoutActivating));
                 EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
                 EXPECT_FALSE(start->isEnabled());
+                EXPECT_FALSE(start_key->isEnabled());
                 EXPECT_TRUE(box.open_folder_button()->isEnabled());
                 switch (way) {
                     case Way::ok:
@@ -156,6 +159,7 @@ TEST(SummaryBoxTest, WithoutTakingTheKeyboardItStillWaitsAndTheWindowBehindTakes
         EXPECT_FALSE(box.isVisible());
         EXPECT_EQ(box.open_folder_chosen(), way == Way::open_folder);
         EXPECT_TRUE(start->isEnabled());
+        EXPECT_TRUE(start_key->isEnabled());
         EXPECT_FALSE(off_already->isEnabled());
     }
 }
