@@ -14,8 +14,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <functional>
-
 namespace tolvane::testing {
 namespace {
 
@@ -170,6 +168,11 @@ bool framed(const QWidget* window) {
     return window->isVisible() && window->frameGeometry() != window->geometry();
 }
 
+// On the screen: under a window manager, a window is mapped only once it has taken it.
+bool exposed(const QWidget* window) {
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
 // The summary of a run that ended while the user is in another program, here a window of the
 // test's own (the window decides so, tests/ui/run_told_outside_test.cpp): the box comes up and the
 // keyboard stays with that program. Shown as a modal box, it takes the keyboard, which shows that
@@ -191,18 +194,15 @@ TEST_F(UnderAWindowManager, TheSummaryOfARunEndingElsewhereLeavesTheKeyboardWher
         content.take_keyboard = take_keyboard;
         SummaryBox box(&behind, content);
         bool checked = false;
-        // Inside the box's wait: once the window manager has framed it, and then framed a window
-        // mapped after it (so that it has handled the box whole, focus included), whoever has the
-        // keyboard has it for good.
-        std::function<void()> look = [&] {
-            if (!framed(&box)) {
-                QMetaObject::invokeMethod(&box, look, Qt::QueuedConnection);
-                return;
-            }
+        // Inside the box's wait: once the window manager has mapped it, and then a window shown
+        // after it (so that it has handled the box whole, focus included: it takes the windows in
+        // turn), whoever has the keyboard has it for good.
+        const auto look = [&] {
+            EXPECT_TRUE(wait_until([&] { return exposed(&box); }, 10000));
             QWidget later;
             later.setAttribute(Qt::WA_ShowWithoutActivating);
             later.show();
-            EXPECT_TRUE(wait_until([&] { return framed(&later); }, 10000));
+            EXPECT_TRUE(wait_until([&] { return exposed(&later); }, 10000));
             EXPECT_EQ(QApplication::activeWindow() == &other_program, !take_keyboard)
                 << (QApplication::activeWindow()
                         ? QApplication::activeWindow()->windowTitle().toStdString()
