@@ -75,6 +75,8 @@ snapshot() {
         sed -n 's/^\(\[.*\]\) [0-9]*$/HKCU\\\1/p' "$prefix/user.reg"
         sed -n 's/^\(\[.*\]\) [0-9]*$/HKLM\\\1/p' "$prefix/system.reg"
     } | sort >"$work/$1.keys"
+    # Values naming Tolvane that the test prefix itself holds (its own paths) are not ours to remove.
+    grep -hi tolvane "$prefix/user.reg" "$prefix/system.reg" | sort >"$work/$1.named" || true
 }
 elapsed() {
     echo "$(($(date +%s%N) / 1000000 - $1))"
@@ -194,8 +196,9 @@ $left"
 left=$(comm -13 "$work/before.keys" "$work/after.keys")
 [ -z "$left" ] || fail "registry keys left after uninstalling:
 $left"
-! grep -qi tolvane "$prefix/user.reg" "$prefix/system.reg" || fail "the registry still names Tolvane:
-$(grep -i tolvane "$prefix/user.reg" "$prefix/system.reg")"
+left=$(comm -13 "$work/before.named" "$work/after.named")
+[ -z "$left" ] || fail "the registry still names Tolvane:
+$left"
 
 # The portable zip, from a folder of its own, with nothing installed: one image converted.
 images="$work/zip/images"

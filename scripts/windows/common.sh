@@ -27,3 +27,8 @@ as_root() {
         sudo "$@"
     fi
 }
+
+# Qt for Windows has a cache of its own beside it (scripts/windows/deps-qt.sh): it is built once
+# and outlives any change to the other dependencies.
+# shellcheck disable=SC2034 # read by the scripts that source this
+windows_qt=${TOLVANE_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/tolvane/windows-qt}

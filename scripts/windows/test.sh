@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the Windows build of scripts/windows/build.sh under Wine: every test through ctest (each
-# program started by scripts/windows/wine-run.sh, the cross-build's emulator), then
-# tolvane-batch.exe on generated images in C:\users\me\Pictures\Été 2026, into JPEG, WebP, PNG
-# and AVIF, each output checked (scripts/windows/check-conversions.sh).
+# program started by scripts/windows/wine-run.sh, the cross-build's emulator; the window's tests
+# on Qt's offscreen platform), then tolvane-batch.exe on generated images in
+# C:\users\me\Pictures\Été 2026, into JPEG, WebP, PNG and AVIF, each output checked
+# (scripts/windows/check-conversions.sh), and, where the window was built, tolvane.exe on a
+# virtual display, its window pictured in English, French and at 150 % into build/windows/screens
+# and checked not to be blank (scripts/windows/check-window.sh).
 #   scripts/windows/test.sh [--tests-only] [CTEST ARGUMENT...]
-# --tests-only leaves out tolvane-batch.exe; ctest's arguments (-R, -L, -E ...) choose the tests.
-# Needs ImageMagick and libvips' tools for the images and their checks; installs them when missing.
+# --tests-only leaves out the two programs; ctest's arguments (-R, -L, -E ...) choose the tests.
+# Needs ImageMagick, libvips' tools and Xvfb for the images and their checks; installs them when
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=scripts/windows/common.sh
@@ -42,6 +46,15 @@ if [ "$batch" = yes ]; then
         pictures=$build/wine-prefix/drive_c/users/me/Pictures
         scripts/windows/check-conversions.sh "$pictures" 'C:\users\me\Pictures' \
             "${wine[@]}" "$program" || status=1
+    fi
+fi
+
+if [ "$batch" = yes ]; then
+    if [ -f "$build/window/tolvane.exe" ]; then
+        scripts/windows/check-window.sh "$build/window" "$PWD/$build/wine-window-prefix" \
+            "$build/screens" || status=1
+    else
+        echo "The window was not built (no Qt for Windows): its check under Wine is left out"
     fi
 fi
 

@@ -6,7 +6,7 @@
 # installed or unpacked must find them beside itself, as on a user's machine); the Wine prefix is
 # private (by
 # default build/windows/wine-prefix), made on first use with the test-only stand-in for
-# bcryptprimitives.dll in its system32; Wine's own messages are off. The program's exit status is
+# bcryptprimitives.dll in its system32 and a few Windows variables for Qt; Wine's own messages are off. The program's exit status is
 # this script's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -57,13 +57,20 @@ if [ "$own_dlls" = yes ]; then
     unset WINEPATH
 else
     WINEPATH=$(windows_path "$deps/bin")
+    # Qt for Windows, where the window is built: its DLLs found there, its plugins from its prefix.
+    [ -d "$windows_qt/bin" ] && WINEPATH+=";$(windows_path "$windows_qt/bin")"
     export WINEPATH
 fi
 
 # The first start of a prefix takes seconds and must not run twice at once (ctest -j starts many
 # programs together): one makes it under a lock, the others wait. The mark holds the stand-in's
-# hash, so that a rebuilt cache puts its own into an existing prefix.
-stand_in_hash=$(sha256sum <"$stand_in" | cut -d ' ' -f 1)
+# hash and the version of the variables, so that a rebuilt cache puts its own into an existing
+# prefix.
+stand_in_hash=$({
+    sha256sum <"$stand_in"
+    echo "environment 2" # the Windows variables and fonts set below
+} | sha256sum | cut -d ' ' -f 1)
+system_fonts=/usr/share/fonts/truetype/dejavu
 if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
     exec 8>"$prefix.lock"
     flock 8
@@ -75,6 +82,20 @@ if [ "$(cat "$prefix/.tolvane-ready" 2>/dev/null)" != "$stand_in_hash" ]; then
             touch "$prefix/.tolvane-made"
         fi
         cp "$stand_in" "$prefix/drive_c/windows/system32/bcryptprimitives.dll"
+        # Wine hands no QT_ variable of Unix to a program: these are Windows' own. Qt's messages
+        # (QtTest's among them) go to the standard error rather than the debugger, and the
+        # offscreen platform of the window's tests reads its fonts from a folder: the one family
+        # the Linux build's "Sans Serif" is, so that every text is measured in it, as there.
+        wine reg add 'HKCU\Environment' /f /v QT_FORCE_STDERR_LOGGING /d 1 >/dev/null 2>&1
+        mkdir -p "$prefix/test-fonts"
+        for font in DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique; do
+            if [ -f "$system_fonts/$font.ttf" ]; then
+                ln -sf "$system_fonts/$font.ttf" "$prefix/test-fonts/"
+            fi
+        done
+        wine reg add 'HKCU\Environment' /f /v QT_QPA_FONTDIR \
+            /d "$(windows_path "$prefix/test-fonts")" >/dev/null 2>&1
+        wineserver --wait
         echo "$stand_in_hash" >"$prefix/.tolvane-ready"
     fi
     exec 8>&-

@@ -38,6 +38,14 @@ void BatchRun::stop() {
         budget_->wake_all();
 }
 
+namespace {
+
+std::vector<std::vector<size_t>> groups_by_output(const std::vector<ListedSource>& entries);
+std::vector<std::vector<size_t>> start_order(std::vector<std::vector<size_t>> groups,
+                                             const std::vector<ListedSource>& entries, int lanes);
+
+}  // namespace
+
 std::string run_destination(const std::string& src, const std::string& dst_dir) {
     const std::string dst = trim_blanks(dst_dir);
     return dst.empty() ? platform::utf8_of(platform::path_from_utf8(src) / "resized") : dst;
@@ -72,20 +80,28 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
         return result;
     }
 
+    const auto listed_groups = groups_by_output(entries);
+    const int lanes = lane_count(src, result.dst, listed_groups.size());
+    auto groups = start_order(listed_groups, entries, lanes);
+
     if (worker_.joinable())
         worker_.join();  // the previous run has already reported its end
     stop_.reset();
     in_progress_ = true;
-    worker_ = std::thread([this, src, dst = result.dst, entries] { _process(src, dst, entries); });
     result.check = StartCheck::started;
     result.count = static_cast<int>(entries.size());
-    for (const auto& entry : entries) {
-        if (!entry.unreadable)
-            result.bytes_by_type[image_extension(entry.name)] += entry.bytes;
-        result.listed.push_back(entry.unreadable
-                                    ? EntryWeight{}
-                                    : EntryWeight{image_extension(entry.name), entry.bytes, 0});
+    for (const auto& group : groups) {
+        for (size_t index : group) {
+            const ListedSource& entry = entries[index];
+            if (!entry.unreadable)
+                result.bytes_by_type[image_extension(entry.name)] += entry.bytes;
+            result.listed.push_back(entry.unreadable
+                                        ? EntryWeight{}
+                                        : EntryWeight{image_extension(entry.name), entry.bytes, 0});
+        }
     }
+    worker_ = std::thread([this, src, dst = result.dst, entries, groups = std::move(groups),
+                           lanes] { _process(src, dst, entries, groups, lanes); });
     return result;
 }
 
@@ -129,6 +145,32 @@ std::vector<std::vector<size_t>> groups_by_output(const std::vector<ListedSource
             groups.emplace_back();
         groups[at->second].push_back(i);
     }
+    return groups;
+}
+
+// The order the lanes take the groups in. One lane takes them as listed. Several start on the
+// largest first (the bytes the listing gave: reading every header before the first file starts
+// would cost one more opening of each file), so that a large file is not the last one started,
+// converting alone while the other lanes have nothing left to do.
+std::vector<std::vector<size_t>> start_order(std::vector<std::vector<size_t>> groups,
+                                             const std::vector<ListedSource>& entries, int lanes) {
+    if (lanes <= 1)
+        return groups;
+    const auto bytes_of = [&entries](const std::vector<size_t>& group) {
+        uint64_t bytes = 0;
+        for (size_t index : group)
+            bytes += entries[index].bytes;
+        return bytes;
+    };
+    std::vector<std::pair<uint64_t, std::vector<size_t>>> weighed;
+    weighed.reserve(groups.size());
+    for (auto& group : groups)
+        weighed.emplace_back(bytes_of(group), std::move(group));
+    std::stable_sort(weighed.begin(), weighed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    groups.clear();
+    for (auto& [bytes, group] : weighed)
+        groups.push_back(std::move(group));
     return groups;
 }
 
@@ -425,15 +467,14 @@ void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const Li
 }
 
 void BatchRun::_process(const std::string& src, const std::string& dst,
-                        const std::vector<ListedSource>& entries) {
+                        const std::vector<ListedSource>& entries,
+                        const std::vector<std::vector<size_t>>& groups, int lanes) {
     Tally tally;
     tally.errors.resize(entries.size());
     tally.records.reserve(entries.size());
     for (const auto& entry : entries)
         tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
     tally.output_errors.resize(entries.size());
-    const auto groups = groups_by_output(entries);
-    const int lanes = lane_count(src, dst, groups.size());
     tolvane::set_threads_per_image(
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
     MemoryBudget budget(memory_limit_ > 0 ? memory_limit_.load() : default_memory_limit());

@@ -49,7 +49,8 @@ struct StartResult {
     // When started: the bytes of the files listed, by their lower-case extension (".png").
     std::map<std::string, uint64_t> bytes_by_type;
     // When started: each entry's type and size as listed (none for a folder; no pixels yet), in
-    // the order of the list.
+    // the order the run starts them: the order of the list with one lane, the largest first with
+    // several.
     std::vector<EntryWeight> listed;
 };
 
@@ -91,8 +92,9 @@ std::string run_destination(const std::string& src, const std::string& dst_dir);
 // coincide (the same folder and base name, ignoring case) go to one lane, in list order, so that
 // an output the settings changed during the run onto an earlier one's name still finds it; a run
 // writing into its own source folder uses one lane, since an output may be another file's source.
-// Progress counts files as they finish; error lines keep the order of the list. A subfolder that
-// cannot be read counts as an entry of the list that failed.
+// Several lanes start on the largest files first. Progress counts files as they finish; error
+// lines keep the order of the list. A subfolder that cannot be read counts as an entry of the list
+// that failed.
 class BatchRun {
   public:
     BatchRun(const JobSettings& settings, RunEvents events);
@@ -136,8 +138,11 @@ class BatchRun {
 
   private:
     struct Tally;
+    // Converts the entries on `lanes` lanes, taking their groups of coinciding outputs in the
+    // order given.
     void _process(const std::string& src, const std::string& dst,
-                  const std::vector<ListedSource>& entries);
+                  const std::vector<ListedSource>& entries,
+                  const std::vector<std::vector<size_t>>& groups, int lanes);
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     // What a file's conversion tells of its start and its share written, for the file events.
     FileProgress progress_of(const ListedSource& entry) const;

@@ -29,14 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-// libvips compiles its vectorised resampler with orc when a pipeline is built and frees that code
-// when the pipeline is released; orc 0.4.33 frees compiled code without taking its own lock, so
-// two lanes doing either at the same moment corrupted the heap (a crash every few thousand
-// small files). Building and releasing therefore take turns: each Rendering holds this for its
-// life and gives it up only for pixel work, nearly all of a file's time, which still runs side by
-// side.
-std::mutex g_pipeline_setup;
-
 int orientation_of(const VImage& img) {
     if (img.get_typeof("orientation") == 0)
         return 1;
@@ -119,24 +111,62 @@ HeldMemory hold_memory(const FilePlan& plan, const SourceHeader& header, const S
     return held;
 }
 
-// The least reduction on load any of the outputs allows (1 when the decoder cannot reduce): the
-// largest size the source is needed at. An output whose numbers do not read asks nothing; it
+// How the outputs of one source are made from it: the source decoded once at `held_shrink` and
+// held for all of them, except `streamed`, when set, which reads the file again alone at its own
+// reduction.
+struct SourceUse {
+    int held_shrink = 1;
+    std::optional<size_t> streamed;
+};
+
+// The least reduction on load any of the outputs allows (1 when the decoder cannot reduce) is the
+// largest size the source is needed at. When a single output needs it and the others allow more
+// (a large output beside thumbnails of a JPEG), that output reads the file alone and the others
+// share a source held at their own least reduction: a JPEG decoded at half its size costs about
+// two thirds of a whole decode, while resampling the others from the whole image held in memory
+// cost more than their own decodes did. An output whose numbers do not read asks nothing; it
 // fails alone when its picture is made.
-int least_shrink(const std::vector<const FilePlan*>& outputs, Size stored, int orientation,
-                 bool shrinks_on_load) {
-    int least = 8;
+SourceUse source_use(const std::vector<const FilePlan*>& outputs, Size stored, int orientation,
+                     bool shrinks_on_load) {
+    std::vector<std::optional<int>> shrinks;
     for (const FilePlan* output : outputs) {
         try {
-            least = std::min(
-                least, resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
+            shrinks.push_back(
+                resize_steps(output->resize, stored, orientation, shrinks_on_load).shrink);
         } catch (const std::exception&) {
+            shrinks.emplace_back();
         }
     }
-    return least;
+    const auto least_but = [&](std::optional<size_t> left_out) {
+        std::optional<int> least;
+        for (size_t i = 0; i < shrinks.size(); ++i) {
+            if (shrinks[i] && i != left_out)
+                least = std::min(least.value_or(*shrinks[i]), *shrinks[i]);
+        }
+        return least;
+    };
+    SourceUse use;
+    use.held_shrink = least_but(std::nullopt).value_or(8);
+    if (!shrinks_on_load)
+        return use;
+    std::optional<size_t> alone;
+    for (size_t i = 0; i < shrinks.size(); ++i) {
+        if (shrinks[i] != use.held_shrink)
+            continue;
+        if (alone)
+            return use;  // two need the largest size: held at it, decoded once
+        alone = i;
+    }
+    if (const std::optional<int> others = least_but(alone); alone && others) {
+        use.streamed = alone;
+        use.held_shrink = *others;
+    }
+    return use;
 }
 
-// The memory of a source held for several outputs: the decoded image at the least reduction, and
-// beside it the most any one output needs (each is converted after the other, from memory).
+// The memory of a source held for several outputs: the decoded image at the reduction it is held
+// at, and beside it the most any one output needs (each is converted after the other, from
+// memory, or for one of them from the file).
 // Zero when the header does not tell its size.
 uint64_t several_outputs_memory(const std::vector<const FilePlan*>& outputs,
                                 const SourceHeader& header, const ImageFormat& format) {
@@ -144,7 +174,8 @@ uint64_t several_outputs_memory(const std::vector<const FilePlan*>& outputs,
         return 0;
     const Size stored{int(std::min<uint64_t>(header.width, INT_MAX)),
                       int(std::min<uint64_t>(header.height, INT_MAX))};
-    const int shrink = least_shrink(outputs, stored, header.orientation, format.shrinks_on_load);
+    const int shrink =
+        source_use(outputs, stored, header.orientation, format.shrinks_on_load).held_shrink;
     const uint64_t decoded_pixels =
         bytes::times((header.width + shrink - 1) / shrink, (header.height + shrink - 1) / shrink);
     uint64_t most = 0;
@@ -343,7 +374,6 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
         if (stop && stop->raised())
             throw FailureError(FailureKind::stopped);
     }
-    setup_ = std::unique_lock(g_pipeline_setup);
     VImage source =
         staged(LibraryStage::decode, [&] { return open_source(file, info, decode_watch_); });
     check_channels(source.bands());
@@ -364,9 +394,17 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
     }
 
     if (several) {
-        // Decoded once, at the largest size any output needs, and held: every output is
-        // resampled from memory.
-        const int shrink = least_shrink(outputs, stored, orientation, info.format->shrinks_on_load);
+        // Decoded once, at the largest size the outputs it serves need, and held: each of them is
+        // resampled from memory. The one output read from the file again, if any, makes its own
+        // alpha premultiplied: whether the held source is opaque says nothing sure of the whole.
+        const SourceUse use =
+            source_use(outputs, stored, orientation, info.format->shrinks_on_load);
+        const int shrink = use.held_shrink;
+        if (use.streamed) {
+            streamed_ = outputs[*use.streamed];
+            file_ = opened;
+            info_ = info;
+        }
         if (shrink > 1) {
             source = staged(LibraryStage::decode,
                             [&] { return open_source(file, info, decode_watch_, shrink); });
@@ -423,17 +461,32 @@ Rendering::Rendering(const std::vector<const FilePlan*>& outputs, StopSignal* st
 void Rendering::render_for(const FilePlan& output) {
     picture_watch_.reset();
     held_watch_.reset();
+    streamed_watch_.reset();
     held_ = VImage();
+    streamed_source_ = VImage();
+    if (&output == streamed_) {
+        // Read from the file again at its own reduction, as if it were the only output.
+        const ResizeSteps steps = resize_steps(output.resize, stored_, orientation_, true);
+        streamed_source_ = staged(LibraryStage::decode, [&] {
+            return open_source(*file_, info_, decode_watch_, steps.shrink);
+        });
+        if (stop_)
+            streamed_watch_.emplace(*stop_, streamed_source_);
+        picture_ = {streamed_source_, info_.palette, info_.bilevel};
+        finish_picture(steps, output);
+        return;
+    }
     picture_ = held_source_;
-    // The source is held at its reduction already: every output resamples it from there.
-    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output);
+    // The source is held at its reduction already: the output resamples it from there.
+    finish_picture(resize_steps(output.resize, stored_, orientation_, false), output,
+                   BoxShrink::past_8);
 }
 
-void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
+void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan, BoxShrink box) {
     const std::optional<Size>& resample_to = steps.stored_resample_to;
     if (resample_to) {
         picture_.image =
-            staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to); });
+            staged(LibraryStage::resize, [&] { return resample(picture_, *resample_to, box); });
     }
     if (orientation_ != 1) {
         // Turning needs the pixels in another order than the decoder gives them: turn the
@@ -476,10 +529,6 @@ void Rendering::finish_picture(const ResizeSteps& steps, const FilePlan& plan) {
     }
     if (stop_)
         picture_watch_.emplace(*stop_, picture_.image);
-}
-
-std::unique_lock<std::mutex> pipeline_turn() {
-    return std::unique_lock(g_pipeline_setup);
 }
 
 const VImage& Rendering::hold_in_memory(const VImage& prepared) {

@@ -3,7 +3,9 @@
 #include "core/formats/picture.h"
 #include "core/job_settings.h"
 #include "core/reading/decode_watch.h"
+#include "core/reading/identification.h"
 #include "core/reading/source_file.h"
+#include "core/rendering/resampling.h"
 #include "core/rendering/resize_plan.h"
 #include "core/run/file_plan.h"
 #include "core/run/memory_budget.h"
@@ -72,12 +74,8 @@ struct FileGuards {
 // its plan, which is what the output will show before any format applies. The pixels are
 // computed in one sequential pass when the picture is written or read (see compute).
 //
-// libvips compiles its vectorised code when a pipeline is built and frees it when the pipeline is
-// released, and that library (orc 0.4.33) does so without a lock of its own: two threads doing
-// either at once corrupted the heap. A Rendering therefore holds the process's turn to build and
-// release pipelines for its whole life, giving it up only inside compute, where nearly all of a
-// file's time goes. Hence it is neither copied nor moved, a thread holds one at a time, and image
-// handles taken from it must be dropped before it goes.
+// It is neither copied nor moved (the stop's watches point into it), and image handles taken from
+// it must be dropped before it goes.
 class Rendering {
   public:
     // Opens the plan's source (see SourceFile) and plans its pixels; throws with the failure's
@@ -106,8 +104,10 @@ class Rendering {
 
     // Whether the decoded source is held for several outputs, each rendered by render_for.
     bool serves_several() const { return several_; }
-    // The picture of `output`, resampled and padded from the source held; throws as the
-    // constructor does for a setting of that output that does not read. Only when serves_several.
+    // The picture of `output`, one of the plans given to the constructor, resampled and padded
+    // from the source held (or, for the one output that alone needs the source at its largest,
+    // from the file read again); throws as the constructor does for a setting of that output that
+    // does not read. Only when serves_several.
     void render_for(const FilePlan& output);
 
     // Width times height of the source, as its decoder delivers it before any shrink on load.
@@ -116,22 +116,18 @@ class Rendering {
     int source_width() const { return source_width_; }
     int source_height() const { return source_height_; }
 
-    // Runs `work`, which computes pixels, with the pipeline turn given up meanwhile. Image handles
-    // made inside are dropped inside or kept until after compute returns. A library failure comes
+    // Runs `work`, which computes pixels. A library failure comes
     // out staged: the decoder's when the source's pixels failed, else `stage`, the stage of the
     // work itself. Work that returns although some of those pixels failed fails the same way (see
     // check_decoded).
     template <typename Work>
     void compute(Work&& work, LibraryStage stage = LibraryStage::encode) {
-        {
-            const Unlocked unlocked(setup_);
-            try {
-                work();
-            } catch (const StagedError&) {
-                throw;
-            } catch (const vips::VError& e) {
-                throw StagedError(e.what(), failed_stage(stage));
-            }
+        try {
+            work();
+        } catch (const StagedError&) {
+            throw;
+        } catch (const vips::VError& e) {
+            throw StagedError(e.what(), failed_stage(stage));
         }
         check_decoded();
     }
@@ -167,22 +163,12 @@ class Rendering {
     const vips::VImage& hold_in_memory(const vips::VImage& prepared);
 
   private:
-    class Unlocked {
-      public:
-        explicit Unlocked(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
-        ~Unlocked() { lock_.lock(); }
-        Unlocked(const Unlocked&) = delete;
-        Unlocked& operator=(const Unlocked&) = delete;
-
-      private:
-        std::unique_lock<std::mutex>& lock_;
-    };
-
     // The decoder's stage when its pixels failed, else `otherwise`.
     LibraryStage failed_stage(LibraryStage otherwise) const;
     // The picture's last steps, from the image as decoded (and shrunk on load) to the output's
-    // size: resampled, turned upright, padded.
-    void finish_picture(const ResizeSteps& steps, const FilePlan& plan);
+    // size: resampled (see BoxShrink), turned upright, padded.
+    void finish_picture(const ResizeSteps& steps, const FilePlan& plan,
+                        BoxShrink box = BoxShrink::library);
 
     StopSignal* stop_;
     FileTimes source_times_;
@@ -191,10 +177,8 @@ class Rendering {
     int upright_width_ = 0;
     int upright_height_ = 0;
     std::shared_ptr<const KeptMetadata> metadata_;
-    // In this order, so that the watches end first, every image goes before the turn and the
-    // memory is given back last.
+    // In this order, so that the watches end first and the memory is given back last.
     MemoryBudget::Reservation memory_;
-    std::unique_lock<std::mutex> setup_;
     DecodeWatch decode_watch_;
     vips::VImage source_;
     Picture picture_;
@@ -208,14 +192,17 @@ class Rendering {
     Picture held_source_;
     Size stored_;
     int orientation_ = 1;
+    // The output read from the file again rather than from the source held (null for none), the
+    // file and what it was identified as, and that output's decoder while it is made.
+    const FilePlan* streamed_ = nullptr;
+    std::shared_ptr<const SourceFile> file_;
+    SourceInfo info_;
+    vips::VImage streamed_source_;
     std::optional<StopSignal::Watch> source_watch_;
+    std::optional<StopSignal::Watch> streamed_watch_;
     std::optional<StopSignal::Watch> picture_watch_;
     std::optional<StopSignal::Watch> held_watch_;
 };
-
-// The process's turn to build and release pipelines (see Rendering), for work on pixels held in
-// memory beyond any Rendering.
-std::unique_lock<std::mutex> pipeline_turn();
 
 // The second half: skips when something is at the plan's output path (in its destination, which
 // exists) and overwriting is off, else encodes the picture for the format and puts the file in

@@ -163,10 +163,10 @@ VImage opened_output(const ImageFormat& format, const Bytes& encoded) {
     });
 }
 
-// The output decoded back from its bytes, at the display's size. `turn` is a Rendering or a
-// PipelineTurn.
-template <typename Turn>
-DisplayPixels decoded_for_display(Turn& rendering, const ImageFormat& format, const Bytes& encoded,
+// The output decoded back from its bytes, at the display's size. `rendering` is a Rendering or a
+// PlainWork.
+template <typename Work>
+DisplayPixels decoded_for_display(Work& rendering, const ImageFormat& format, const Bytes& encoded,
                                   Extent shown, StopSignal* stop) {
     const VImage decoded = opened_output(format, encoded);
     const VImage display = displayable(resized_to(decoded, shown));
@@ -182,24 +182,12 @@ Background background_of(const FilePlan& plan) {
     return [&plan] { return plan.background.get(); };
 }
 
-// The pipeline turn held where pixels kept in memory are encoded without a Rendering, given up
-// for the pixel work as Rendering::compute does.
-class PipelineTurn {
-  public:
+// Pixels kept in memory encoded without a Rendering, their library failures as they come.
+struct PlainWork {
     template <typename Work>
     void compute(Work&& work) {
-        turn_.unlock();
-        try {
-            work();
-        } catch (...) {
-            turn_.lock();
-            throw;
-        }
-        turn_.lock();
+        work();
     }
-
-  private:
-    std::unique_lock<std::mutex> turn_ = pipeline_turn();
 };
 
 // A value of the plan in a cache key; a value that did not read fails every render that needs it,
@@ -263,7 +251,7 @@ void render_kept(PreviewResult& result, const PreviewCache::Entry& kept, const F
     const auto stopped = [stop] { return stop && stop->raised(); };
     // Already in memory: the search encodes from the kept pixels themselves.
     const SizeLimit limit = size_limit_for(plan, [](const VImage& prepared) { return prepared; });
-    PipelineTurn turn;
+    PlainWork turn;
     // A handle of its own, for the stop to kill: the kept pixels stay whole for the next render.
     const VImage input = kept.prepared.copy();
     std::optional<StopSignal::Watch> watch;

@@ -1,5 +1,6 @@
 // Tolvane: the window program. Its arguments are what a file manager hands over ("tolvane %F"):
 // a folder, or files of one folder, become the source folder; anything else is ignored.
+#include "platform/command_line.h"
 #include "ui/desktop_identity.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -38,10 +40,11 @@ int main(int argc, char** argv) {
     tolvane::QtDialogs dialogs;
     auto* tolvane_app = new tolvane::TolvaneApp(&root, dialogs, dnd_available);
     // QApplication has taken out the options meant for Qt itself (-style, -platform...). The
-    // names are taken as bytes: one that is not text in the system's encoding is still found.
+    // names are taken as bytes: one that is not text in the system's encoding is still found
+    // (on Windows they are UTF-8, from the command line itself, not argv's ANSI code page).
     QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
+    for (const std::string& argument : tolvane::platform::command_arguments(argc, argv))
+        arguments << QByteArray::fromStdString(argument);
     tolvane::apply_start_arguments(*tolvane_app, arguments);
     root.show();
     return app.exec();

@@ -1,5 +1,6 @@
 #include "ui/desktop_identity.h"
 
+#include "platform/utf8_paths.h"
 #include "storage/settings_file.h"
 
 #include <QString>
@@ -10,7 +11,8 @@ QIcon window_icon() {
     const QString name = QString::fromLatin1(APPLICATION_ID);
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
-    const QIcon beside_program(QString::fromStdString(resource_path("Tolvane.ico").string()));
+    const QIcon beside_program(
+        QString::fromStdString(platform::utf8_of(resource_path("Tolvane.ico"))));
     // A missing file still makes a non-null QIcon; one without sizes draws nothing.
     if (beside_program.availableSizes().isEmpty())
         return {};

@@ -1,10 +1,10 @@
 #include "dialogs.h"
 
 #include "folder_handler.h"
+#include "ui/colour_chooser.h"
 #include "ui/summary_box.h"
 #include "window_texts.h"
 
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -74,10 +74,7 @@ QString QtDialogs::choose_folder(QWidget* parent, const QString& title,
 
 std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& title,
                                                const QColor& initial) {
-    const QColor colour = QColorDialog::getColor(initial, parent, title);
-    if (!colour.isValid())
-        return std::nullopt;
-    return colour;
+    return system_colour_chooser(parent, title, initial);
 }
 
 SummaryChoice QtDialogs::summary(QWidget* parent, const SummaryContent& content) {

@@ -2,6 +2,7 @@
 
 #include "core/run/source_listing.h"
 #include "core/text_rules.h"
+#include "platform/utf8_paths.h"
 #include "ui/window_texts.h"
 
 #include <QFileSystemWatcher>
@@ -35,7 +36,7 @@ ImagesFound unreadable(const std::error_code& ec) {
 }
 
 fs::path path_of(const QString& text) {
-    return fs::path(trim_blanks(text.toStdString()));
+    return platform::path_from_utf8(trim_blanks(text.toStdString()));
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ void ImagesFoundLine::work() {
         if (hook)
             hook();
         const ImagesFound found = count_images(request.folder, request.recursive, request.skip);
-        const QString folder = QString::fromStdString(request.folder.string());
+        const QString folder = QString::fromStdString(platform::utf8_of(request.folder));
         // Posted to this object: dropped with it when the window has gone meanwhile.
         QMetaObject::invokeMethod(
             this,

@@ -1,6 +1,7 @@
 #include "preview_window.h"
 
 #include "core/control_escapes.h"
+#include "platform/utf8_paths.h"
 #include "texts/images_found.h"
 #include "texts/summary.h"
 #include "ui/compare_view.h"
@@ -588,8 +589,9 @@ void PreviewWindow::show_file(const QString& name) {
 
 void PreviewWindow::show_path(const QString& path) {
     std::error_code ec;
-    const fs::path file = fs::weakly_canonical(fs::path(path.toStdString()), ec);
-    const fs::path folder = fs::weakly_canonical(fs::path(source_.trimmed().toStdString()), ec);
+    const fs::path file = fs::weakly_canonical(platform::path_from_utf8(path.toStdString()), ec);
+    const fs::path folder =
+        fs::weakly_canonical(platform::path_from_utf8(source_.trimmed().toStdString()), ec);
     const QString relative =
         QString::fromStdString(file.lexically_relative(folder).generic_string());
     if (!ec && files_.contains(relative)) {
@@ -597,7 +599,7 @@ void PreviewWindow::show_path(const QString& path) {
         return;
     }
     set_status("preview_not_in_source",
-               {{"name", escape_controls(file.filename().string())},
+               {{"name", escape_controls(platform::utf8_of(file.filename()))},
                 {"folder", escape_controls(source_.trimmed().toStdString())}});
 }
 

@@ -1,11 +1,12 @@
 #include "ui/start_arguments.h"
 
 #include "core/control_escapes.h"
+#include "platform/utf8_paths.h"
+#include "ui/file_name_text.h"
 #include "ui/main_window.h"
 #include "ui/window_texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 
 #include <filesystem>
@@ -33,13 +34,13 @@ std::optional<fs::path> folder_named(const QList<QByteArray>& arguments) {
         return std::nullopt;
     std::error_code ec;
     if (arguments.size() == 1) {
-        const fs::path only(arguments.front().toStdString());
+        const fs::path only = platform::path_from_utf8(arguments.front().toStdString());
         if (!only.empty() && fs::is_directory(only, ec))
             return cleaned(only);
     }
     std::optional<fs::path> folder;
     for (const QByteArray& argument : arguments) {
-        const fs::path file(argument.toStdString());
+        const fs::path file = platform::path_from_utf8(argument.toStdString());
         // The folder the name lies in, not where a link points: that is the folder the user saw.
         if (file.empty() || !fs::exists(file, ec) || fs::is_directory(file, ec))
             return std::nullopt;
@@ -57,18 +58,19 @@ StartFolder start_folder_from_arguments(const QList<QByteArray>& arguments) {
     const std::optional<fs::path> folder = folder_named(arguments);
     if (!folder)
         return {};
-    const QByteArray bytes = QByteArray::fromStdString(folder->string());
-    const QString text = QFile::decodeName(bytes);
+    const std::string name = platform::utf8_of(*folder);
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    const QString text = file_name_text(bytes);
     // A text that does not encode back to the same bytes names another folder, or none.
-    if (QFile::encodeName(text) != bytes)
-        return {{}, escape_controls(folder->string())};
+    if (file_name_bytes(text) != bytes)
+        return {{}, escape_controls(name)};
     return {QDir::toNativeSeparators(text), {}};
 }
 
 QString source_folder_from_arguments(const QStringList& arguments) {
     QList<QByteArray> bytes;
     for (const QString& argument : arguments)
-        bytes << QFile::encodeName(argument);
+        bytes << file_name_bytes(argument);
     return start_folder_from_arguments(bytes).folder;
 }
 

@@ -22,7 +22,8 @@ struct StartFolder {
     std::string unusable_name;
 };
 
-// From the arguments as the system hands them over, bytes that name files.
+// From the arguments as platform::command_arguments gives them, bytes that name files (the
+// system's own on POSIX systems, UTF-8 on Windows).
 StartFolder start_folder_from_arguments(const QList<QByteArray>& arguments);
 
 // The same from arguments already decoded as texts; the folder, or an empty text.

@@ -373,20 +373,79 @@ TEST_F(Batch, ErrorLinesFollowTheListingWhicheverLaneFailsFirst) {
     EXPECT_EQ(recorder.errors, expected);
 }
 
-// Thousands of tiny files start and end pipelines in both lanes at nearly the same moments, over
-// and over; building or releasing two of them side by side once corrupted the heap.
+// Several lanes take the largest files first, so that a large file is not started last and left
+// converting alone; one lane keeps the order of the list. The entries the start tells, which the
+// time left places on the lanes, follow the order the files start in.
+TEST_F(Batch, SeveralLanesStartOnTheLargestFilesFirst) {
+    for (int width : {8, 300, 20, 160, 40, 90})
+        gradient(width, 40).pngsave(
+            (dir / ("w" + std::to_string(width) + ".png")).string().c_str());
+    std::error_code ec;
+    std::vector<std::pair<uint64_t, std::string>> in_list;
+    for (const ListedSource& entry : list_sources(dir.path(), false, dir / "out", ec))
+        in_list.emplace_back(entry.bytes, entry.name);
+    ASSERT_EQ(in_list.size(), 6u);
+    auto largest_first = in_list;
+    std::stable_sort(largest_first.begin(), largest_first.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    ASSERT_GT(largest_first[1].first, largest_first[2].first);  // the two largest stand apart
+
+    for (int lanes : {1, 2}) {
+        Recorder r;
+        BatchRun run(settings, r.events());
+        run.set_lanes(lanes);
+        // Each file waits at its start until as many files as lanes have started: the files
+        // started first are those the lanes took first, whichever lane gets there first.
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<std::string> started;
+        run.set_file_hook([&](const std::string& name, const StopSignal&) {
+            std::unique_lock lock(mutex);
+            started.push_back(name);
+            arrived.notify_all();
+            arrived.wait(lock, [&] { return started.size() >= size_t(lanes); });
+        });
+        const auto out = dir / ("out-" + std::to_string(lanes));
+        const StartResult start = run._start(dir.str(), out.string());
+        ASSERT_EQ(start.check, StartCheck::started);
+        r.wait();
+        EXPECT_EQ(r.ok, 6);
+
+        const auto& expected = lanes == 1 ? in_list : largest_first;
+        std::vector<uint64_t> told, wanted;
+        for (const EntryWeight& entry : start.listed)
+            told.push_back(entry.bytes);
+        for (const auto& [bytes, name] : expected)
+            wanted.push_back(bytes);
+        EXPECT_EQ(told, wanted) << lanes << " lanes";
+        ASSERT_EQ(started.size(), 6u);
+        std::set<std::string> first(started.begin(), started.begin() + lanes), first_wanted;
+        for (int i = 0; i < lanes; ++i)
+            first_wanted.insert(expected[i].second);
+        EXPECT_EQ(first, first_wanted) << lanes << " lanes";
+    }
+}
+
+// Thousands of tiny files start and end pipelines in every lane at nearly the same moments, over
+// and over, each resampled by the vectorised code orc compiles for it and frees after; two
+// pipelines doing either side by side once corrupted the heap.
 TEST_F(Batch, ThousandsOfSmallFilesThroughTwoLanes) {
     const int files = 2000;
     gradient(64, 48).jpegsave((dir / "f0.jpg").string().c_str());
     const std::string jpeg = read_file(dir / "f0.jpg");
     for (int i = 1; i < files; ++i)
         write_file(dir / ("f" + std::to_string(i) + ".jpg"), jpeg);
-    BatchRun run(settings, recorder.events());
-    run.set_lanes(2);
-    ASSERT_EQ(run._start(dir.str(), "").check, StartCheck::started);
-    recorder.wait();
-    EXPECT_EQ(recorder.ok, files);
-    EXPECT_EQ(recorder.errors, std::vector<std::string>{});
+    for (int lanes : {2, 8}) {
+        Recorder r;
+        BatchRun run(settings, r.events());
+        run.set_lanes(lanes);
+        const auto out = dir / ("out-" + std::to_string(lanes));
+        ASSERT_EQ(run._start(dir.str(), out.string()).check, StartCheck::started);
+        r.wait();
+        EXPECT_EQ(r.ok, files) << lanes << " lanes";
+        EXPECT_EQ(r.errors, std::vector<std::string>{}) << lanes << " lanes";
+        EXPECT_EQ(load(out / "f1999.jpg").width(), 32) << lanes << " lanes";
+    }
 }
 
 TEST_F(Batch, CoincidingOutputsBehaveAsInOneLane) {

@@ -237,6 +237,98 @@ TEST_F(ExtraOutputRun, OutputsThatWouldShareANameAreRefusedBeforeAnythingIsWritt
     EXPECT_TRUE(dst.names().empty());
 }
 
+// A photo-like JPEG: grain on colour ramps, so that pixels resampled along another path, or from
+// another output, do not come out the same.
+void save_grainy_jpeg(const fs::path& path, int width, int height, int orientation) {
+    const VImage grain = VImage::gaussnoise(width, height, VImage::option()->set("sigma", 40.0));
+    VImage photo = (gradient(width, height) + grain.bandjoin(grain).bandjoin(grain))
+                       .cast(VIPS_FORMAT_UCHAR)
+                       .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    photo.set("orientation", orientation);
+    photo.jpegsave(path.string().c_str(), VImage::option()->set("Q", 95));
+}
+
+TEST_F(ExtraOutputRun, EachOutputOfAJpegIsCloseToTheOneItsOwnRunWouldMake) {
+    struct Output {
+        const char* mode;
+        const char *first, *second;  // the box, the exact size or the percent
+        const char* suffix;
+        bool same;  // decoded at the reduction its own run decodes at: the very same pixels
+    };
+    const struct {
+        int orientation;
+        std::vector<Output> outputs;  // the main output first
+    } cases[] = {
+        // The main output alone needs the photo whole; the others share it at half its size.
+        {1,
+         {{"fit", "320", "240", "", true},
+          {"pad", "216", "216", "_sq", true},
+          {"fit", "80", "80", "_t", false}}},
+        // The same, turned upright from the way it is stored.
+        {6,
+         {{"fit", "240", "320", "", true},
+          {"fit", "80", "80", "_t", false},
+          {"pad", "216", "216", "_sq", true}}},
+        // Two outputs need it whole: it is decoded whole once, for all of them.
+        {1,
+         {{"fit", "320", "240", "", true},
+          {"percent", "30", "", "_b", true},
+          {"fit", "80", "80", "_t", false}}},
+    };
+    const auto set_size = [](JobSettings& own, const Output& output) {
+        own.set_mode(output.mode);
+        own.set_out_format("png");
+        own.set_suffix(output.suffix);
+        if (std::string(output.mode) == "percent") {
+            own.set_percent(output.first);
+        } else if (std::string(output.mode) == "fit") {
+            own.set_max_width(output.first);
+            own.set_max_height(output.second);
+        } else {
+            own.set_exact_width(output.first);
+            own.set_exact_height(output.second);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation) + ", beside " +
+                     c.outputs[1].mode + " " + c.outputs[1].first);
+        const TempDir photos;
+        save_grainy_jpeg(photos / "p.jpg", 1200, 800, c.orientation);
+        JobSettings together;
+        set_size(together, c.outputs.front());
+        std::vector<std::string> extras;
+        for (size_t i = 1; i < c.outputs.size(); ++i) {
+            const Output& o = c.outputs[i];
+            extras.push_back(extra_output_text(o.mode, o.first, o.second, "png", o.suffix));
+        }
+        together.set_extra_outputs(extras);
+        const TempDir all;
+        ASSERT_EQ(FolderRun(together).over(photos.path(), all.path()).outputs_written,
+                  int(c.outputs.size()));
+        for (const Output& output : c.outputs) {
+            const std::string file = std::string("p") + output.suffix + ".png";
+            SCOPED_TRACE(file);
+            JobSettings own;
+            set_size(own, output);
+            const TempDir alone;
+            ASSERT_EQ(FolderRun(own).over(photos.path(), alone.path()).ok, 1);
+            const VImage mine = load(all / file);
+            const VImage theirs = load(alone / file);
+            ASSERT_EQ(mine.width(), theirs.width());
+            ASSERT_EQ(mine.height(), theirs.height());
+            const VImage difference = (mine.cast(VIPS_FORMAT_INT) - theirs).abs();
+            if (output.same) {
+                EXPECT_EQ(difference.max(), 0.0);
+            } else {
+                // Resampled from the photo at a larger size than its own run decodes it at.
+                EXPECT_GT(difference.max(), 0.0);
+                EXPECT_LT(difference.avg(), 2.0);
+                EXPECT_LE(difference.max(), 24.0);
+            }
+        }
+    }
+}
+
 TEST_F(ExtraOutputRun, ALargeSourceWithinASmallBudgetStillGivesEveryOutput) {
     // Held whole, this source would not fit beside its outputs' needs: each output then reads it
     // again, one after the other, each within the budget.

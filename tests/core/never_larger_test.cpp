@@ -126,7 +126,11 @@ TEST_F(NeverLarger, TheCopyIsOfTheFileOpenedEvenWhenItsNameNowLeadsElsewhere) {
     bool larger = true;
     {
         Rendering rendering(plan);
-        fs::rename(src / "other.jpg", src / "s.jpg");
+        std::error_code ec;
+        fs::rename(src / "other.jpg", src / "s.jpg", ec);
+        if (ec)
+            GTEST_SKIP() << "this system keeps the name of a file open for reading: "
+                         << ec.message();
         ASSERT_EQ(write_rendering(rendering, plan, nullptr, &larger), Outcome::ok);
     }
     EXPECT_FALSE(larger);

@@ -4,8 +4,6 @@
 #include "ui/images_found_line.h"
 #include "window_fixture.h"
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QCompleter>
@@ -14,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 
@@ -194,6 +193,14 @@ TEST_F(FolderCompletion, OffersFoldersOnlyInTheirLetterCase) {
         fs::create_directories(pick / name);
     write_file(pick / "alpha.jpg", "x");
     write_file(pick / "album", "x");
+    // Windows' and macOS' folders ignore letter case, and their completion does too.
+    const bool case_blind = QSysInfo::kernelType() == "winnt" || QSysInfo::kernelType() == "darwin";
+    const std::set<QString> lower_case =
+        case_blind ? std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps"),
+                                       qpath(pick / "Alright")}
+                   : std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps")};
+    const std::set<QString> upper_case =
+        case_blind ? lower_case : std::set<QString>{qpath(pick / "Alright")};
     TolvaneApp& a = open();
     for (const char* section : {"f1", "f2"}) {
         QLineEdit* field = folder_field(a, section);
@@ -209,11 +216,8 @@ TEST_F(FolderCompletion, OffersFoldersOnlyInTheirLetterCase) {
         // A whole path at once, as pasted: its folder is read on the model's own thread.
         field->setText(qpath(pick) + "/al");
         ASSERT_TRUE(wait_until([&] { return !offered(field->text()).empty(); })) << section;
-        EXPECT_EQ(offered(field->text()),
-                  (std::set<QString>{qpath(pick / "alpha"), qpath(pick / "alps")}))
-            << section;
-        EXPECT_EQ(offered(qpath(pick) + "/Al"), std::set<QString>{qpath(pick / "Alright")})
-            << section;
+        EXPECT_EQ(offered(field->text()), lower_case) << section;
+        EXPECT_EQ(offered(qpath(pick) + "/Al"), upper_case) << section;
     }
 }
 
@@ -271,7 +275,7 @@ TEST_F(ImagesFoundTest, SaysNoImageOrWhyTheFolderCannotBeListed) {
     fs::create_directories(empty / "sub");
     write_file(empty / "readme.txt", "x");
     write_file(scratch.path() / "a file.jpg", "x");
-    fs::create_directory_symlink("loop", scratch.path() / "loop");
+    const bool links = made_link("loop", scratch.path() / "loop");
     const std::string loop_reason =
         std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
     struct Case {
@@ -283,16 +287,19 @@ TEST_F(ImagesFoundTest, SaysNoImageOrWhyTheFolderCannotBeListed) {
         {scratch.path() / "missing", "no such folder"},
         {scratch.path() / "a file.jpg", "not a folder"},
         {scratch.path() / "a file.jpg" / "sub", "no such folder"},
-        {scratch.path() / "loop",
-         QString::fromStdString("cannot read this folder: " + loop_reason)},
     };
-    // Permissions do not bind root, for whom a locked folder opens anyway.
-    if (geteuid() != 0) {
-        const fs::path locked = scratch.path() / "locked";
-        fs::create_directories(locked);
-        fs::permissions(locked, fs::perms::none);
+    if (links)
+        cases.push_back({scratch.path() / "loop",
+                         QString::fromStdString("cannot read this folder: " + loop_reason)});
+    // Permissions do not bind root, for whom a locked folder opens anyway, nor on Windows, where
+    // a folder's access is its access list's and not its permission bits.
+    const fs::path locked = scratch.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::none);
+    std::error_code opens;
+    fs::directory_iterator(locked, opens);
+    if (opens)
         cases.push_back({locked, "cannot read this folder: permission denied"});
-    }
     TolvaneApp& a = open();
     for (const Case& c : cases) {
         a.set_src_dir(qpath(c.folder));

@@ -566,7 +566,7 @@ TEST_F(WindowRun, ClosingTheWindowMidRunLeavesOnlyWholeFiles) {
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.rfind(".tolvane-", 0), std::string::npos) << name;
-        EXPECT_NO_THROW(vips::VImage::new_from_file(entry.path().c_str()).avg()) << name;
+        EXPECT_NO_THROW(vips::VImage::new_from_file(entry.path().string().c_str()).avg()) << name;
         ++outputs;
     }
     EXPECT_EQ(outputs, 1);

@@ -3,6 +3,7 @@
 #include <vips/vips8>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -60,8 +61,11 @@ TEST_F(WindowDrops, OneExistingFolderOrFileSetsTheSourceAndNothingElseDoes) {
     // Trimming the drop text must not eat characters that belong to the name.
     const fs::path trailing_nbsp = scratch.path() / "nbsp\u00A0";
     const fs::path trailing_tab = scratch.path() / "ends\tin\ttab\t";
-    for (const fs::path& folder : {photos, blanks, accented, trailing_nbsp, trailing_tab})
+    for (const fs::path& folder : {photos, blanks, accented, trailing_nbsp})
         fs::create_directories(folder);
+    // Windows keeps no control character in a name.
+    std::error_code tab_refused;
+    fs::create_directories(trailing_tab, tab_refused);
     write_file(photos / "img.png", "any content");
     write_file(accented / "crème brûlée.jpg", "any content");
 
@@ -113,6 +117,8 @@ TEST_F(WindowDrops, OneExistingFolderOrFileSetsTheSourceAndNothingElseDoes) {
     QWidget* const targets[] = {folder_field(a, "f1"), folder_field(a, "f2"), a.w.at("btn"),
                                 a.w.at("f4"), a.progress};
     for (const Case& c : cases) {
+        if (tab_refused && c.source == trailing_tab)
+            continue;
         for (QWidget* target : targets) {
             SCOPED_TRACE(std::string(c.what) + " over " + target->metaObject()->className());
             a.set_src_dir(untouched_src);
@@ -216,12 +222,14 @@ TEST_F(WindowFolderPickers, EachPickerFillsOnlyItsOwnField) {
     a.set_src_dir("/source");
     a.set_dst_dir("/output");
     dialogs.folders = {"/picked source", "/picked output"};
+    // The field shows a chosen folder as the system writes it (backslashes on Windows).
+    const QString picked_source = QDir::toNativeSeparators("/picked source");
     click(a, "b_src");
-    EXPECT_EQ(a.src_dir(), "/picked source");
+    EXPECT_EQ(a.src_dir(), picked_source);
     EXPECT_EQ(a.dst_dir(), "/output");
     click(a, "b_dst");
-    EXPECT_EQ(a.src_dir(), "/picked source");
-    EXPECT_EQ(a.dst_dir(), "/picked output");
+    EXPECT_EQ(a.src_dir(), picked_source);
+    EXPECT_EQ(a.dst_dir(), QDir::toNativeSeparators("/picked output"));
 }
 
 using WindowColour = WindowTest;
@@ -318,7 +326,7 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
         // Fully transparent: the JPEG shows nothing but the background colour.
         vips::VImage::black(1200, 900, vips::VImage::option()->set("bands", 4))
             .cast(VIPS_FORMAT_UCHAR)
-            .pngsave((src / ("clear" + std::to_string(i) + ".png")).c_str());
+            .pngsave((src / ("clear" + std::to_string(i) + ".png")).string().c_str());
     }
     store_settings(R"({"lang": "en", "bg_color": "#FFFFFF"})");
     TolvaneApp& a = open();
@@ -353,7 +361,7 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
 
     int black = 0;
     for (const auto& entry : fs::directory_iterator(src / "resized")) {
-        const double mean = vips::VImage::new_from_file(entry.path().c_str()).avg();
+        const double mean = vips::VImage::new_from_file(entry.path().string().c_str()).avg();
         const QString name = QString::fromStdString(entry.path().stem().string() + ".png");
         if (first_two.contains(name)) {
             EXPECT_GT(mean, 250) << name.toStdString() << " started before the change";

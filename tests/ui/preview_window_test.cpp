@@ -43,7 +43,7 @@ void make_photos(const fs::path& folder, const std::vector<std::string>& names, 
                 .linear(1, 10 * i++);
         const vips::VImage rgb =
             noise.bandjoin({noise.flip(VIPS_DIRECTION_HORIZONTAL), noise}).cast(VIPS_FORMAT_UCHAR);
-        rgb.write_to_file((folder / name).c_str());
+        rgb.write_to_file((folder / name).string().c_str());
     }
 }
 
@@ -394,7 +394,7 @@ void make_half_transparent(const fs::path& file, int width, int height) {
     const vips::VImage blue =
         vips::VImage::black(width, height, vips::VImage::option()->set("bands", 2))
             .bandjoin_const({200});
-    blue.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).write_to_file(file.c_str());
+    blue.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).write_to_file(file.string().c_str());
 }
 
 TEST_F(PreviewTest, TheSourceSideKeepsItsTransparencyWhereTheOutputIsFlattened) {
@@ -445,6 +445,8 @@ TEST_F(PreviewTest, ThePreviewedSizeIsTheSizeTheRunWrites) {
         dialogs.calls.clear();
         a.start_flow();
         ASSERT_TRUE(wait_for_summary()) << format;
+        ASSERT_TRUE(fs::is_directory(src / "resized"))
+            << format << ": " << dialogs.of_kind("info").front().text.toStdString();
         const fs::path written = fs::directory_iterator(src / "resized")->path();
         EXPECT_EQ(preview.shown_output_bytes(), fs::file_size(written)) << format;
         EXPECT_EQ(written.extension().string(), shown(preview).extension) << format;

@@ -1,4 +1,5 @@
 #include "ui/start_arguments.h"
+#include "platform/utf8_paths.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::testing {
@@ -50,9 +52,11 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
     for (const char* file :
          {"photos/a.jpg", "photos/b.PNG", "photos/notes.txt", "other/c.jpg", "with space/d.jpg"})
         write_file(scratch / file, "x");
-    fs::create_symlink(scratch / "other/c.jpg", scratch / "photos/link.jpg");
+    const bool links = made_link(scratch / "other/c.jpg", scratch / "photos/link.jpg");
 
     for (const ArgumentsCase& c : CASES) {
+        if (!links && std::string_view(c.what).find("link") != std::string_view::npos)
+            continue;  // NO_LINKS_HERE
         QStringList arguments;
         for (const std::string& a : c.arguments)
             arguments << (a.empty() ? QString() : QString::fromStdString((scratch / a).string()));
@@ -62,6 +66,24 @@ TEST(StartArguments, NameTheSourceFolderOnlyForOneFolderOrFilesOfOneFolder) {
                 : QString();
         EXPECT_EQ(source_folder_from_arguments(arguments).toStdString(), expected.toStdString())
             << c.what;
+    }
+}
+
+// The arguments as the program reads them (UTF-8 on Windows, where argv would have them in the
+// ANSI code page): a folder named in French is found and shown as it is written.
+TEST(StartArguments, AFolderNamedWithAccentsIsTheSourceAsItIsWritten) {
+    TempDir scratch;
+    const fs::path folder = scratch.path() / platform::path_from_utf8("Été 2026 — crème");
+    fs::create_directory(folder);
+    write_file(folder / platform::path_from_utf8("brûlée.jpg"), "x");
+    const QString expected =
+        QDir::toNativeSeparators(QString::fromStdString(platform::utf8_of(folder)));
+    for (const fs::path& argument : {folder, folder / platform::path_from_utf8("brûlée.jpg")}) {
+        const StartFolder start =
+            start_folder_from_arguments({QByteArray::fromStdString(platform::utf8_of(argument))});
+        EXPECT_EQ(start.folder.toStdString(), expected.toStdString())
+            << platform::utf8_of(argument);
+        EXPECT_EQ(start.unusable_name, "");
     }
 }
 

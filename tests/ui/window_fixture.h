@@ -59,7 +59,7 @@ inline void make_images(const std::filesystem::path& folder, int count, int widt
         vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
             .linear(1, 60 + i)
             .cast(VIPS_FORMAT_UCHAR)
-            .pngsave((folder / ("img" + std::to_string(i) + ".png")).c_str());
+            .pngsave((folder / ("img" + std::to_string(i) + ".png")).string().c_str());
     }
 }
 

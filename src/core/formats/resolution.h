@@ -7,7 +7,6 @@
 // writers add it themselves; without the mark every output is written as before.
 
 #include "core/formats.h"
-#include "core/formats/metadata_rewrite.h"
 
 #include <vips/vips8>
 
@@ -31,8 +30,11 @@ void set_jfif_density(Bytes& jpeg, int dpi);
 // The same on the file written at `path`, read whole and written back, every write checked.
 void set_jfif_density(const std::string& path, int dpi);
 
-// The resolution in the file's EXIF block (made when it has none), through the format's reader.
-void set_exif_resolution(Bytes& file, MetadataReader reader, int dpi);
-void set_exif_resolution(const std::string& path, MetadataReader reader, int dpi);
+// The resolution in the file's EXIF block (made when it has none), through the format's reader
+// (ImageFormat::metadata_reader; named so here that the conversion, which includes this, needs no
+// metadata library headers).
+void set_exif_resolution(Bytes& file, decltype(ImageFormat::metadata_reader) reader, int dpi);
+void set_exif_resolution(const std::string& path, decltype(ImageFormat::metadata_reader) reader,
+                         int dpi);
 
 }  // namespace tolvane

@@ -4,8 +4,11 @@
 #include "core/formats.h"
 #include "core/writing/output_placement.h"
 #include "platform/heap_tuning.h"
+#include "platform/vector_code_turns.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <cstring>
 #include <mutex>
@@ -51,6 +54,11 @@ void ensure_vips_started() {
             throw library_failure(FailureKind::cannot_start_library, vips_error_buffer());
         }
         keep_pipeline_buffers_between_files();
+        // Before any pipeline is built, so that lanes build and release theirs side by side;
+        // where orc's calls cannot take turns, the resamplers go without it (slower, and their
+        // rounding differs by a level here and there).
+        if (platform::take_turns_compiling_vector_code() == platform::VectorCode::unguarded)
+            vips_vector_set_enabled(FALSE);
         g_log_set_handler("VIPS",
                           static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                                       G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
