@@ -61,15 +61,14 @@ struct OpenAndClose {
     }
 };
 
-// The core tells a file's start under a lock its lanes take in turns, so a file held there holds
-// the other lanes too: one lane, each file held in turn once the window has been told it began.
-TEST_F(RunToldOutside, UntilAFileFinishesTheStatusNamesTheFileUnderWayThenTheOneJustFinished) {
+// Three lanes, each file held once the window has been told it began.
+TEST_F(RunToldOutside, UntilAFileFinishesTheStatusNamesTheFilesUnderWayThenTheOneJustFinished) {
     const fs::path src = scratch.path() / "src";
     make_images(src, 3);
     TolvaneApp& a = open();
     a.set_src_dir(qpath(src));
     a.set_dst_dir(qpath(scratch.path() / "out"));
-    a.batch_run().set_lanes(1);
+    a.batch_run().set_lanes(3);
     Gate gate;
     const OpenAndClose open_and_close{gate, root};
     a.set_file_begun_hook([&gate](const std::string& name) { gate.hold(name); });
@@ -77,19 +76,22 @@ TEST_F(RunToldOutside, UntilAFileFinishesTheStatusNamesTheFileUnderWayThenTheOne
     EXPECT_EQ(a.status->text(), "[0/3]");
     // On the task bar from the start.
     EXPECT_EQ(a.task_bar().shown_share(), 0.0);
-    ASSERT_TRUE(wait_until([&] { return gate.held().size() == 1; }));
-    const QString first = QString::fromStdString(*gate.held().begin());
-    EXPECT_TRUE(QStringList({"img0.png", "img1.png", "img2.png"}).contains(first))
-        << first.toStdString();
-    ASSERT_TRUE(wait_until([&] { return a.status->text() == "[0/3] " + first; }))
-        << a.status->text().toStdString();
+    ASSERT_TRUE(wait_until([&] { return gate.held().size() == 3; }));
+    QCoreApplication::processEvents();
+    const QString count = "[0/3] ";
+    const QString status = a.status->text();
+    ASSERT_TRUE(status.startsWith(count)) << status.toStdString();
+    QStringList names = status.mid(count.size()).split(", ");
+    names.sort();
+    EXPECT_EQ(names, QStringList({"img0.png", "img1.png", "img2.png"})) << status.toStdString();
     EXPECT_EQ(a.progress->value(), 0);
 
-    // It finishes: the usual count and name, which the next file beginning leaves as it is.
-    gate.open(first.toStdString());
-    ASSERT_TRUE(wait_until([&] { return a.progress->value() == 1 && gate.held().size() == 2; }));
+    // One finishes: the usual count and its name, which the others still under way leave.
+    const std::string first = *gate.held().begin();
+    gate.open(first);
+    ASSERT_TRUE(wait_until([&] { return a.progress->value() == 1; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(a.status->text(), "[1/3] " + first);
+    EXPECT_EQ(a.status->text(), QString("[1/3] %1").arg(QString::fromStdString(first)));
     EXPECT_NEAR(a.task_bar().shown_share(), 1.0 / 3, 1e-9);
     EXPECT_FALSE(a.task_bar().shown_failing());
 
