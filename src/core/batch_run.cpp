@@ -327,6 +327,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         if (larger)
             ++tally.larger;
     }
+    weight.failed = !outcome;
     // Posted under the lock, so the counts reach the window in order.
     if (events_.progress)
         events_.progress(++tally.finished, escape_controls(name), weight);
@@ -460,6 +461,7 @@ void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const Li
             record.outcome = SourceOutcome::failed;
         }
     }
+    weight.failed = whole || !tally.output_errors[index].empty();
     if (events_.progress)
         events_.progress(++tally.finished, escape_controls(name), weight);
 }

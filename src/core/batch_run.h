@@ -36,6 +36,9 @@ struct EntryWeight {
     std::string type;  // the lower-case extension, as in StartResult::bytes_by_type
     uint64_t bytes = 0;
     uint64_t pixels = 0;
+    // Given with progress: the entry has a failure line in the report (one output failing is
+    // enough), so that a window can show failures as they come.
+    bool failed = false;
 };
 
 struct StartResult {

@@ -83,7 +83,10 @@ std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& t
 
 SummaryChoice QtDialogs::summary(QWidget* parent, const SummaryContent& content) {
     SummaryBox box(parent, content);
-    box.exec();
+    if (content.take_keyboard)
+        box.exec();
+    else
+        box.wait_without_taking_keyboard();
     return box.open_folder_chosen() ? SummaryChoice::open_folder : SummaryChoice::close;
 }
 

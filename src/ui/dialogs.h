@@ -28,6 +28,9 @@ struct SummaryContent {
     // A button that saves the run's report, left open for more; none when the label is empty.
     QString save_report_label = {};
     std::function<void(QWidget* box)> save_report = {};
+    // False when the user is in another program by the end: the box comes up without taking the
+    // keyboard from it.
+    bool take_keyboard = true;
 };
 
 // Every modal dialog the window opens goes through here, so tests can script the answers.

@@ -19,6 +19,8 @@
 #include "ui/resize_section.h"
 #include "ui/resolution_field.h"
 #include "ui/run_bar.h"
+#include "ui/run_end_notice.h"
+#include "ui/run_end_telling.h"
 #include "ui/run_time_text.h"
 #include "ui/source_section.h"
 #include "ui/window_texts.h"
@@ -72,7 +74,9 @@ TolvaneApp::TolvaneApp(QWidget* root_window, Dialogs& dialogs, bool dnd_availabl
       DND_AVAILABLE(dnd_available),
       root(root_window),
       dialogs_(dialogs),
-      run_(settings) {
+      run_(settings),
+      task_bar_(root_window),
+      run_end_notice_(tell_run_ended) {
     const Settings cfg = load_config();
     lang = settings_lang(cfg, detect_lang());
     set_lang(lang);
@@ -214,6 +218,7 @@ void TolvaneApp::connect_actions() {
     connect(naming_->more, &QToolButton::toggled, this, [this] { apply_minimum_size(); });
 
     connect(&run_, &RunController::progressed, this, &TolvaneApp::_update_progress);
+    connect(&run_, &RunController::under_way, status, &QLabel::setText);
     connect(&run_, &RunController::tick, this, &TolvaneApp::show_run_time);
     connect(&run_, &RunController::finished, this, &TolvaneApp::_done);
     // Whatever takes the focus, by the Tab key, a mnemonic or a click, is scrolled into view.
@@ -409,6 +414,7 @@ void TolvaneApp::start_flow() {
             run_bar_->show_own_colour();
             // Under way from here, though the first file may take a while.
             status->setText(QString("[0/%1]").arg(start.count));
+            task_bar_.show(0);
             show_run_time();
             tell_preview_run(true);
             break;
@@ -428,6 +434,7 @@ void TolvaneApp::stop_flow() {
 void TolvaneApp::_update_progress(int i, const QString& name) {
     progress->setValue(i);
     status->setText(QString("[%1/%2] %3").arg(i).arg(progress->maximum()).arg(name));
+    task_bar_.show(double(i) / progress->maximum(), run_.failed_so_far() > 0);
     show_run_time();
 }
 
@@ -438,6 +445,9 @@ void TolvaneApp::show_run_time() {
 
 void TolvaneApp::_done(const RunReport& report) {
     const std::chrono::milliseconds took = run_.finish();
+    task_bar_.clear();
+    // Asked now: the summary box may take the keyboard once it shows.
+    const bool in_use = window_in_use(root);
     run_bar_->start->setEnabled(true);
     run_bar_->stop->setEnabled(false);
     run_bar_->show_failure_share(report);
@@ -458,11 +468,16 @@ void TolvaneApp::_done(const RunReport& report) {
         line += " " + q(failures_text(report.failures.size()));
     }
     status->setText(line);
-    show_summary(report, took);
+    // A user who went to another program during a long run learns of its end from the desktop.
+    if (run_end_told_by_desktop(took, in_use) && run_end_notice_)
+        run_end_notice_(tq(report.stopped ? "stopped_title" : "done"), line);
+    show_summary(report, took, in_use);
 }
 
-void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds took) {
+void TolvaneApp::show_summary(const RunReport& report, std::chrono::milliseconds took,
+                              bool take_keyboard) {
     SummaryContent content;
+    content.take_keyboard = take_keyboard;
     content.title = tq(report.stopped ? "stopped_title" : "done");
     content.time_taken =
         tq("done_time",

@@ -11,11 +11,13 @@
 #include "ui/run_controller.h"
 #include "ui/screen_fit.h"
 #include "ui/section_box.h"
+#include "ui/task_bar_progress.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +117,15 @@ class TolvaneApp : public QObject {
 
     // The window's run, for tests to set its lanes and hold them.
     BatchRun& batch_run() { return run_.batch_run(); }
+    // For tests: the clock the run is timed by, a hold on files under way, what stands for the
+    // desktop's notice at the end of a run, and the run's progress on the task bar.
+    void set_run_clock(RunController::Clock clock) { run_.set_clock(std::move(clock)); }
+    void set_file_begun_hook(RunController::BegunHook hook) {
+        run_.set_file_begun_hook(std::move(hook));
+    }
+    using RunEndNotice = std::function<void(const QString& title, const QString& body)>;
+    void set_run_end_notice(RunEndNotice notice) { run_end_notice_ = std::move(notice); }
+    const TaskBarProgress& task_bar() const { return task_bar_; }
 
     // The window's parts, top to bottom.
     SourceSection& source() const { return *source_; }
@@ -143,7 +154,8 @@ class TolvaneApp : public QObject {
     void connect_actions();
     void show_run_time();
     void write_settings_file() const;
-    void show_summary(const RunReport& report, std::chrono::milliseconds took);
+    // Without taking the keyboard when the user is in another program.
+    void show_summary(const RunReport& report, std::chrono::milliseconds took, bool take_keyboard);
     void assign_window_mnemonics();
     // folder_rows.cpp
     void follow_folder_rows();
@@ -179,6 +191,9 @@ class TolvaneApp : public QObject {
     RunController run_;
     // The settings the last run started with, for its report.
     std::shared_ptr<const JobSettings> run_options_;
+    // What the desktop shows of the run outside the window.
+    TaskBarProgress task_bar_;
+    RunEndNotice run_end_notice_;
     RecentState recent_;
     PreviewWindow* preview_ = nullptr;  // a window of its own, child of root
 };

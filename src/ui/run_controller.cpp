@@ -28,6 +28,8 @@ RunController::RunController(const JobSettings& settings, QObject* parent)
         {[this](const std::string& name, const EntryWeight& weight) {
              QMetaObject::invokeMethod(
                  this, [this, name, weight] { file_started(name, weight); }, Qt::QueuedConnection);
+             if (begun_hook_)
+                 begun_hook_(name);
          },
          [this](const std::string& name, double share) {
              QMetaObject::invokeMethod(
@@ -48,7 +50,11 @@ StartResult RunController::start(const std::string& src_dir, const std::string& 
     if (start.check != StartCheck::started)
         return start;
     running_ = true;
-    clock_.start();
+    started_at_ = now_();
+    count_ = start.count;
+    finished_ = 0;
+    failed_ = 0;
+    under_way_.clear();
     std::vector<LanePace::Listed> listed;
     for (const EntryWeight& entry : start.listed)
         listed.push_back({entry.type, entry.bytes});
@@ -62,36 +68,48 @@ void RunController::stop() {
     run_.stop();
 }
 
+std::chrono::milliseconds RunController::elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now_() - *started_at_);
+}
+
 std::chrono::milliseconds RunController::finish() {
     running_ = false;
     tick_->stop();
-    const std::chrono::milliseconds took(clock_.isValid() ? clock_.elapsed() : 0);
-    clock_.invalidate();
+    const std::chrono::milliseconds took(started_at_ ? elapsed() : std::chrono::milliseconds(0));
+    started_at_.reset();
     return took;
 }
 
 std::optional<QString> RunController::time_text() {
-    if (!clock_.isValid())
+    if (!started_at_)
         return std::nullopt;
-    const std::chrono::milliseconds elapsed(clock_.elapsed());
-    return run_time_text(elapsed, time_left_.follow(elapsed, lane_pace_.left(elapsed)));
+    const std::chrono::milliseconds now = elapsed();
+    return run_time_text(now, time_left_.follow(now, lane_pace_.left(now)));
 }
 
 void RunController::file_started(const std::string& name, const EntryWeight& weight) {
-    if (clock_.isValid())
-        lane_pace_.file_started(name, weight.type, weight.bytes, weight.pixels,
-                                std::chrono::milliseconds(clock_.elapsed()));
+    if (!started_at_)
+        return;
+    lane_pace_.file_started(name, weight.type, weight.bytes, weight.pixels, elapsed());
+    under_way_.started(QString::fromStdString(name));
+    // Once a file has finished, the status names the last one finished instead.
+    if (finished_ == 0)
+        Q_EMIT under_way(under_way_.status_text(count_));
 }
 
 void RunController::file_finished(const std::string& name, const EntryWeight& weight) {
-    if (clock_.isValid())
-        lane_pace_.file_finished(name, weight.type, weight.bytes, weight.pixels,
-                                 std::chrono::milliseconds(clock_.elapsed()));
+    if (!started_at_)
+        return;
+    lane_pace_.file_finished(name, weight.type, weight.bytes, weight.pixels, elapsed());
+    under_way_.finished(QString::fromStdString(name));
+    ++finished_;
+    if (weight.failed)
+        ++failed_;
 }
 
 void RunController::file_advanced(const std::string& name, double share) {
-    if (clock_.isValid())
-        lane_pace_.file_progress(name, share, std::chrono::milliseconds(clock_.elapsed()));
+    if (started_at_)
+        lane_pace_.file_progress(name, share, elapsed());
 }
 
 }  // namespace tolvane

@@ -2,13 +2,14 @@
 
 #include "core/batch_run.h"
 #include "core/run/lane_pace.h"
+#include "ui/files_under_way.h"
 #include "ui/run_time_text.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,10 +42,23 @@ class RunController : public QObject {
     std::chrono::milliseconds finish();
     // The time elapsed and left while the run is timed.
     std::optional<QString> time_text();
+    // The entries of this run that failed so far.
+    int failed_so_far() const { return failed_; }
+
+    // For tests: the clock the run is timed by, in place of the steady clock. Set between runs.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void set_clock(Clock clock) { now_ = std::move(clock); }
+    // For tests: called on a lane's thread once a file's start has been posted to the window, so
+    // that a test can hold the file there, under way. Set between runs.
+    using BegunHook = std::function<void(const std::string& name)>;
+    void set_file_begun_hook(BegunHook hook) { begun_hook_ = std::move(hook); }
 
   Q_SIGNALS:
     // An entry of the run finished, whatever its outcome: `done` counts them from 1.
     void progressed(int done, const QString& name);
+    // A file began while no entry has finished yet: the status text that names the files under
+    // way ("[0/30] p01.jpg, p02.jpg").
+    void under_way(const QString& status);
     // Each second of a run, for the times shown.
     void tick();
     // Exactly once per started run, after its last progress, stopped or not.
@@ -55,7 +69,15 @@ class RunController : public QObject {
     void file_finished(const std::string& name, const EntryWeight& weight);
     void file_advanced(const std::string& name, double share);
 
-    QElapsedTimer clock_;
+    std::chrono::milliseconds elapsed() const;
+
+    Clock now_ = std::chrono::steady_clock::now;
+    std::optional<std::chrono::steady_clock::time_point> started_at_;  // while timed
+    int count_ = 0;                                                    // entries in the run
+    int finished_ = 0;                                                 // entries finished so far
+    int failed_ = 0;
+    FilesUnderWay under_way_;
+    BegunHook begun_hook_;
     LanePace lane_pace_;
     TimeLeftEstimate time_left_{LANE_PACE_FOLLOW_SECONDS};
     QTimer* tick_;

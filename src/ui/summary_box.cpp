@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -93,6 +97,42 @@ SummaryBox::SummaryBox(QWidget* parent, const SummaryContent& content) : QDialog
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(buttons, 1);
     layout->addLayout(bottom);
+}
+
+void SummaryBox::wait_without_taking_keyboard() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The box is a child of the window behind: that window's other children and its shortcuts
+    // are the ones disabled, as a modal box would block them.
+    std::vector<QPointer<QWidget>> blocked;
+    std::vector<QPointer<QShortcut>> blocked_keys;
+    if (QWidget* behind = parentWidget()) {
+        for (QWidget* child : behind->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != this && !child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                blocked.emplace_back(child);
+            }
+        }
+        for (QShortcut* key : behind->findChildren<QShortcut*>()) {
+            const auto* owner = qobject_cast<QWidget*>(key->parent());
+            const bool own = owner && (owner == this || isAncestorOf(owner));
+            if (key->isEnabled() && !own) {
+                key->setEnabled(false);
+                blocked_keys.emplace_back(key);
+            }
+        }
+    }
+    QEventLoop closed;
+    connect(this, &QDialog::finished, &closed, &QEventLoop::quit);
+    show();
+    closed.exec();
+    for (const QPointer<QWidget>& child : blocked) {
+        if (child)
+            child->setEnabled(true);
+    }
+    for (const QPointer<QShortcut>& key : blocked_keys) {
+        if (key)
+            key->setEnabled(true);
+    }
 }
 
 }  // namespace tolvane

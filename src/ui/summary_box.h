@@ -18,6 +18,11 @@ class SummaryBox : public QDialog {
   public:
     SummaryBox(QWidget* parent, const SummaryContent& content);
 
+    // Shows the box and returns once it is closed, as exec() does, but without taking the keyboard
+    // from the program the user is in: not activated, and not modal, since Qt activates a modal
+    // window as it shows. The window behind is left unusable meanwhile all the same.
+    void wait_without_taking_keyboard();
+
     bool open_folder_chosen() const { return open_folder_chosen_; }
     // For tests: null without errors.
     QPlainTextEdit* error_area() const { return error_area_; }

@@ -17,8 +17,14 @@ class TaskBarProgress {
     void show(double share, bool failing = false);
     void clear();
 
+    // For tests: the share last shown, below 0 when none is, and whether it tells failures.
+    double shown_share() const { return shown_share_; }
+    bool shown_failing() const { return shown_failing_; }
+
   private:
     [[maybe_unused]] QWidget* window_;
+    double shown_share_ = -1;
+    bool shown_failing_ = false;
     struct System;
     System* system_ = nullptr;
 };

@@ -39,8 +39,10 @@ TaskBarProgress::~TaskBarProgress() {
 }
 
 // The launcher entry has no colour for failures: `failing` shows on Windows' task bar only.
-void TaskBarProgress::show(double share, bool) {
+void TaskBarProgress::show(double share, bool failing) {
     share = std::clamp(share, 0.0, 1.0);
+    shown_share_ = share;
+    shown_failing_ = failing;
     // One signal per whole percent: a run of thousands of files would otherwise flood the bus.
     if (system_->shown >= 0 && int(share * 100) == int(system_->shown * 100))
         return;
@@ -50,6 +52,8 @@ void TaskBarProgress::show(double share, bool) {
 
 void TaskBarProgress::clear() {
     system_->shown = -1;
+    shown_share_ = -1;
+    shown_failing_ = false;
     send_update({{"progress-visible", false}});
 }
 

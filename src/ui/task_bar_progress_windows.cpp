@@ -38,14 +38,18 @@ TaskBarProgress::~TaskBarProgress() {
 }
 
 void TaskBarProgress::show(double share, bool failing) {
+    shown_share_ = std::clamp(share, 0.0, 1.0);
+    shown_failing_ = failing;
     if (!system_->list || !window_)
         return;
     const HWND button = reinterpret_cast<HWND>(window_->window()->winId());
     system_->list->SetProgressState(button, failing ? TBPF_ERROR : TBPF_NORMAL);
-    system_->list->SetProgressValue(button, ULONGLONG(std::clamp(share, 0.0, 1.0) * 1000), 1000);
+    system_->list->SetProgressValue(button, ULONGLONG(shown_share_ * 1000), 1000);
 }
 
 void TaskBarProgress::clear() {
+    shown_share_ = -1;
+    shown_failing_ = false;
     if (!system_->list || !window_)
         return;
     system_->list->SetProgressState(reinterpret_cast<HWND>(window_->window()->winId()),

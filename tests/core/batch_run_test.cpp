@@ -84,7 +84,8 @@ TEST_F(Batch, ConvertsTheMatchingFilesAndCountsEveryOutcome) {
 }
 
 // The weights the window's time left is reckoned from: the bytes each file was listed with, and
-// the pixels of the files the run converted (none for a skip or for content it cannot read).
+// the pixels of the files the run converted (none for a skip or for content it cannot read); and
+// whether the file failed, for the failures shown as they come.
 TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared) {
     gradient(40, 25).pngsave((dir / "wide.png").string().c_str());
     gradient(30, 30).jpegsave((dir / "square.JPG").string().c_str());
@@ -106,10 +107,14 @@ TEST_F(Batch, EachFinishedFileReportsItsListedBytesAndThePixelsItsHeaderDeclared
     recorder.wait();
     ASSERT_EQ(recorder.weights.size(), 4u);
     std::map<std::string, std::tuple<std::string, uint64_t, uint64_t>> seen;
+    std::set<std::string> failed;
     for (size_t i = 0; i < recorder.weights.size(); ++i) {
         const EntryWeight& w = recorder.weights[i];
         seen[recorder.progress[i].second] = {w.type, w.bytes, w.pixels};
+        if (w.failed)
+            failed.insert(recorder.progress[i].second);
     }
+    EXPECT_EQ(failed, std::set<std::string>{"broken.jpg"});
     using Weight = std::tuple<std::string, uint64_t, uint64_t>;
     EXPECT_EQ(seen["wide.png"], Weight(".png", size("wide.png"), 40 * 25));
     EXPECT_EQ(seen["square.JPG"], Weight(".jpg", size("square.JPG"), 30 * 30));

@@ -178,7 +178,18 @@ TEST_F(ExtraOutputRun, AnOutputThatFailsFailsAlone) {
     settings.set_extra_outputs({"fit:20x20:png:_t", "fit:10x10:webp:_w"});
     // A folder where one output of a.png goes: that output cannot be placed.
     fs::create_directory(dst / "a_t.png");
-    const RunReport report = run();
+    Recorder recorder;
+    {
+        BatchRun batch(settings, recorder.events());
+        ASSERT_EQ(batch._start(src.str(), dst.str()).check, StartCheck::started);
+        recorder.wait();
+    }
+    const RunReport& report = recorder.report;
+    // The source with an output that failed is told as failing as it finishes, the other not.
+    ASSERT_EQ(recorder.weights.size(), 2u);
+    for (size_t i = 0; i < recorder.weights.size(); ++i)
+        EXPECT_EQ(recorder.weights[i].failed, recorder.progress[i].second == "a.png")
+            << recorder.progress[i].second;
     EXPECT_EQ(report.ok, 2) << "a.png's other outputs were written";
     EXPECT_EQ(report.outputs_written, 5);
     EXPECT_EQ(report.outputs_failed, 1);

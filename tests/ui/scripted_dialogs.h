@@ -24,11 +24,12 @@ class ScriptedDialogs : public Dialogs {
         std::string kind;  // "error", "info", "yes_no", "text", "folder", "save_file", "colour",
                            // "open_folder"
         QString title;
-        QString text;             // the message, prompt, start folder or initial colour
-        QString details = {};     // a summary's details area
-        QString button = {};      // a summary's extra button
-        bool warning = false;     // a summary's warning icon
-        QString time_taken = {};  // a summary's line under the message
+        QString text;               // the message, prompt, start folder or initial colour
+        QString details = {};       // a summary's details area
+        QString button = {};        // a summary's extra button
+        bool warning = false;       // a summary's warning icon
+        QString time_taken = {};    // a summary's line under the message
+        bool take_keyboard = true;  // a summary shown as the user's program of the moment
     };
 
     std::deque<bool> yes_no;
@@ -85,7 +86,8 @@ class ScriptedDialogs : public Dialogs {
     // A summary is recorded as an information box, with its error lines, button and icon.
     SummaryChoice summary(QWidget*, const SummaryContent& content) override {
         calls.push_back({"info", content.title, content.message, content.error_lines.join("\n"),
-                         content.open_folder_label, content.warning, content.time_taken});
+                         content.open_folder_label, content.warning, content.time_taken,
+                         content.take_keyboard});
         last_summary = content;
         if (on_summary)
             on_summary();

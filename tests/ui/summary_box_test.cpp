@@ -8,7 +8,10 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace tolvane::testing {
 namespace {
@@ -107,6 +110,58 @@ TEST(SummaryBoxTest, WithNothingWrittenThereIsNoFolderToOpen) {
     EXPECT_EQ(box.open_folder_button(), nullptr);
     for (const QPushButton* button : box.findChildren<QPushButton*>())
         EXPECT_NE(button->text(), "Open folder");
+}
+
+// For a user in another program by the end: the box waits for its answer as exec() does, shown
+// without activating and not modal (Qt activates a modal window as it shows it), while the window
+// behind takes no click nor shortcut until it is closed, and gets back the controls it had.
+TEST(SummaryBoxTest, WithoutTakingTheKeyboardItStillWaitsAndTheWindowBehindTakesNothingMeanwhile) {
+    enum class Way { ok, escape, open_folder };
+    for (const Way way : {Way::ok, Way::escape, Way::open_folder}) {
+        SCOPED_TRACE(int(way));
+        QWidget behind;
+        auto* layout = new QVBoxLayout(&behind);
+        auto* start = new QPushButton("Start", &behind);
+        auto* off_already = new QPushButton("Stop", &behind);
+        off_already->setEnabled(false);
+        layout->addWidget(start);
+        layout->addWidget(off_already);
+        auto* start_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &behind);
+        behind.show();
+        SummaryBox box(&behind, with_errors({"a.png : bad"}));
+        bool seen_open = false;
+        // Runs inside the box's wait, once its loop takes events.
+        QMetaObject::invokeMethod(
+            &box,
+            [&] {
+                seen_open = true;
+                EXPECT_TRUE(box.isVisible());
+                EXPECT_TRUE(box.testAttribute(Qt::WA_ShowWithoutActivating));
+                EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+                EXPECT_FALSE(start->isEnabled());
+                EXPECT_FALSE(start_key->isEnabled());
+                EXPECT_TRUE(box.open_folder_button()->isEnabled());
+                switch (way) {
+                    case Way::ok:
+                        QTest::keyClick(&box, Qt::Key_Return);
+                        break;
+                    case Way::escape:
+                        QTest::keyClick(&box, Qt::Key_Escape);
+                        break;
+                    case Way::open_folder:
+                        box.open_folder_button()->click();
+                        break;
+                }
+            },
+            Qt::QueuedConnection);
+        box.wait_without_taking_keyboard();
+        EXPECT_TRUE(seen_open);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_EQ(box.open_folder_chosen(), way == Way::open_folder);
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_TRUE(start_key->isEnabled());
+        EXPECT_FALSE(off_already->isEnabled());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The real window on a real X server with a window manager that frames it (tests/ui/
 // under_window_manager.sh starts both): the start button lies wholly on the screen at first
 // start and maximised, "More options" closed or open, in both languages; the preview opens beside
-// the window where the screen holds both, else in front of it, in both languages.
+// the window where the screen holds both, else in front of it, in both languages; the summary of
+// a run that ends while the user is in another program leaves the keyboard to that program.
 #include "ui/preview_window.h"
+#include "ui/summary_box.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -158,6 +160,62 @@ TEST_F(UnderAWindowManager, ThePreviewOpensBesideTheWindowOrWhereNoneFitsInFront
                 << text_of(preview.geometry());
         }
         root.reset();
+    }
+}
+
+// Framed by the window manager: it has handled the window's mapping.
+bool framed(const QWidget* window) {
+    return window->isVisible() && window->frameGeometry() != window->geometry();
+}
+
+// On the screen: under a window manager, a window is mapped only once it has taken it.
+bool exposed(const QWidget* window) {
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+// The summary of a run that ended while the user is in another program, here a window of the
+// test's own (the window decides so, tests/ui/run_told_outside_test.cpp): the box comes up and the
+// keyboard stays with that program. Shown as a modal box, it takes the keyboard, which shows that
+// the test can tell.
+TEST_F(UnderAWindowManager, TheSummaryOfARunEndingElsewhereLeavesTheKeyboardWhereItIs) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run by under_window_manager.sh";
+    for (const bool take_keyboard : {false, true}) {
+        SCOPED_TRACE(take_keyboard ? "taking the keyboard" : "leaving the keyboard");
+        QWidget behind;
+        QWidget other_program;
+        other_program.setWindowTitle("another program");
+        behind.show();
+        other_program.show();
+        ASSERT_TRUE(wait_until([&] { return framed(&behind) && framed(&other_program); }, 10000));
+        other_program.activateWindow();
+        ASSERT_TRUE(
+            wait_until([&] { return QApplication::activeWindow() == &other_program; }, 10000));
+        SummaryContent content{"Done", "1 image(s) processed.", {}, "Open folder", "Copy", false};
+        content.take_keyboard = take_keyboard;
+        SummaryBox box(&behind, content);
+        bool checked = false;
+        // Inside the box's wait: once the window manager has mapped it, and then a window shown
+        // after it (so that it has handled the box whole, focus included: it takes the windows in
+        // turn), whoever has the keyboard has it for good.
+        const auto look = [&] {
+            EXPECT_TRUE(wait_until([&] { return exposed(&box); }, 10000));
+            QWidget later;
+            later.setAttribute(Qt::WA_ShowWithoutActivating);
+            later.show();
+            EXPECT_TRUE(wait_until([&] { return exposed(&later); }, 10000));
+            EXPECT_EQ(QApplication::activeWindow() == &other_program, !take_keyboard)
+                << (QApplication::activeWindow()
+                        ? QApplication::activeWindow()->windowTitle().toStdString()
+                        : std::string("none active"));
+            checked = true;
+            box.accept();
+        };
+        QMetaObject::invokeMethod(&box, look, Qt::QueuedConnection);
+        if (take_keyboard)
+            box.exec();
+        else
+            box.wait_without_taking_keyboard();
+        EXPECT_TRUE(checked);
     }
 }
 
