@@ -1,6 +1,7 @@
 // The opt-in choices in the window: fill and the part it keeps, never larger, the resolution, the
 // extra outputs and the report of a run, each reaching the job settings, named and explained in
 // both languages, reached by the keyboard, and refused at the start before anything is made.
+#include "platform/utf8_paths.h"
 #include "storage/run_report_file.h"
 #include "ui/anchor_picker.h"
 #include "ui/button_words.h"
@@ -292,7 +293,8 @@ TEST_F(WindowOptIn, ARunWritesItsExtraOutputsAndItsReportIsSavedWholeWithTheSett
     ASSERT_TRUE(wait_for_summary());
     for (const char* name : {"img0_main.jpg", "img0_half.webp", "img1_main.jpg", "img1_half.webp"})
         EXPECT_TRUE(fs::exists(dst / name)) << name;
-    EXPECT_EQ(vips::VImage::new_from_file((dst / "img0_half.webp").c_str()).width(), 20);
+    EXPECT_EQ(
+        vips::VImage::new_from_file(platform::utf8_of(dst / "img0_half.webp").c_str()).width(), 20);
     // The summary and the status line count outputs.
     EXPECT_TRUE(dialogs.of_kind("info").back().text.contains(
         tq("done_outputs", {{"ok", "4"}, {"n", "2"}})));
