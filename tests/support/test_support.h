@@ -20,21 +20,37 @@ namespace tolvane::testing {
 
 // Sets (or, with std::nullopt, removes) an environment variable and puts back its previous state
 // when the scope ends, so that no test leaks its locale or settings folder into the next one.
+// Values are UTF-8 text; on Windows they are set as UTF-16, which the program reads, since the C
+// runtime's narrow environment would take their bytes in another code page.
 class ScopedEnv {
   public:
     ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+#ifdef _WIN32
+        if (const wchar_t* old = _wgetenv(wide(name_).c_str())) {
+            const std::u8string text = std::filesystem::path(old).u8string();
+            old_ = std::string(text.begin(), text.end());
+        }
+#else
         if (const char* old = std::getenv(name_.c_str()))
             old_ = old;
+#endif
         apply(value);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() { apply(old_); }
+    ~ScopedEnv() {
+        apply(old_);
+    }
 
   private:
+#ifdef _WIN32
+    static std::wstring wide(const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+    }
+#endif
     void apply(const std::optional<std::string>& value) const {
 #ifdef _WIN32
-        _putenv_s(name_.c_str(), value ? value->c_str() : "");
+        _wputenv_s(wide(name_).c_str(), value ? wide(*value).c_str() : L"");
 #else
         if (value) {
             setenv(name_.c_str(), value->c_str(), 1);
