@@ -56,9 +56,9 @@ void escape_byte(std::string& out, unsigned char byte) {
         out += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
 }
 
-}  // namespace
-
-std::string escape_controls(std::string_view text) {
+// The text with every byte that is not part of UTF-8 escaped, and, with `controls`, the bytes of
+// each character a terminal acts on too.
+std::string escaped(std::string_view text, bool controls) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
@@ -69,7 +69,7 @@ std::string escape_controls(std::string_view text) {
             ++at;
             continue;
         }
-        if (acted_on(character)) {
+        if (controls && acted_on(character)) {
             for (size_t i = 0; i < length; ++i)
                 escape_byte(out, static_cast<unsigned char>(text[at + i]));
         } else {
@@ -80,21 +80,14 @@ std::string escape_controls(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string escape_controls(std::string_view text) {
+    return escaped(text, true);
+}
+
 std::string escape_non_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        char32_t character = 0;
-        const size_t length = utf8_sequence(text, at, character);
-        if (length == 0) {
-            escape_byte(out, static_cast<unsigned char>(text[at]));
-            ++at;
-        } else {
-            out.append(text.substr(at, length));
-            at += length;
-        }
-    }
-    return out;
+    return escaped(text, false);
 }
 
 }  // namespace tolvane

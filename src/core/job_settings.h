@@ -128,9 +128,9 @@ struct ExtraOutput {
 inline constexpr size_t MAX_EXTRA_OUTPUTS = 4;
 
 // An extra output from its text, "size:format:suffix": the size "percent:N", "fit:WxH" or
-// "pad:WxH" or "fill:WxH" (numbers of at least 1), then the format, then the suffix, which is the rest of the
-// text. Its resize starts from `base`, the main output's, keeping every value but the mode and its
-// numbers. Throws InvalidSetting (bad_extra_output) for a text that does not read.
+// "pad:WxH" or "fill:WxH" (numbers of at least 1), then the format, then the suffix, which is the
+// rest of the text. Its resize starts from `base`, the main output's, keeping every value but the
+// mode and its numbers. Throws InvalidSetting (bad_extra_output) for a text that does not read.
 ExtraOutput parse_extra_output(std::string_view text, const ResizeSettings& base = {});
 // The text parse_extra_output reads: "percent" takes `first` alone, the other modes both numbers.
 std::string extra_output_text(std::string_view mode, std::string_view first,
