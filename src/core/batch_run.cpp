@@ -112,8 +112,8 @@ struct BatchRun::Tally {
     int ok = 0;
     int skipped = 0;
     uint64_t bytes_written = 0;
-    std::vector<std::optional<FailedEntry>> errors;  // by position in the file list
-    std::set<const ImageFormat*> max_size_ignored;
+    std::vector<std::optional<FailedEntry>> errors;       // by position in the file list
+    std::set<std::string, std::less<>> max_size_ignored;  // format titles
     int larger = 0;
     // By position in the file list; an entry no lane finished stays as stopped.
     std::vector<SourceRecord> records;
@@ -125,6 +125,9 @@ struct BatchRun::Tally {
     int failed_by_outputs = 0;
     int extra_outputs = 0;  // the most a source of the run had
     std::vector<std::vector<FailedEntry>> output_errors;
+
+    // Counts one finished entry and tells its progress.
+    void add(size_t index, EntryResult result, const RunEvents& events);
 };
 
 namespace {
@@ -236,32 +239,32 @@ FileProgress BatchRun::progress_of(const ListedSource& entry) const {
     return told;
 }
 
-void BatchRun::convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                            const std::vector<ListedSource>& entries, size_t index, bool alone,
-                            const FileGuards& limits, const RunOutputs& outputs) {
-    const std::string& name = entries[index].name;
+std::optional<EntryResult> BatchRun::convert_entry(const std::string& src, const std::string& dst,
+                                                   const ListedSource& entry, bool alone,
+                                                   const FileGuards& limits,
+                                                   const RunOutputs& outputs) {
+    const std::string& name = entry.name;
     std::optional<Outcome> outcome;
     Failure error;
     const ImageFormat* ignored = nullptr;  // a format written that the largest size skips
-    EntryWeight weight;
-    uint64_t written = 0;  // the bytes of the output placed
-    bool larger = false;   // with "never larger", more bytes than its source all the same
+    EntryResult result;
+    EntryWeight& weight = result.weight;
+    bool larger = false;  // with "never larger", more bytes than its source all the same
     ConvertedSize sizes;
     std::string output;  // the output placed
-    if (entries[index].unreadable) {
-        error = entries[index].became_link
+    uint64_t written = 0;
+    if (entry.unreadable) {
+        error = entry.became_link
                     ? Failure{FailureKind::folder_became_link, {}}
-                    : Failure{FailureKind::unreadable_folder, {{"e", *entries[index].unreadable}}};
+                    : Failure{FailureKind::unreadable_folder, {{"e", *entry.unreadable}}};
     } else {
         // Planned by the settings as they stand when the file starts, for every attempt at it.
         const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
-        if (plan.has_extra_outputs()) {
-            convert_outputs_into(tally, plan, entries[index], index, alone, limits, outputs);
-            return;
-        }
+        if (plan.has_extra_outputs())
+            return convert_outputs(plan, entry, alone, limits, outputs);
         if (file_hook_)
             file_hook_(name, stop_);
-        const FileProgress told = progress_of(entries[index]);
+        const FileProgress told = progress_of(entry);
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
@@ -291,7 +294,7 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
         }
         // A file the stop interrupted did not finish: it is neither counted nor reported.
         if (!outcome && stop_.raised())
-            return;
+            return std::nullopt;
         if (outcome == Outcome::ok) {
             ignored = plan.format_ignoring_largest_size();
             // The file just placed, measured where it lies: what the run added to the disk.
@@ -302,10 +305,9 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             output = platform::utf8_of(plan.output_path());
         }
         weight.type = image_extension(name);
-        weight.bytes = entries[index].bytes;
+        weight.bytes = entry.bytes;
     }
-    std::lock_guard lock(tally.mutex);
-    SourceRecord& record = tally.records[index];
+    SourceRecord& record = result.record;
     record.width_in = sizes.source_width;
     record.height_in = sizes.source_height;
     if (!outcome) {
@@ -313,34 +315,32 @@ void BatchRun::convert_into(Tally& tally, const std::string& src, const std::str
             value = escape_controls(value);
         record.outcome = SourceOutcome::failed;
         record.error = english_text(error);
-        tally.errors[index] = FailedEntry{escape_controls(name), std::move(error)};
+        result.error = FailedEntry{escape_controls(name), std::move(error)};
     } else if (*outcome == Outcome::skipped) {
         record.outcome = SourceOutcome::skipped;
-        ++tally.skipped;
     } else {
         record.outcome = SourceOutcome::written;
         record.outputs.push_back({std::move(output), written, sizes.width, sizes.height});
-        ++tally.ok;
-        tally.bytes_written += written;
+        result.bytes_written = written;
         if (ignored)
-            tally.max_size_ignored.insert(ignored);
-        if (larger)
-            ++tally.larger;
+            result.max_size_ignored.emplace_back(ignored->title);
+        result.larger = larger;
     }
     weight.failed = !outcome;
-    // Posted under the lock, so the counts reach the window in order.
-    if (events_.progress)
-        events_.progress(++tally.finished, escape_controls(name), weight);
+    return result;
 }
 
-void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
-                                    size_t index, bool alone, const FileGuards& limits,
-                                    const RunOutputs& outputs) {
+std::optional<EntryResult> BatchRun::convert_outputs(const FilePlan& plan,
+                                                     const ListedSource& entry, bool alone,
+                                                     const FileGuards& limits,
+                                                     const RunOutputs& outputs) {
     const std::string& name = entry.name;
     if (file_hook_)
         file_hook_(name, stop_);
     const FileProgress told = progress_of(entry);
-    EntryWeight weight{image_extension(name), entry.bytes, 0};
+    EntryResult result;
+    result.weight = {image_extension(name), entry.bytes, 0};
+    EntryWeight& weight = result.weight;
     ConvertedSize sizes;
     std::vector<OutputOutcome> results;
     std::vector<const FilePlan*> plans{&plan};
@@ -391,15 +391,15 @@ void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const Li
     const auto interrupted = [&] {
         if (whole)
             return true;
-        for (const OutputOutcome& result : results) {
-            if (!result.outcome)
+        for (const OutputOutcome& outcome : results) {
+            if (!outcome.outcome)
                 return true;
         }
         return false;
     };
     // A file the stop interrupted did not finish: it is neither counted nor reported.
     if (stop_.raised() && interrupted())
-        return;
+        return std::nullopt;
     const auto escaped = [](Failure failure) {
         for (auto& [placeholder, value] : failure.values)
             value = escape_controls(value);
@@ -408,62 +408,80 @@ void BatchRun::convert_outputs_into(Tally& tally, const FilePlan& plan, const Li
     // Extra outputs that did not read count as many as their texts.
     const int extras = plans.size() > 1 ? static_cast<int>(plans.size()) - 1
                                         : static_cast<int>(settings_.extra_outputs().size());
-    std::lock_guard lock(tally.mutex);
-    tally.extra_outputs = std::max(tally.extra_outputs, extras);
-    SourceRecord& record = tally.records[index];
+    result.extra_outputs = extras;
+    SourceRecord& record = result.record;
     record.width_in = sizes.source_width;
     record.height_in = sizes.source_height;
     if (whole) {
-        tally.outputs_failed += 1 + extras;
+        result.outputs_failed = 1 + extras;
         record.outcome = SourceOutcome::failed;
         FailedEntry failed{escape_controls(name), escaped(std::move(*whole))};
         record.error = english_text(failed.failure);
-        tally.errors[index] = std::move(failed);
+        result.error = std::move(failed);
     } else {
-        int written = 0, skipped = 0;
         for (size_t i = 0; i < results.size(); ++i) {
             const FilePlan& output = *plans[i];
             if (!results[i].outcome) {
-                ++tally.outputs_failed;
+                ++result.outputs_failed;
                 FailedEntry failed{escape_controls(output.relative_output()),
                                    escaped(std::move(results[i].failure)), true};
                 // One line for each output that failed, each naming its output.
                 if (!record.error.empty())
                     record.error += "\n";
                 record.error += failed.name + " : " + english_text(failed.failure);
-                tally.output_errors[index].push_back(std::move(failed));
+                result.output_errors.push_back(std::move(failed));
             } else if (*results[i].outcome == Outcome::skipped) {
-                ++skipped;
+                ++result.outputs_skipped;
             } else {
-                ++written;
+                ++result.outputs_written;
                 std::error_code ec;
                 uint64_t bytes = 0;
                 if (const auto placed = platform::status_of(output.output_path(),
                                                             platform::Links::not_followed, ec))
                     bytes = placed->size;
-                tally.bytes_written += bytes;
+                result.bytes_written += bytes;
                 record.outputs.push_back({platform::utf8_of(output.output_path()), bytes,
                                           results[i].width, results[i].height});
                 if (const ImageFormat* ignored = output.format_ignoring_largest_size())
-                    tally.max_size_ignored.insert(ignored);
+                    result.max_size_ignored.emplace_back(ignored->title);
             }
         }
-        tally.outputs_written += written;
-        tally.outputs_skipped += skipped;
-        if (written > 0) {
-            ++tally.ok;
-            record.outcome = SourceOutcome::written;
-        } else if (skipped > 0) {
-            ++tally.skipped;
-            record.outcome = SourceOutcome::skipped;
-        } else {
-            ++tally.failed_by_outputs;
-            record.outcome = SourceOutcome::failed;
-        }
+        record.outcome = result.outputs_written > 0   ? SourceOutcome::written
+                         : result.outputs_skipped > 0 ? SourceOutcome::skipped
+                                                      : SourceOutcome::failed;
     }
-    weight.failed = whole || !tally.output_errors[index].empty();
-    if (events_.progress)
-        events_.progress(++tally.finished, escape_controls(name), weight);
+    weight.failed = whole || !result.output_errors.empty();
+    return result;
+}
+
+void BatchRun::Tally::add(size_t index, EntryResult result, const RunEvents& events) {
+    std::lock_guard lock(mutex);
+    SourceRecord& record = records[index];
+    record.outcome = result.record.outcome;
+    record.width_in = result.record.width_in;
+    record.height_in = result.record.height_in;
+    record.outputs = std::move(result.record.outputs);
+    record.error = std::move(result.record.error);
+    if (record.outcome == SourceOutcome::written)
+        ++ok;
+    else if (record.outcome == SourceOutcome::skipped)
+        ++skipped;
+    else if (!result.error)
+        ++failed_by_outputs;  // every output failed alone
+    bytes_written += result.bytes_written;
+    if (result.larger)
+        ++larger;
+    for (std::string& title : result.max_size_ignored)
+        max_size_ignored.insert(std::move(title));
+    extra_outputs = std::max(extra_outputs, result.extra_outputs);
+    outputs_written += result.outputs_written;
+    outputs_skipped += result.outputs_skipped;
+    outputs_failed += result.outputs_failed;
+    errors[index] = std::move(result.error);
+    output_errors[index] = std::move(result.output_errors);
+    // Posted under the lock, so the counts reach the window in order.
+    if (events.progress)
+        events.progress(++finished, escape_controls(record.name), result.weight);
 }
 
 void BatchRun::_process(const std::string& src, const std::string& dst,
@@ -497,7 +515,9 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
             for (size_t index : groups[g]) {
                 if (stop_.raised())
                     return;
-                convert_into(tally, src, dst, entries, index, lanes == 1, limits, outputs);
+                if (std::optional<EntryResult> result =
+                        convert_entry(src, dst, entries[index], lanes == 1, limits, outputs))
+                    tally.add(index, std::move(*result), events_);
             }
         }
     };
@@ -542,7 +562,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     }
     report.failed_by_outputs = tally.failed_by_outputs;
     for (const ImageFormat& format : image_formats()) {
-        if (tally.max_size_ignored.count(&format))
+        if (tally.max_size_ignored.count(format.title))
             report.max_size_ignored.emplace_back(format.title);
     }
     // Stopped only if a file was left undone: a stop after the last file changes nothing.

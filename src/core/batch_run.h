@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/image_conversion.h"
 #include "core/job_settings.h"
+#include "core/run/entry_result.h"
 #include "core/run/memory_budget.h"
 #include "core/run/run_sources.h"
 #include "core/run/source_listing.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -27,18 +29,6 @@ enum class StartCheck {
     no_images,        // the destination was created all the same
     bad_destination,  // the destination cannot be created; `message` says why
     busy,             // a run is already in progress; nothing was done
-};
-
-// What a finished entry weighed, for an estimate of the work left: its source's size as listed
-// and the pixels its header declared, once the run has read that header to convert it (0 for a
-// file skipped, or failed before its pixels were planned, and for a folder).
-struct EntryWeight {
-    std::string type;  // the lower-case extension, as in StartResult::bytes_by_type
-    uint64_t bytes = 0;
-    uint64_t pixels = 0;
-    // Given with progress: the entry has a failure line in the report (one output failing is
-    // enough), so that a window can show failures as they come.
-    bool failed = false;
 };
 
 struct StartResult {
@@ -146,13 +136,14 @@ class BatchRun {
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     // What a file's conversion tells of its start and its share written, for the file events.
     FileProgress progress_of(const ListedSource& entry) const;
-    void convert_into(Tally& tally, const std::string& src, const std::string& dst,
-                      const std::vector<ListedSource>& entries, size_t index, bool alone,
-                      const FileGuards& limits, const RunOutputs& outputs);
+    // One entry converted (or failed) by a lane; nothing for a file the stop interrupted.
+    std::optional<EntryResult> convert_entry(const std::string& src, const std::string& dst,
+                                             const ListedSource& entry, bool alone,
+                                             const FileGuards& limits, const RunOutputs& outputs);
     // The same for a source with extra outputs, each counted and failing alone.
-    void convert_outputs_into(Tally& tally, const FilePlan& plan, const ListedSource& entry,
-                              size_t index, bool alone, const FileGuards& limits,
-                              const RunOutputs& outputs);
+    std::optional<EntryResult> convert_outputs(const FilePlan& plan, const ListedSource& entry,
+                                               bool alone, const FileGuards& limits,
+                                               const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;
