@@ -18,6 +18,7 @@ set(STAGE_LEVELS
     image_conversion 6
     preview 7
     batch_run 7
+    batch_run_workers 8
     run_estimate 8)
 
 if(NOT CORE OR NOT IS_DIRECTORY "${CORE}")

@@ -28,6 +28,18 @@ fi
 # What Wine cannot do (tests/wine/not-under-wine.txt, each with its reason) is left out.
 excluded=$(grep -v -e '^#' -e '^$' tests/wine/not-under-wine.txt | paste -sd '|' -)
 status=0
+# One Wine server for the whole run: each program otherwise starts one, which leaves a few seconds
+# after its last client; a program started as it leaves found no server and failed at once,
+# printing nothing. The first start makes the prefix (under wine-run.sh's lock); the second starts
+# Wine's own services under that server with no output of a test to hold open, since ctest waits
+# for a test's output to close.
+prefix=$PWD/$build/wine-prefix
+wine_start=(scripts/windows/wine-run.sh --deps "$windows_deps" --prefix "$prefix" cmd /c exit 0)
+"${wine_start[@]}" </dev/null >/dev/null 2>&1
+WINEPREFIX=$prefix wineserver --wait
+WINEPREFIX=$prefix wineserver --persistent </dev/null >/dev/null 2>&1
+"${wine_start[@]}" </dev/null >/dev/null 2>&1
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "^(${excluded})\$" "$@" || status=1
 
 if [ "$batch" = yes ]; then

@@ -237,6 +237,8 @@ BatchOptions parse_batch_options(const std::vector<std::string>& args, JobSettin
             result.jobs = thread_count(arg, next());
         } else if (arg == "--threads") {
             result.threads = thread_count(arg, next());
+        } else if (arg == "--processes") {
+            result.processes = thread_count(arg, next());
         } else if (arg == "--memory-limit") {
             const uint64_t mib = count_of(arg, next());
             if (mib > (uint64_t(1) << 40))

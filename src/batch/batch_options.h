@@ -18,6 +18,7 @@ struct BatchOptions {
     std::string src;
     std::string dst;
     int jobs = 0;               // files converted at once; 0 means one per core
+    int processes = 0;          // processes sharing those lanes; 0 lets the run choose
     int threads = 0;            // worker threads per image; 0 means the run's own choice
     uint64_t memory_limit = 0;  // bytes; 0 means the run's default
     uint64_t max_pixels = 0;    // 0 means the run's default

@@ -13,6 +13,7 @@
 #include "texts/summary.h"
 #include "texts/texts.h"
 
+#include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
 #include "platform/console_stop.h"
@@ -28,6 +29,16 @@
 namespace {
 
 using namespace tolvane;
+
+// The option a run starts its worker processes with; not for users, so not in the help.
+constexpr std::string_view LANE_WORKER_OPTION = "--lane-worker";
+
+// A worker process: converts the files its run hands it over the standard input and output. It
+// is in a process group of its own, so a Control+C at the terminal reaches only the run, which
+// stops its workers itself; a run that is gone ends its input, which stops it too.
+int serve_as_worker() {
+    return BatchRun::serve_lanes(platform::read_standard_input, platform::write_standard_output);
+}
 using platform::ConsoleStop;
 using platform::ConsoleStops;
 
@@ -186,6 +197,13 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
     }
     BatchRun batch(settings, events);
     batch.set_lanes(options.jobs);
+    // Lanes beyond a few are worker processes of this same program (see serve_as_worker).
+    try {
+        batch.set_worker_program(platform::own_program(), {std::string(LANE_WORKER_OPTION)});
+    } catch (const std::exception&) {
+        // Not found: every lane stays a thread of this process.
+    }
+    batch.set_processes(options.processes);
     batch.set_image_threads(options.threads);
     if (options.memory_limit > 0)
         batch.set_memory_limit(options.memory_limit);
@@ -239,6 +257,8 @@ int run(const std::vector<std::string>& args, const ConsoleStops& stops) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && argv[1] == LANE_WORKER_OPTION)
+        return serve_as_worker();
     // Before any thread starts, so that every thread leaves the console's stops to the watch.
     const ConsoleStops stops;
     // The texts read on the console in every language. Progress into a pipe whose reader has gone

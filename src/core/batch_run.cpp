@@ -33,9 +33,12 @@ BatchRun::~BatchRun() {
 
 void BatchRun::stop() {
     stop_.raise();
-    const std::lock_guard lock(budget_mutex_);
-    if (budget_)
-        budget_->wake_all();
+    {
+        const std::lock_guard lock(budget_mutex_);
+        if (budget_)
+            budget_->wake_all();
+    }
+    stop_workers();
 }
 
 namespace {
@@ -105,30 +108,6 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     return result;
 }
 
-// What the lanes of one run have counted so far.
-struct BatchRun::Tally {
-    std::mutex mutex;
-    int finished = 0;
-    int ok = 0;
-    int skipped = 0;
-    uint64_t bytes_written = 0;
-    std::vector<std::optional<FailedEntry>> errors;       // by position in the file list
-    std::set<std::string, std::less<>> max_size_ignored;  // format titles
-    int larger = 0;
-    // By position in the file list; an entry no lane finished stays as stopped.
-    std::vector<SourceRecord> records;
-    // With extra outputs: the outputs counted one by one, and those that failed alone, by
-    // position in the file list.
-    int outputs_written = 0;
-    int outputs_skipped = 0;
-    int outputs_failed = 0;
-    int failed_by_outputs = 0;
-    int extra_outputs = 0;  // the most a source of the run had
-    std::vector<std::vector<FailedEntry>> output_errors;
-
-    // Counts one finished entry and tells its progress.
-    void add(size_t index, EntryResult result, const RunEvents& events);
-};
 
 namespace {
 
@@ -223,8 +202,14 @@ int BatchRun::lane_count(const std::string& src, const std::string& dst, size_t 
     return std::clamp(lanes, 1, static_cast<int>(std::max<size_t>(groups, 1)));
 }
 
-FileProgress BatchRun::progress_of(const ListedSource& entry) const {
+FileProgress BatchRun::progress_of(const ListedSource& entry, size_t index) const {
     FileProgress told;
+    if (index_events_) {
+        // A worker process tells its run by the entry's place in the list.
+        told.opened = [this, index](uint64_t pixels) { index_events_->started(index, pixels); };
+        told.advanced = [this, index](double share) { index_events_->advanced(index, share); };
+        return told;
+    }
     if (file_events_.started) {
         told.opened = [this, &entry](uint64_t pixels) {
             file_events_.started(escape_controls(entry.name),
@@ -239,9 +224,10 @@ FileProgress BatchRun::progress_of(const ListedSource& entry) const {
     return told;
 }
 
-std::optional<EntryResult> BatchRun::convert_entry(const std::string& src, const std::string& dst,
-                                                   const ListedSource& entry, bool alone,
-                                                   const FileGuards& limits,
+std::optional<EntryResult> BatchRun::convert_entry(const JobSettings& settings,
+                                                   const std::string& src, const std::string& dst,
+                                                   const ListedSource& entry, size_t index,
+                                                   bool alone, const FileGuards& limits,
                                                    const RunOutputs& outputs) {
     const std::string& name = entry.name;
     std::optional<Outcome> outcome;
@@ -259,12 +245,12 @@ std::optional<EntryResult> BatchRun::convert_entry(const std::string& src, const
                     : Failure{FailureKind::unreadable_folder, {{"e", *entry.unreadable}}};
     } else {
         // Planned by the settings as they stand when the file starts, for every attempt at it.
-        const FilePlan plan = plan_file(settings_.parsed(), src, dst, name);
+        const FilePlan plan = plan_file(settings.parsed(), src, dst, name);
         if (plan.has_extra_outputs())
-            return convert_outputs(plan, entry, alone, limits, outputs);
+            return convert_outputs(settings, plan, entry, index, alone, limits, outputs);
         if (file_hook_)
             file_hook_(name, stop_);
-        const FileProgress told = progress_of(entry);
+        const FileProgress told = progress_of(entry, index);
         try {
             // Before anything is read or skipped: an output another source holds is no output
             // that existed before the run.
@@ -330,14 +316,15 @@ std::optional<EntryResult> BatchRun::convert_entry(const std::string& src, const
     return result;
 }
 
-std::optional<EntryResult> BatchRun::convert_outputs(const FilePlan& plan,
-                                                     const ListedSource& entry, bool alone,
-                                                     const FileGuards& limits,
+std::optional<EntryResult> BatchRun::convert_outputs(const JobSettings& settings,
+                                                     const FilePlan& plan,
+                                                     const ListedSource& entry, size_t index,
+                                                     bool alone, const FileGuards& limits,
                                                      const RunOutputs& outputs) {
     const std::string& name = entry.name;
     if (file_hook_)
         file_hook_(name, stop_);
-    const FileProgress told = progress_of(entry);
+    const FileProgress told = progress_of(entry, index);
     EntryResult result;
     result.weight = {image_extension(name), entry.bytes, 0};
     EntryWeight& weight = result.weight;
@@ -407,7 +394,7 @@ std::optional<EntryResult> BatchRun::convert_outputs(const FilePlan& plan,
     };
     // Extra outputs that did not read count as many as their texts.
     const int extras = plans.size() > 1 ? static_cast<int>(plans.size()) - 1
-                                        : static_cast<int>(settings_.extra_outputs().size());
+                                        : static_cast<int>(settings.extra_outputs().size());
     result.extra_outputs = extras;
     SourceRecord& record = result.record;
     record.width_in = sizes.source_width;
@@ -454,6 +441,13 @@ std::optional<EntryResult> BatchRun::convert_outputs(const FilePlan& plan,
     return result;
 }
 
+BatchRun::Tally::Tally(const std::vector<ListedSource>& entries)
+    : errors(entries.size()), output_errors(entries.size()) {
+    records.reserve(entries.size());
+    for (const auto& entry : entries)
+        records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
+}
+
 void BatchRun::Tally::add(size_t index, EntryResult result, const RunEvents& events) {
     std::lock_guard lock(mutex);
     SourceRecord& record = records[index];
@@ -487,12 +481,7 @@ void BatchRun::Tally::add(size_t index, EntryResult result, const RunEvents& eve
 void BatchRun::_process(const std::string& src, const std::string& dst,
                         const std::vector<ListedSource>& entries,
                         const std::vector<std::vector<size_t>>& groups, int lanes) {
-    Tally tally;
-    tally.errors.resize(entries.size());
-    tally.records.reserve(entries.size());
-    for (const auto& entry : entries)
-        tally.records.push_back({entry.name, SourceOutcome::stopped, entry.bytes, 0, 0, {}, {}});
-    tally.output_errors.resize(entries.size());
+    Tally tally(entries);
     tolvane::set_threads_per_image(
         lanes > 1 && threads_per_image_ == 0 ? 1 : threads_per_image_.load());
     MemoryBudget budget(memory_limit_ > 0 ? memory_limit_.load() : default_memory_limit());
@@ -500,33 +489,38 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         const std::lock_guard lock(budget_mutex_);
         budget_ = &budget;
     }
-    std::vector<std::string> files;
-    for (const auto& entry : entries) {
-        if (!entry.unreadable)
-            files.push_back(entry.name);
-    }
-    const RunSources sources(platform::path_from_utf8(src), files);
-    const RunOutputs outputs(settings_, platform::path_from_utf8(dst), files, sources);
     const std::vector<fs::path> made = folders_to_make(dst, entries);
-    const FileGuards limits{max_pixels_, &budget, &sources};
-    std::atomic<size_t> next_group{0};
-    const auto lane = [&] {
-        for (size_t g = next_group++; g < groups.size(); g = next_group++) {
-            for (size_t index : groups[g]) {
-                if (stop_.raised())
-                    return;
-                if (std::optional<EntryResult> result =
-                        convert_entry(src, dst, entries[index], lanes == 1, limits, outputs))
-                    tally.add(index, std::move(*result), events_);
-            }
+    const int processes = process_count(lanes, groups.size());
+    if (processes <= 1 ||
+        !run_in_workers(tally, src, dst, entries, groups, lanes, processes, budget)) {
+        std::vector<std::string> files;
+        for (const auto& entry : entries) {
+            if (!entry.unreadable)
+                files.push_back(entry.name);
         }
-    };
-    std::vector<std::thread> others;
-    for (int i = 1; i < lanes; ++i)
-        others.emplace_back(lane);
-    lane();
-    for (auto& thread : others)
-        thread.join();
+        const RunSources sources(platform::path_from_utf8(src), files);
+        const RunOutputs outputs(settings_, platform::path_from_utf8(dst), files, sources);
+        const FileGuards limits{max_pixels_, &budget, &sources};
+        std::atomic<size_t> next_group{0};
+        const auto lane = [&] {
+            for (size_t g = next_group++; g < groups.size(); g = next_group++) {
+                for (size_t index : groups[g]) {
+                    if (stop_.raised())
+                        return;
+                    if (std::optional<EntryResult> result =
+                            convert_entry(settings_, src, dst, entries[index], index, lanes == 1,
+                                          limits, outputs))
+                        tally.add(index, std::move(*result), events_);
+                }
+            }
+        };
+        std::vector<std::thread> others;
+        for (int i = 1; i < lanes; ++i)
+            others.emplace_back(lane);
+        lane();
+        for (auto& thread : others)
+            thread.join();
+    }
     {
         const std::lock_guard lock(budget_mutex_);
         budget_ = nullptr;

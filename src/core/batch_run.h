@@ -11,8 +11,10 @@
 #include "core/run_report.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -120,6 +122,27 @@ class BatchRun {
     // Set between runs.
     void set_file_events(FileEvents events) { file_events_ = std::move(events); }
 
+    // Lanes in worker processes: `program` started with `arguments` serves them (see serve_lanes),
+    // each process converting a share of the list on lanes of its own, so that the locks inside
+    // the image libraries of one process do not hold up the lanes of another. Everything else
+    // stays as it is with threads: the order of the list, the settings read as each file starts,
+    // the one memory budget, the stop. Empty (the default): every lane is a thread of this
+    // process. Set between runs.
+    void set_worker_program(std::filesystem::path program, std::vector<std::string> arguments);
+    // How many processes share the lanes when a worker program is set: 1 keeps every lane in this
+    // process; 0 (the default) chooses: one process for every LANES_PER_PROCESS lanes when the run
+    // has many more files than lanes, this process alone otherwise (starting a process costs
+    // more than a few files' conversion).
+    void set_processes(int processes) { processes_ = processes; }
+    static constexpr int LANES_PER_PROCESS = 3;
+
+    // In a worker process: converts the files a run hands it, reading the run's messages with
+    // `read` (at most the bytes asked for, 0 at the end) and answering with `write` (false once the
+    // run is gone), until the run has no file left for it, stops it, or is gone. The process's
+    // exit status.
+    static int serve_lanes(const std::function<size_t(char*, size_t)>& read,
+                           const std::function<bool(std::string_view)>& write);
+
     // For tests: called on a lane's thread as each file starts, after its settings were read and
     // before it is converted, so a test can hold a lane until it releases it, or until the run is
     // stopped (stop.wait). A stop raised meanwhile abandons that file. Set it between runs.
@@ -127,7 +150,46 @@ class BatchRun {
     void set_file_hook(FileHook hook) { file_hook_ = std::move(hook); }
 
   private:
-    struct Tally;
+    // What the lanes of one run have counted so far.
+    struct Tally {
+        explicit Tally(const std::vector<ListedSource>& entries);
+
+        std::mutex mutex;
+        int finished = 0;
+        int ok = 0;
+        int skipped = 0;
+        uint64_t bytes_written = 0;
+        std::vector<std::optional<FailedEntry>> errors;       // by position in the file list
+        std::set<std::string, std::less<>> max_size_ignored;  // format titles
+        int larger = 0;
+        // By position in the file list; an entry no lane finished stays as stopped.
+        std::vector<SourceRecord> records;
+        // With extra outputs: the outputs counted one by one, and those that failed alone, by
+        // position in the file list.
+        int outputs_written = 0;
+        int outputs_skipped = 0;
+        int outputs_failed = 0;
+        int failed_by_outputs = 0;
+        int extra_outputs = 0;  // the most a source of the run had
+        std::vector<std::vector<FailedEntry>> output_errors;
+
+        // Counts one finished entry and tells its progress.
+        void add(size_t index, EntryResult result, const RunEvents& events);
+    };
+    struct Workers;
+    // What a worker process tells its run of each file, by the file's place in the list.
+    struct IndexEvents {
+        std::function<void(size_t index, uint64_t pixels)> started;
+        std::function<void(size_t index, double share)> advanced;
+    };
+    int process_count(int lanes, size_t groups) const;
+    void stop_workers();  // tells the worker processes of the run in progress to stop
+    // The lanes in `processes` worker processes; false when not one of them could be started (the
+    // lanes are then this process's threads).
+    bool run_in_workers(Tally& tally, const std::string& src, const std::string& dst,
+                        const std::vector<ListedSource>& entries,
+                        const std::vector<std::vector<size_t>>& groups, int lanes, int processes,
+                        MemoryBudget& budget);
     // Converts the entries on `lanes` lanes, taking their groups of coinciding outputs in the
     // order given.
     void _process(const std::string& src, const std::string& dst,
@@ -135,18 +197,28 @@ class BatchRun {
                   const std::vector<std::vector<size_t>>& groups, int lanes);
     int lane_count(const std::string& src, const std::string& dst, size_t groups) const;
     // What a file's conversion tells of its start and its share written, for the file events.
-    FileProgress progress_of(const ListedSource& entry) const;
+    FileProgress progress_of(const ListedSource& entry, size_t index) const;
     // One entry converted (or failed) by a lane; nothing for a file the stop interrupted.
-    std::optional<EntryResult> convert_entry(const std::string& src, const std::string& dst,
-                                             const ListedSource& entry, bool alone,
-                                             const FileGuards& limits, const RunOutputs& outputs);
+    // `settings` are the run's own, or in a worker process those the run handed with the file.
+    std::optional<EntryResult> convert_entry(const JobSettings& settings, const std::string& src,
+                                             const std::string& dst, const ListedSource& entry,
+                                             size_t index, bool alone, const FileGuards& limits,
+                                             const RunOutputs& outputs);
     // The same for a source with extra outputs, each counted and failing alone.
-    std::optional<EntryResult> convert_outputs(const FilePlan& plan, const ListedSource& entry,
-                                               bool alone, const FileGuards& limits,
+    std::optional<EntryResult> convert_outputs(const JobSettings& settings, const FilePlan& plan,
+                                               const ListedSource& entry, size_t index, bool alone,
+                                               const FileGuards& limits,
                                                const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;
+    const IndexEvents* index_events_ = nullptr;  // set in a worker process
+    std::filesystem::path worker_program_;
+    std::vector<std::string> worker_arguments_;
+    std::atomic<int> processes_{0};
+    // The worker processes of the run in progress, so that a stop reaches them.
+    std::mutex workers_mutex_;
+    Workers* workers_ = nullptr;
     FileEvents file_events_;
     FileHook file_hook_;
     std::atomic<bool> in_progress_{false};

@@ -125,6 +125,8 @@ const KindRow KINDS[] = {
      "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
     {FailureKind::source_changed_in_copy, "failure_source_changed_in_copy",
      "the source changed while it was copied as its output"},
+    {FailureKind::worker_lost, "failure_worker_lost",
+     "the process converting it ended before it was done ({e})"},
 };
 
 bool all_digits(std::string_view text) {

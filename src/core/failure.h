@@ -73,6 +73,7 @@ enum class FailureKind {
     extra_output_suffix_taken,
     not_a_dpi,
     source_changed_in_copy,
+    worker_lost,
 };
 
 // Placeholder name (without braces) -> its value, as the texts take them.

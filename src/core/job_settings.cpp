@@ -390,6 +390,16 @@ SettingsSnapshot JobSettings::parsed() const {
     return read;
 }
 
+JobSettings::Fields JobSettings::fields() const {
+    std::lock_guard lock(mutex_);
+    return fields_;
+}
+
+void JobSettings::set_fields(Fields fields) {
+    std::lock_guard lock(mutex_);
+    fields_ = std::move(fields);
+}
+
 std::string JobSettings::get(std::string Fields::*field) const {
     std::lock_guard lock(mutex_);
     return fields_.*field;

@@ -251,7 +251,8 @@ class JobSettings {
     void set_never_larger(bool value);
     void set_dpi(std::string text);
 
-  private:
+    // Every field as its control holds it: what a worker process is handed to convert by the
+    // settings of this moment.
     struct Fields {
         std::string mode = "percent";
         std::string percent = "50";
@@ -275,6 +276,10 @@ class JobSettings {
         std::string dpi;
     };
 
+    Fields fields() const;
+    void set_fields(Fields fields);
+
+  private:
     std::string get(std::string Fields::*field) const;
     void set(std::string Fields::*field, std::string value);
     bool get(bool Fields::*field) const;

@@ -300,6 +300,9 @@ const TextTable TR = {
           "  --threads N                  fils de calcul par image (par défaut : 1 quand "
           "plusieurs\n"
           "                               fichiers sont convertis à la fois, sinon un par cœur)\n"
+          "  --processes N                processus qui se partagent ces fichiers (1 : tous dans\n"
+          "                               celui-ci ; par défaut : un pour trois fichiers à la\n"
+          "                               fois quand il y a bien plus de fichiers)\n"
           "  --memory-limit Mio           mémoire que les fichiers convertis à la fois peuvent\n"
           "                               demander ensemble (par défaut : un quart de la mémoire,\n"
           "                               au plus 4096)\n"
@@ -483,6 +486,8 @@ const TextTable TR = {
          {"failure_not_a_dpi", "résolution de 1 à 10000 ppp attendue au lieu de « {text} »"},
          {"failure_source_changed_in_copy",
           "la source a changé pendant sa copie comme fichier de sortie"},
+         {"failure_worker_lost",
+          "le processus qui le convertissait s'est arrêté avant la fin ({e})"},
          {"size_units", "o ko Mo Go To"},
          {"decimal_mark", ","},
      }},
@@ -759,6 +764,9 @@ const TextTable TR = {
           "  --jobs N                     files converted at once (default: one per core)\n"
           "  --threads N                  worker threads per image (default: 1 when several files\n"
           "                               convert at once, else one per core)\n"
+          "  --processes N                processes sharing those files (1: all in this one;\n"
+          "                               by default one for every three files at once when\n"
+          "                               there are many more files)\n"
           "  --memory-limit MiB           memory the files converted at once may need together\n"
           "                               (default: a quarter of the memory, at most 4096)\n"
           "  --max-pixels N               largest image accepted, width times height\n"
@@ -925,6 +933,7 @@ const TextTable TR = {
          {"meta_cannot_reread", "cannot read the file written: {e}"},
          {"failure_not_a_dpi", "expected a resolution from 1 to 10000 dpi but got \"{text}\""},
          {"failure_source_changed_in_copy", "the source changed while it was copied as its output"},
+         {"failure_worker_lost", "the process converting it ended before it was done ({e})"},
          {"size_units", "B kB MB GB TB"},
          {"decimal_mark", "."},
      }},

@@ -22,7 +22,7 @@ std::set<std::string> keys_of(const std::string& lang) {
 TEST(TextTable, BothLanguagesHoldTheSameKeys) {
     ASSERT_EQ(TR.size(), 2u);
     EXPECT_EQ(keys_of("fr"), keys_of("en"));
-    EXPECT_EQ(keys_of("fr").size(), 301u);
+    EXPECT_EQ(keys_of("fr").size(), 302u);
 }
 
 TEST(TextTable, UsesOrdinaryBlanksOnly) {

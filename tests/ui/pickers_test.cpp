@@ -349,6 +349,9 @@ TEST_F(WindowColour, AChangeDuringARunAppliesToTheFilesConvertedAfterIt) {
         if (finished == 2 || finished == 3)
             first_two << a.status->text().section("] ", 1);
         if (finished == 1) {
+            // The first file's end can reach the window before the lane takes the second file:
+            // clicking then would change a file meant to start before the change.
+            change_made.wait_until_holding();
             click(a, "b_black");
             change_made.release();
         }

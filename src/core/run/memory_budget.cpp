@@ -40,6 +40,11 @@ MemoryBudget::Reservation::~Reservation() {
 MemoryBudget::Reservation MemoryBudget::reserve(uint64_t bytes,
                                                 const std::function<bool()>& give_up) {
     bytes = std::min(bytes, limit_);
+    if (remote_ != nullptr) {
+        if (!remote_->reserve(bytes, give_up))
+            return {};
+        return {this, bytes};
+    }
     std::unique_lock lock(mutex_);
     const uint64_t ticket = next_ticket_++;
     bool granted = false;
@@ -73,6 +78,10 @@ void MemoryBudget::advance() {
 }
 
 void MemoryBudget::wake_all() {
+    if (remote_ != nullptr) {
+        remote_->wake_all();
+        return;
+    }
     const std::lock_guard lock(mutex_);
     changed_.notify_all();
 }
@@ -83,6 +92,10 @@ uint64_t MemoryBudget::reserved() const {
 }
 
 void MemoryBudget::release(uint64_t bytes) {
+    if (remote_ != nullptr) {
+        remote_->release(bytes);
+        return;
+    }
     const std::lock_guard lock(mutex_);
     reserved_ -= bytes;
     changed_.notify_all();

@@ -18,7 +18,19 @@ uint64_t default_memory_limit();
 // were asked for, so a large file is not overtaken forever by small ones.
 class MemoryBudget {
   public:
-    explicit MemoryBudget(uint64_t limit) : limit_(limit) {}
+    // Where the memory is granted by a budget in another process (a worker process of a run,
+    // whose run holds the one budget of all its lanes): reserve, release and wake_all go there.
+    class Remote {
+      public:
+        virtual ~Remote() = default;
+        // Whether `bytes` were granted; false once `give_up` answered true.
+        virtual bool reserve(uint64_t bytes, const std::function<bool()>& give_up) = 0;
+        virtual void release(uint64_t bytes) = 0;
+        virtual void wake_all() = 0;
+    };
+
+    explicit MemoryBudget(uint64_t limit, Remote* remote = nullptr)
+        : limit_(limit), remote_(remote) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
@@ -32,6 +44,8 @@ class MemoryBudget {
         Reservation& operator=(Reservation&& other) noexcept;
         ~Reservation();
         uint64_t bytes() const { return bytes_; }
+        // Granted, rather than given up on.
+        bool held() const { return budget_ != nullptr; }
 
       private:
         friend class MemoryBudget;
@@ -55,6 +69,7 @@ class MemoryBudget {
     void advance();  // skips the tickets of callers that gave up
 
     const uint64_t limit_;
+    Remote* const remote_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t reserved_ = 0;
