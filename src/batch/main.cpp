@@ -37,7 +37,17 @@ constexpr std::string_view LANE_WORKER_OPTION = "--lane-worker";
 // is in a process group of its own, so a Control+C at the terminal reaches only the run, which
 // stops its workers itself; a run that is gone ends its input, which stops it too.
 int serve_as_worker() {
-    return BatchRun::serve_lanes(platform::read_standard_input, platform::write_standard_output);
+    BatchRun::FileHook hook;
+    // For tests: a worker that ends abruptly as it starts the file of that name, as one the image
+    // library brought down would.
+    if (const char* name = std::getenv("TOLVANE_TEST_WORKER_ENDS_ON"); name && *name) {
+        hook = [ends_on = std::string(name)](const std::string& file, const StopSignal&) {
+            if (file == ends_on)
+                std::_Exit(3);
+        };
+    }
+    return BatchRun::serve_lanes(platform::read_standard_input, platform::write_standard_output,
+                                 std::move(hook));
 }
 using platform::ConsoleStop;
 using platform::ConsoleStops;

@@ -108,7 +108,6 @@ StartResult BatchRun::_start(const std::string& src_dir, const std::string& dst_
     return result;
 }
 
-
 namespace {
 
 // Files whose outputs could coincide, in list order; groups in the order of their first file. An

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -140,8 +140,10 @@ class BatchRun {
     // `read` (at most the bytes asked for, 0 at the end) and answering with `write` (false once the
     // run is gone), until the run has no file left for it, stops it, or is gone. The process's
     // exit status.
+    // `hook` is the file hook of the worker's lanes (see set_file_hook).
     static int serve_lanes(const std::function<size_t(char*, size_t)>& read,
-                           const std::function<bool(std::string_view)>& write);
+                           const std::function<bool(std::string_view)>& write,
+                           std::function<void(const std::string&, const StopSignal&)> hook = {});
 
     // For tests: called on a lane's thread as each file starts, after its settings were read and
     // before it is converted, so a test can hold a lane until it releases it, or until the run is
@@ -207,8 +209,7 @@ class BatchRun {
     // The same for a source with extra outputs, each counted and failing alone.
     std::optional<EntryResult> convert_outputs(const JobSettings& settings, const FilePlan& plan,
                                                const ListedSource& entry, size_t index, bool alone,
-                                               const FileGuards& limits,
-                                               const RunOutputs& outputs);
+                                               const FileGuards& limits, const RunOutputs& outputs);
 
     const JobSettings& settings_;
     RunEvents events_;

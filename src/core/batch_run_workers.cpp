@@ -50,10 +50,10 @@ struct BatchRun::Workers {
         // it and not yet back, and its memory.
         std::map<uint64_t, std::deque<size_t>> lane_left;
         std::set<size_t> in_hand;
-        std::multimap<uint64_t, MemoryBudget::Reservation> held;  // by bytes
+        std::multimap<uint64_t, MemoryBudget::Reservation> held;         // by bytes
         std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> pending;  // by request
         std::vector<std::thread> waits;  // reservations waiting for the budget
-        bool ended = false;  // it said it had finished
+        bool ended = false;              // it said it had finished
 
         bool send(const MessageWriter& message) {
             const std::lock_guard lock(write_mutex);
@@ -443,11 +443,13 @@ struct Handed {
 }  // namespace
 
 int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
-                          const std::function<bool(std::string_view)>& write) {
+                          const std::function<bool(std::string_view)>& write,
+                          std::function<void(const std::string&, const StopSignal&)> hook) {
     MessageStream in(read);
     std::mutex write_mutex;
     JobSettings start_settings;
     BatchRun run(start_settings, {});
+    run.set_file_hook(std::move(hook));
     const auto send = [&](const MessageWriter& message) {
         const std::lock_guard lock(write_mutex);
         if (write(message.framed()))
@@ -491,17 +493,16 @@ int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
     set_threads_per_image(lanes > 1 && threads == 0 ? 1 : static_cast<int>(threads));
     RemoteBudget remote(send);
     MemoryBudget budget(memory_limit, &remote);
-    const IndexEvents events{
-        [&](size_t index, uint64_t pixels) {
-            MessageWriter message("started");
-            message.number(index).number(pixels);
-            send(message);
-        },
-        [&](size_t index, double share) {
-            MessageWriter message("advanced");
-            message.number(index).share(share);
-            send(message);
-        }};
+    const IndexEvents events{[&](size_t index, uint64_t pixels) {
+                                 MessageWriter message("started");
+                                 message.number(index).number(pixels);
+                                 send(message);
+                             },
+                             [&](size_t index, double share) {
+                                 MessageWriter message("advanced");
+                                 message.number(index).share(share);
+                                 send(message);
+                             }};
     run.index_events_ = &events;
 
     std::vector<std::string> files;
@@ -535,8 +536,8 @@ int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
             Handed got;
             {
                 std::unique_lock lock(handed_mutex);
-                handed_changed.wait(
-                    lock, [&] { return handed[number].answered || run.stop_.raised(); });
+                handed_changed.wait(lock,
+                                    [&] { return handed[number].answered || run.stop_.raised(); });
                 if (!handed[number].answered || !handed[number].index)
                     return;
                 got = std::move(handed[number]);

@@ -187,6 +187,59 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
     }
 }
 
+// The same stop with the lanes in two worker processes: the run tells them to stop, waits for
+// them, and what they had placed is what it counts; nothing half-written is left behind.
+TEST(BatchCommand, AStopReachesTheWorkerProcessesAndLeavesOnlyWholeOutputs) {
+    TempDir src, dst;
+    for (int i = 0; i < 8; ++i)
+        gradient(64, 48).pngsave(
+            platform::utf8_of(src / ("f" + std::to_string(i) + ".png")).c_str());
+    Pipe out, err;
+    const std::string filler = fill(out);
+    const FolderWatch outputs(dst.path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::dup2(out.write, 1);
+        ::dup2(err.write, 2);
+        ::setenv("LC_ALL", "C", 1);
+        ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "2", "--processes", "2", src.str().c_str(),
+                dst.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    out.close_write();
+    err.close_write();
+    if (!outputs.wait_for_file(err.read)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        FAIL() << "tolvane-batch ended or spoke before placing its first output";
+    }
+    ::kill(child, SIGINT);
+    EXPECT_EQ(read_line(err.read), "tolvane-batch: Stopping...");
+    const std::string output = read_all(out.read);
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), 130);
+    EXPECT_EQ(read_all(err.read), "");
+
+    ASSERT_EQ(output.rfind(filler, 0), 0u);
+    std::istringstream lines(output.substr(filler.size()));
+    int told = 0;
+    std::string line;
+    while (std::getline(lines, line) && line.rfind("[", 0) == 0)
+        ++told;
+    EXPECT_EQ(line, "Stopped after " + std::to_string(told) + " of 8 image(s).");
+    // Every file in the destination is a whole output the run counted.
+    const std::vector<std::string> names = dst.names();
+    EXPECT_EQ(names.size(), static_cast<size_t>(told));
+    for (const std::string& name : names) {
+        EXPECT_NE(name[0], '.') << name;
+        EXPECT_EQ(vips::VImage::new_from_file(platform::utf8_of(dst / name).c_str()).width(), 32);
+    }
+}
+
 // `tolvane-batch … | head -1`: the reader of the output is gone. The progress and the summary go
 // nowhere, and the run still converts every file and ends with its own status, not by SIGPIPE.
 TEST(BatchCommand, AnOutputPipeWithoutReaderEndsNothingButTheProgress) {
