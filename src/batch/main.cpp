@@ -30,9 +30,6 @@ namespace {
 
 using namespace tolvane;
 
-// The option a run starts its worker processes with; not for users, so not in the help.
-constexpr std::string_view LANE_WORKER_OPTION = "--lane-worker";
-
 // A worker process: converts the files its run hands it over the standard input and output. It
 // is in a process group of its own, so a Control+C at the terminal reaches only the run, which
 // stops its workers itself; a run that is gone ends its input, which stops it too.

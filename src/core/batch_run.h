@@ -69,6 +69,10 @@ struct FileEvents {
     std::function<void(const std::string& name, double share)> advanced;
 };
 
+// The option tolvane-batch serves a run's lanes with, as a worker process (see
+// BatchRun::serve_lanes); not for users.
+inline constexpr std::string_view LANE_WORKER_OPTION = "--lane-worker";
+
 // The destination a run forms from its text: blanks around it ignored, and the "resized" folder
 // inside the source (its text trimmed already) when empty.
 std::string run_destination(const std::string& src, const std::string& dst_dir);

@@ -1,5 +1,7 @@
 // Tolvane: the window program. Its arguments are what a file manager hands over ("tolvane %F"):
 // a folder, or files of one folder, become the source folder; anything else is ignored.
+#include "core/batch_run.h"
+#include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "ui/desktop_identity.h"
 #include "ui/dialogs.h"
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -28,6 +31,20 @@ void set_interface_scaling() {
     tolvane::interface_font_scale() = scale;
 }
 
+// Many files on many lanes convert in worker processes of tolvane-batch, installed beside this
+// program; without it, every lane is a thread of the window's own process.
+void use_worker_processes(tolvane::BatchRun& run) {
+    try {
+        const std::filesystem::path self = tolvane::platform::own_program();
+        const std::filesystem::path worker =
+            self.parent_path() / ("tolvane-batch" + self.extension().string());
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(worker, ec))
+            run.set_worker_program(worker, {std::string(tolvane::LANE_WORKER_OPTION)});
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +56,7 @@ int main(int argc, char** argv) {
     set_interface_scaling();
     tolvane::QtDialogs dialogs;
     auto* tolvane_app = new tolvane::TolvaneApp(&root, dialogs, dnd_available);
+    use_worker_processes(tolvane_app->batch_run());
     // QApplication has taken out the options meant for Qt itself (-style, -platform...). The
     // names are taken as bytes: one that is not text in the system's encoding is still found
     // (on Windows they are UTF-8, from the command line itself, not argv's ANSI code page).
