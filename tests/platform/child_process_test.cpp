@@ -63,6 +63,11 @@ struct RoundTrip {
     int status;
 };
 
+// Named in the tests' output by its name, not by its bytes.
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+    *out << trip.name;
+}
+
 class ChildProcessRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 // One thread writes while this one reads: far more than a pipe holds goes through without either

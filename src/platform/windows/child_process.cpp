@@ -71,7 +71,7 @@ Handle inheritable_standard_error() {
 // One argument as CommandLineToArgvW and the C runtime's start-up read it back: in quotes when
 // it is empty or holds a blank or a quote, a quote escaped by a backslash, and the backslashes
 // before a quote (or the closing one) doubled.
-std::wstring quoted(std::wstring_view argument) {
+std::wstring command_line_word(std::wstring_view argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
         return std::wstring(argument);
     std::wstring text = L"\"";
@@ -193,7 +193,7 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program,
     const std::wstring application = std::filesystem::path(program).make_preferred().wstring();
     std::wstring command = L"\"" + application + L"\"";
     for (const std::string& argument : arguments)
-        command += L" " + quoted(to_wide(argument));
+        command += L" " + command_line_word(to_wide(argument));
 
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
