@@ -18,7 +18,8 @@ std::filesystem::path own_program();
 // process's own. It starts in a process group of its own, so that Control+C at a terminal reaches
 // only this process, which stops its children itself; with no signal blocked (this process
 // blocks the console's stops) and SIGPIPE at its default. It inherits no other descriptor or
-// handle. One thread may write while another reads; the other calls are the owner's.
+// handle, and on Windows opens no console window of its own. One thread may write while another
+// reads; the other calls are the owner's.
 class ChildProcess {
   public:
     // Throws std::system_error, with the system's reason, when it cannot be started. Arguments
