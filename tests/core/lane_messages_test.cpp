@@ -334,12 +334,18 @@ TEST(LaneMessages, ACountOrAShareBeyondWhatCanBeIsRefused) {
 }
 
 TEST(LaneMessages, AMalformedStreamIsAProtocolError) {
-    const std::string result_body = body_of(result_message(full_result()));
+    // Each case is a good result message with one fault, so that it is the fault that is refused.
+    const std::string good = body_of(result_message(full_result()));
+    const std::string size = std::to_string(good.size());
+    const auto changed = [&good](const std::string& from, const std::string& to) {
+        std::string body = good;
+        const size_t at = body.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return body.replace(at, from.size(), to);
+    };
+    ASSERT_TRUE(good.ends_with(field("-1")));  // its last field, outputs_failed
     const std::string known_key =
         field(std::string(failure_key(full_result().error->failure.kind)));
-    std::string unknown_key_body = result_body;
-    unknown_key_body.replace(unknown_key_body.find(known_key), known_key.size(),
-                             field("failure_of_no_kind"));
 
     EntryResult beyond_stopped;
     beyond_stopped.record.outcome = static_cast<SourceOutcome>(4);
@@ -354,34 +360,36 @@ TEST(LaneMessages, AMalformedStreamIsAProtocolError) {
         std::string stream;
     };
     const Case cases[] = {
-        {"cut inside the length", "12"},
-        {"cut inside the body", "10:" + field("done")},
+        {"cut inside the length", size.substr(0, 1)},
+        {"cut inside the body", size + ":" + good.substr(0, good.size() - 1)},
         {"a length with no colon", "123456789012345678901234567890"},
-        {"a length that is not digits", "1x:" + field("k")},
-        {"a negative length", "-6:" + field("done")},
-        {"a length of too many digits", "00000000000000000006:" + field("done")},
+        {"a length that is not digits", size + "x:" + good},
+        {"a negative length", "-" + size + ":" + good},
+        {"a length of too many digits", std::string(20 - size.size(), '0') + size + ":" + good},
         {"an empty message", "0:"},
-        {"a field running past its message", field(field("done") + "9:abc")},
-        {"a field with no colon", field(field("done") + "12")},
-        {"a field's length not digits", field(field("done") + "a:b")},
+        {"a field running past its message", field(good.substr(0, good.size() - 4) + "3:-1")},
+        {"a field with no colon", field(changed(field("done"), "4done"))},
+        {"a field's length not digits", field(changed(field("done"), "x:done"))},
+        {"a field's length of too many digits",
+         field(changed(field("done"), "00000000000000000004:done"))},
         {"a message of fewer fields than a result", field(field("done") + field("17"))},
-        {"a number that is not digits", field(field("done") + field("1x"))},
+        {"a number that is not digits", field(changed(field("40001"), field("4000x")))},
         {"an outcome beyond stopped", result_message(beyond_stopped).framed()},
-        {"an unknown failure key", field(unknown_key_body)},
+        {"an unknown failure key", field(changed(known_key, field("failure_of_no_kind")))},
         {"a count larger than the message could hold", field(counted_body)},
-        {"a good message, then a cut one", result_message(full_result()).framed() + "40:"},
+        {"a good message, then a cut one", size + ":" + good + "40:"},
     };
+    const auto read_results = [](const std::string& stream, size_t step) {
+        for (MessageReader& message : read_all(stream, step)) {
+            message.number();
+            read_result(message);
+        }
+    };
+    EXPECT_NO_THROW(read_results(size + ":" + good, 1));
     for (const Case& c : cases) {
         for (const size_t step : READ_STEPS) {
             SCOPED_TRACE(std::string(c.what) + ", read step " + std::to_string(step));
-            EXPECT_THROW(
-                {
-                    for (MessageReader& message : read_all(c.stream, step)) {
-                        message.number();
-                        read_result(message);
-                    }
-                },
-                LaneProtocolError);
+            EXPECT_THROW(read_results(c.stream, step), LaneProtocolError);
         }
     }
 }
