@@ -19,4 +19,4 @@ cmake --build build/tsan --target core_tests window_tests
 TSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/tsan.supp second_deadlock_stack=1" \
     setarch "$(uname -m)" -R \
     ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$(nproc)" \
-    -R '^(Batch\.|JobSettings\.ConcurrentReadsSeeWholeValues$|WindowRun\.)'
+    -R '^(Batch\.|BatchWorkerProcesses\.|JobSettings\.ConcurrentReadsSeeWholeValues$|WindowRun\.)'
