@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/utf8_paths.h"
 #include "program_run.h"
@@ -120,6 +122,29 @@ class FolderWatch {
     int fd_;
 };
 
+// tolvane-batch started with `arguments`, printing into `out` and `err`, in the C locale and with
+// the stop signals at their defaults; the test keeps the pipes' read ends. -1 if it cannot fork.
+pid_t start_batch(Pipe& out, Pipe& err, const std::vector<std::string>& arguments) {
+    // Made before the fork: the child of a process with threads may not allocate.
+    std::vector<char*> argv{const_cast<char*>(TOLVANE_BATCH)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+        ::dup2(out.write, 1);
+        ::dup2(err.write, 2);
+        ::setenv("LC_ALL", "C", 1);
+        ::execv(TOLVANE_BATCH, argv.data());
+        _exit(127);
+    }
+    out.close_write();
+    err.close_write();
+    return child;
+}
+
 // One lane converts the first file and then blocks writing its progress line into a full pipe:
 // the run can go no further until the test reads, so the signal lands after the first file and
 // before the second whatever the machine's speed.
@@ -134,20 +159,9 @@ TEST(BatchCommand, AStopSignalEndsTheRunWithItsSummaryAndTheSignalsStatus) {
         Pipe out, err;
         const std::string filler = fill(out);
         const FolderWatch outputs(dst.path());
-        const pid_t child = fork();
+        const pid_t child =
+            start_batch(out, err, {"--jobs", "1", "--report", report, src.str(), dst.str()});
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGHUP, SIG_DFL);
-            ::dup2(out.write, 1);
-            ::dup2(err.write, 2);
-            ::setenv("LC_ALL", "C", 1);
-            ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "1", "--report", report.c_str(),
-                    src.str().c_str(), dst.str().c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        out.close_write();
-        err.close_write();
         // Once the first output is in place, signals were long blocked (first thing in main) and
         // the lane is bound for the full pipe, where it stays until the test reads.
         if (!outputs.wait_for_file(err.read)) {
@@ -197,19 +211,9 @@ TEST(BatchCommand, AStopReachesTheWorkerProcessesAndLeavesOnlyWholeOutputs) {
     Pipe out, err;
     const std::string filler = fill(out);
     const FolderWatch outputs(dst.path());
-    const pid_t child = fork();
+    const pid_t child =
+        start_batch(out, err, {"--jobs", "2", "--processes", "2", src.str(), dst.str()});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGINT, SIG_DFL);
-        ::dup2(out.write, 1);
-        ::dup2(err.write, 2);
-        ::setenv("LC_ALL", "C", 1);
-        ::execl(TOLVANE_BATCH, TOLVANE_BATCH, "--jobs", "2", "--processes", "2", src.str().c_str(),
-                dst.str().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    out.close_write();
-    err.close_write();
     if (!outputs.wait_for_file(err.read)) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);

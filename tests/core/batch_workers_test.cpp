@@ -70,7 +70,8 @@ TEST(BatchWorkerProcesses, TellEachFileAndTheEndAsThreadsDo) {
     TempDir src, out;
     gradient(900, 700).pngsave((src / "large.png").string().c_str());
     for (int i = 0; i < 9; ++i)
-        gradient(40 + i, 30).jpegsave((src / ("small" + std::to_string(i) + ".jpg")).string().c_str());
+        gradient(40 + i, 30)
+            .jpegsave((src / ("small" + std::to_string(i) + ".jpg")).string().c_str());
     gradient(20, 20).pngsave((src / "skipped.png").string().c_str());
     write_file(src / "broken.jpg", "not an image at all");
 
@@ -90,8 +91,8 @@ TEST(BatchWorkerProcesses, TellEachFileAndTheEndAsThreadsDo) {
             const bool converted = name != "skipped.png" && name != "broken.jpg";
             EXPECT_EQ(events.front(), converted ? "started" : "finished") << name;
             double before = 0;
-            for (double share : told->shares.count(name) ? told->shares.at(name)
-                                                         : std::vector<double>{}) {
+            for (double share :
+                 told->shares.count(name) ? told->shares.at(name) : std::vector<double>{}) {
                 EXPECT_GT(share, before) << name;
                 EXPECT_LE(share, 1.0) << name;
                 before = share;

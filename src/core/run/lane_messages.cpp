@@ -101,22 +101,26 @@ std::string MessageReader::text() {
     return std::string(field());
 }
 
-uint64_t MessageReader::number() {
-    const std::string digits = text();
-    uint64_t value = 0;
+namespace {
+
+// A whole number written by MessageWriter: digits (and for a signed one a minus) and nothing else.
+template <typename Number>
+Number number_of(const std::string& digits) {
+    Number value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
         throw LaneProtocolError("a message's number does not read");
     return value;
 }
 
+}  // namespace
+
+uint64_t MessageReader::number() {
+    return number_of<uint64_t>(text());
+}
+
 int64_t MessageReader::integer() {
-    const std::string digits = text();
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        throw LaneProtocolError("a message's number does not read");
-    return value;
+    return number_of<int64_t>(text());
 }
 
 double MessageReader::share() {

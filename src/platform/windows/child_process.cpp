@@ -199,10 +199,10 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program,
     // No console of its own: a console program started by the window would otherwise open a
     // console window on the desktop; its output goes through the pipes and the error handle
     // handed over.
-    if (!::CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
-                          CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW |
-                              EXTENDED_STARTUPINFO_PRESENT,
-                          nullptr, nullptr, &startup.StartupInfo, &started))
+    if (!::CreateProcessW(
+            application.c_str(), command.data(), nullptr, nullptr, TRUE,
+            CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+            nullptr, &startup.StartupInfo, &started))
         throw std::system_error(last_error(), from_wide(application));
     ::CloseHandle(started.hThread);
     state->process = Handle(started.hProcess);
