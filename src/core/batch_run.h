@@ -190,8 +190,8 @@ class BatchRun {
     };
     int process_count(int lanes, size_t groups) const;
     void stop_workers();  // tells the worker processes of the run in progress to stop
-    // The lanes in `processes` worker processes; false when not one of them could be started (the
-    // lanes are then this process's threads).
+    // The lanes in `processes` worker processes; false when not one of them could be started or
+    // served the run (then nothing was handed out, and the lanes are this process's threads).
     bool run_in_workers(Tally& tally, const std::string& src, const std::string& dst,
                         const std::vector<ListedSource>& entries,
                         const std::vector<std::vector<size_t>>& groups, int lanes, int processes,

@@ -23,6 +23,14 @@ namespace tolvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Said by a worker once it has read its run's first messages: a tolvane-batch of another version,
+// or another program, is no worker of this run, which then keeps its lanes as threads.
+constexpr uint64_t LANE_PROTOCOL = 1;
+
+}  // namespace
+
 void BatchRun::set_worker_program(fs::path program, std::vector<std::string> arguments) {
     worker_program_ = std::move(program);
     worker_arguments_ = std::move(arguments);
@@ -53,6 +61,7 @@ struct BatchRun::Workers {
         std::multimap<uint64_t, MemoryBudget::Reservation> held;         // by bytes
         std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> pending;  // by request
         std::vector<std::thread> waits;  // reservations waiting for the budget
+        bool ready = false;              // it said it serves this run's messages
         bool ended = false;              // it said it had finished
 
         bool send(const MessageWriter& message) {
@@ -76,6 +85,7 @@ struct BatchRun::Workers {
     std::condition_variable changed;
     std::vector<std::unique_ptr<Link>> links;
     int running = 0;
+    bool any_ready = false;  // one worker at least has served the run
     int restarts_left = 4;
     size_t next_group = 0;
     // What lanes of a worker that ended had left of their groups, taken before any new group.
@@ -235,6 +245,13 @@ void BatchRun::Workers::handle(Link& link, MessageReader& message) {
 void BatchRun::Workers::serve(Link& link) {
     MessageStream in([&link](char* buffer, size_t size) { return link.child.read(buffer, size); });
     try {
+        if (std::optional<MessageReader> ready = in.next();
+            ready && ready->kind() == "ready" && ready->number() == LANE_PROTOCOL) {
+            const std::lock_guard lock(mutex);
+            link.ready = any_ready = true;
+        } else {
+            throw LaneProtocolError("no worker of this run");
+        }
         while (!link.ended) {
             std::optional<MessageReader> message = in.next();
             if (!message)
@@ -260,11 +277,12 @@ void BatchRun::Workers::serve(Link& link) {
         const std::lock_guard lock(mutex);
         link.held.clear();
     }
-    if (!link.ended || !link.in_hand.empty())
+    if (link.ready && (!link.ended || !link.in_hand.empty()))
         lost(link, status);
     const std::lock_guard lock(mutex);
     --running;
-    if (running == 0 && !run.stop_.raised() && work_left())
+    // Where no worker ever served the run, its lanes become threads instead (run_in_workers).
+    if (running == 0 && any_ready && !run.stop_.raised() && work_left())
         finish_without(link, status);
     changed.notify_all();
 }
@@ -372,7 +390,7 @@ bool BatchRun::run_in_workers(Tally& tally, const std::string& src, const std::s
     }
     for (const auto& link : workers.links)
         link->reader.join();
-    return true;
+    return workers.any_ready;
 }
 
 namespace {
@@ -489,6 +507,10 @@ int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
     } catch (const LaneProtocolError&) {
         return 2;
     }
+    MessageWriter ready("ready");
+    ready.number(LANE_PROTOCOL);
+    if (!send(ready))
+        return 2;
 
     set_threads_per_image(lanes > 1 && threads == 0 ? 1 : static_cast<int>(threads));
     RemoteBudget remote(send);

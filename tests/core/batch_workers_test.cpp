@@ -27,7 +27,10 @@ struct Told {
     std::vector<int> numbers;  // the progress numbers, in the order told
 };
 
-Told run_into(const fs::path& src, const fs::path& dst, bool in_workers) {
+// How the lanes run: as threads, in worker processes, or handed to a program that is no worker.
+enum class Lanes { threads, workers, no_worker };
+
+Told run_into(const fs::path& src, const fs::path& dst, Lanes lanes) {
     JobSettings settings;
     settings.set_mode("fit");
     settings.set_max_width("96");
@@ -38,9 +41,11 @@ Told run_into(const fs::path& src, const fs::path& dst, bool in_workers) {
     std::mutex mutex;
     BatchRun run(settings, recorder.events());
     run.set_lanes(4);
-    if (in_workers) {
-        run.set_worker_program(platform::path_from_utf8(TOLVANE_BATCH),
-                               {std::string(LANE_WORKER_OPTION)});
+    if (lanes != Lanes::threads) {
+        // tolvane-batch --version prints its version and ends, as an older one would.
+        run.set_worker_program(
+            platform::path_from_utf8(TOLVANE_BATCH),
+            {std::string(lanes == Lanes::workers ? LANE_WORKER_OPTION : "--version")});
         run.set_processes(2);
     }
     run.set_file_events({[&](const std::string& name, const EntryWeight& weight) {
@@ -75,10 +80,12 @@ TEST(BatchWorkerProcesses, TellEachFileAndTheEndAsThreadsDo) {
     gradient(20, 20).pngsave((src / "skipped.png").string().c_str());
     write_file(src / "broken.jpg", "not an image at all");
 
-    const Told threads = run_into(src.path(), out / "threads", false);
-    const Told workers = run_into(src.path(), out / "workers", true);
+    const Told threads = run_into(src.path(), out / "threads", Lanes::threads);
+    const Told workers = run_into(src.path(), out / "workers", Lanes::workers);
+    // A program that does not serve the run leaves every file to the run's own threads.
+    const Told no_worker = run_into(src.path(), out / "no-worker", Lanes::no_worker);
 
-    for (const Told* told : {&threads, &workers}) {
+    for (const Told* told : {&threads, &workers, &no_worker}) {
         EXPECT_EQ(told->report.ok, 10);
         EXPECT_EQ(told->report.skipped, 1);
         EXPECT_FALSE(told->report.stopped);
