@@ -64,9 +64,15 @@ struct BatchRun::Workers {
         bool ready = false;              // it said it serves this run's messages
         bool ended = false;              // it said it had finished
 
+        // False once the worker is gone; called from the run's threads too (a stop, a grant),
+        // where nothing may be thrown.
         bool send(const MessageWriter& message) {
             const std::lock_guard lock(write_mutex);
-            return child.write(message.framed());
+            try {
+                return child.write(message.framed());
+            } catch (const std::exception&) {
+                return false;
+            }
         }
     };
 
@@ -110,19 +116,17 @@ struct BatchRun::Workers {
 
 bool BatchRun::Workers::start(int lanes) {
     std::unique_ptr<Link> link;
+    MessageWriter lanes_message("lanes");
+    lanes_message.number(static_cast<uint64_t>(lanes));
     try {
         link = std::make_unique<Link>(
             platform::ChildProcess::start(run.worker_program_, run.worker_arguments_));
+        if (!link->child.write(init) || !link->send(lanes_message))
+            return false;  // gone already: the link's end kills and reaps it
     } catch (const std::exception&) {
         return false;
     }
     link->lanes = lanes;
-    MessageWriter lanes_message("lanes");
-    lanes_message.number(static_cast<uint64_t>(lanes));
-    if (!link->child.write(init) || !link->send(lanes_message)) {
-        link->child.kill();
-        return false;
-    }
     Link& started = *link;
     links.push_back(std::move(link));
     ++running;
@@ -470,8 +474,11 @@ int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
     run.set_file_hook(std::move(hook));
     const auto send = [&](const MessageWriter& message) {
         const std::lock_guard lock(write_mutex);
-        if (write(message.framed()))
-            return true;
+        try {
+            if (write(message.framed()))
+                return true;
+        } catch (const std::exception&) {
+        }
         run.stop_.raise();  // the run is gone
         return false;
     };
