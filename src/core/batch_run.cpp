@@ -489,7 +489,7 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
         budget_ = &budget;
     }
     const std::vector<fs::path> made = folders_to_make(dst, entries);
-    const int processes = process_count(lanes, groups.size());
+    const int processes = process_count(lanes, groups.size(), budget.limit());
     if (processes <= 1 ||
         !run_in_workers(tally, src, dst, entries, groups, lanes, processes, budget)) {
         std::vector<std::string> files;

@@ -136,7 +136,8 @@ class BatchRun {
     // How many processes share the lanes when a worker program is set: 1 keeps every lane in this
     // process; 0 (the default) chooses: one process for every LANES_PER_PROCESS lanes when the run
     // has many more files than lanes, this process alone otherwise (starting a process costs
-    // more than a few files' conversion).
+    // more than a few files' conversion), and never so many that their own runtime would take
+    // more than an eighth of the memory budget.
     void set_processes(int processes) { processes_ = processes; }
     // Measured on 13 cores: 10,000 tiny files took 4.9 s in processes of three lanes, 3.8 s of
     // two and 3.1 s of one; each process costs some 18 MiB more.
@@ -190,7 +191,7 @@ class BatchRun {
         std::function<void(size_t index, uint64_t pixels)> started;
         std::function<void(size_t index, double share)> advanced;
     };
-    int process_count(int lanes, size_t groups) const;
+    int process_count(int lanes, size_t groups, uint64_t memory_limit) const;
     void stop_workers();  // tells the worker processes of the run in progress to stop
     // The lanes in `processes` worker processes; false when not one of them could be started or
     // served the run (then nothing was handed out, and the lanes are this process's threads).

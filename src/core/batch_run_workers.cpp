@@ -36,14 +36,21 @@ void BatchRun::set_worker_program(fs::path program, std::vector<std::string> arg
     worker_arguments_ = std::move(arguments);
 }
 
-int BatchRun::process_count(int lanes, size_t groups) const {
+int BatchRun::process_count(int lanes, size_t groups, uint64_t memory_limit) const {
     if (worker_program_.empty() || lanes <= 1)
         return 1;
     if (processes_ > 0)
         return std::min(processes_.load(), lanes);
     if (lanes <= LANES_PER_PROCESS || groups < 4 * static_cast<size_t>(lanes))
         return 1;
-    return (lanes + LANES_PER_PROCESS - 1) / LANES_PER_PROCESS;
+    // Each worker's own runtime (about 18 MiB measured, beside what its files need) is not in
+    // the budget: workers take no more than an eighth of it.
+    constexpr uint64_t runtime_of_a_worker = uint64_t(20) << 20;
+    const uint64_t affordable = memory_limit / (8 * runtime_of_a_worker);
+    if (affordable < 2)
+        return 1;
+    const int wanted = (lanes + LANES_PER_PROCESS - 1) / LANES_PER_PROCESS;
+    return static_cast<int>(std::min<uint64_t>(wanted, affordable));
 }
 
 // The worker processes of one run, seen from the run.
