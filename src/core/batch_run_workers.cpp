@@ -210,8 +210,16 @@ void BatchRun::Workers::handle(Link& link, MessageReader& message) {
     } else if (kind == "reserve") {
         const uint64_t request = message.number();
         const uint64_t bytes = message.number();
-        auto given_up = std::make_shared<std::atomic<bool>>(false);
         const std::lock_guard lock(mutex);
+        // Most files fit at once; only a file that must wait for memory gets a thread.
+        if (MemoryBudget::Reservation now = budget.try_reserve(bytes); now.held()) {
+            MessageWriter grant("grant");
+            grant.number(request);
+            if (link.send(grant))
+                link.held.emplace(bytes, std::move(now));
+            return;
+        }
+        auto given_up = std::make_shared<std::atomic<bool>>(false);
         link.pending[request] = given_up;
         // Waited for on a thread of its own: the worker's other lanes go on talking meanwhile,
         // among them the one whose memory this waits for.

@@ -345,5 +345,25 @@ TEST(MemoryBudget, AWaiterThatGivesUpLeavesTheQueueToTheOthers) {
     EXPECT_EQ(budget.reserve(5000).bytes(), 1000u);
 }
 
+// What a worker process's lane asks is granted at once only where a lane of the run would not
+// have waited: it fits, and no one asked before it.
+TEST(MemoryBudget, AReservationAtOnceNeverPassesOneThatWaits) {
+    MemoryBudget budget(1000);
+    auto first = budget.try_reserve(600);
+    EXPECT_TRUE(first.held());
+    EXPECT_FALSE(budget.try_reserve(600).held());  // does not fit
+    {
+        Waiter second(budget, 600);
+        EXPECT_FALSE(budget.try_reserve(100).held());  // would fit, but the second waits
+        first = {};
+        EXPECT_EQ(second.result.get().bytes(), 600u);
+    }
+    // The queue is whole again: the next ones are served, at once or by reserve().
+    const auto now = budget.try_reserve(400);
+    EXPECT_EQ(now.bytes(), 400u);
+    EXPECT_EQ(budget.reserved(), 400u);
+    EXPECT_EQ(budget.reserve(600).bytes(), 600u);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -69,6 +69,18 @@ MemoryBudget::Reservation MemoryBudget::reserve(uint64_t bytes,
     return {this, bytes};
 }
 
+MemoryBudget::Reservation MemoryBudget::try_reserve(uint64_t bytes) {
+    bytes = std::min(bytes, limit_);
+    const std::lock_guard lock(mutex_);
+    if (next_ticket_ != serving_ || reserved_ + bytes > limit_)
+        return {};
+    // A ticket taken and served at once, so that the queue's count stays whole.
+    ++next_ticket_;
+    ++serving_;
+    reserved_ += bytes;
+    return {this, bytes};
+}
+
 void MemoryBudget::advance() {
     for (auto at = std::find(abandoned_.begin(), abandoned_.end(), serving_);
          at != abandoned_.end(); at = std::find(abandoned_.begin(), abandoned_.end(), serving_)) {

@@ -59,6 +59,9 @@ class MemoryBudget {
     // budget changes and after wake_all().
     Reservation reserve(uint64_t bytes, const std::function<bool()>& give_up = {});
 
+    // The bytes at once, when they fit and no one waits before them; else an empty reservation,
+    // and no place taken in the queue. Not for a remote budget.
+    Reservation try_reserve(uint64_t bytes);
     // Makes every waiting reserve() ask its give_up again (for a run being stopped).
     void wake_all();
 
