@@ -67,9 +67,10 @@ struct BatchRun::Workers {
         std::set<size_t> in_hand;
         std::multimap<uint64_t, MemoryBudget::Reservation> held;         // by bytes
         std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> pending;  // by request
-        std::vector<std::thread> waits;  // reservations waiting for the budget
-        bool ready = false;              // it said it serves this run's messages
-        bool ended = false;              // it said it had finished
+        // Reservations waiting for the budget, by request; one no longer pending has ended.
+        std::map<uint64_t, std::thread> waits;
+        bool ready = false;  // it said it serves this run's messages
+        bool ended = false;  // it said it had finished
 
         // False once the worker is gone; called from the run's threads too (a stop, a grant),
         // where nothing may be thrown.
@@ -219,11 +220,19 @@ void BatchRun::Workers::handle(Link& link, MessageReader& message) {
                 link.held.emplace(bytes, std::move(now));
             return;
         }
+        for (auto at = link.waits.begin(); at != link.waits.end();) {
+            if (link.pending.count(at->first)) {
+                ++at;
+            } else {
+                at->second.join();  // past its answer, under the lock held here
+                at = link.waits.erase(at);
+            }
+        }
         auto given_up = std::make_shared<std::atomic<bool>>(false);
         link.pending[request] = given_up;
         // Waited for on a thread of its own: the worker's other lanes go on talking meanwhile,
         // among them the one whose memory this waits for.
-        link.waits.emplace_back([this, &link, request, bytes, given_up] {
+        link.waits[request] = std::thread([this, &link, request, bytes, given_up] {
             MemoryBudget::Reservation reservation =
                 budget.reserve(bytes, [&] { return given_up->load() || run.stop_.raised(); });
             const std::lock_guard answering(mutex);
@@ -290,7 +299,7 @@ void BatchRun::Workers::serve(Link& link) {
             *given_up = true;
     }
     budget.wake_all();
-    for (std::thread& wait : link.waits)
+    for (auto& [request, wait] : link.waits)
         wait.join();
     {
         const std::lock_guard lock(mutex);

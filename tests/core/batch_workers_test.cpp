@@ -41,6 +41,8 @@ Told run_into(const fs::path& src, const fs::path& dst, Lanes lanes) {
     std::mutex mutex;
     BatchRun run(settings, recorder.events());
     run.set_lanes(4);
+    // Room for one of these files at a time: the lanes of the workers wait for the run's memory.
+    run.set_memory_limit(uint64_t(100) << 20);
     if (lanes != Lanes::threads) {
         // tolvane-batch --version prints its version and ends, as an older one would.
         run.set_worker_program(
