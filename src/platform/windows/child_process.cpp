@@ -15,49 +15,25 @@ namespace {
     throw std::system_error(last_error(), what);
 }
 
-// A handle closed when it goes.
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { close(); }
-    HANDLE get() const { return handle_; }
-    void close() {
-        if (handle_ != nullptr)
-            ::CloseHandle(std::exchange(handle_, nullptr));
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
 // A pipe whose handles are not inherited; the child's end is made inheritable alone, and the
 // list of handles given to CreateProcessW keeps every other inheritable handle of this process
 // (another thread's child's, a library's) out of it.
-void make_pipe(Handle& read_end, Handle& write_end) {
+void make_pipe(FileHandle& read_end, FileHandle& write_end) {
     HANDLE ends[2];
     if (!::CreatePipe(&ends[0], &ends[1], nullptr, 0))
         fail("CreatePipe");
-    read_end = Handle(ends[0]);
-    write_end = Handle(ends[1]);
+    read_end = owned(ends[0]);
+    write_end = owned(ends[1]);
 }
 
-void let_inherit(const Handle& handle) {
-    if (!::SetHandleInformation(handle.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+void let_inherit(const FileHandle& handle) {
+    if (!::SetHandleInformation(native(handle), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
         fail("SetHandleInformation");
 }
 
 // This process's standard error, as an inheritable copy of its own (the original's flags stay
 // as they are); none when it has none.
-Handle inheritable_standard_error() {
+FileHandle inheritable_standard_error() {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE)
         return {};
@@ -65,7 +41,7 @@ Handle inheritable_standard_error() {
     if (!::DuplicateHandle(::GetCurrentProcess(), error, ::GetCurrentProcess(), &copy, 0, TRUE,
                            DUPLICATE_SAME_ACCESS))
         return {};
-    return Handle(copy);
+    return owned(copy);
 }
 
 // One argument as CommandLineToArgvW and the C runtime's start-up read it back: in quotes when
@@ -126,10 +102,10 @@ constexpr UINT killed_status = 128 + 9;
 }  // namespace
 
 struct ChildProcess::State {
-    Handle process;
+    FileHandle process;
     DWORD id = 0;
-    Handle input;   // the write end of its standard input
-    Handle output;  // the read end of its standard output
+    FileHandle input;   // the write end of its standard input
+    FileHandle output;  // the read end of its standard output
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -148,24 +124,26 @@ ChildProcess::~ChildProcess() {
         return;
     state_->input.close();
     state_->output.close();
-    if (::WaitForSingleObject(state_->process.get(), 0) != WAIT_OBJECT_0) {
-        ::TerminateProcess(state_->process.get(), killed_status);
-        ::WaitForSingleObject(state_->process.get(), INFINITE);
+    // "No handle" is -1, which Windows also reads as this very process: never waited on here.
+    if (state_->process.is_open() &&
+        ::WaitForSingleObject(native(state_->process), 0) != WAIT_OBJECT_0) {
+        ::TerminateProcess(native(state_->process), killed_status);
+        ::WaitForSingleObject(native(state_->process), INFINITE);
     }
 }
 
 ChildProcess ChildProcess::start(const std::filesystem::path& program,
                                  const std::vector<std::string>& arguments) {
     auto state = std::make_unique<State>();
-    Handle child_input, child_output;
+    FileHandle child_input, child_output;
     make_pipe(child_input, state->input);
     make_pipe(state->output, child_output);
     let_inherit(child_input);
     let_inherit(child_output);
-    const Handle child_error = inheritable_standard_error();
+    const FileHandle child_error = inheritable_standard_error();
 
-    HANDLE inherited[3] = {child_input.get(), child_output.get(), child_error.get()};
-    const DWORD inherited_count = child_error.get() != nullptr ? 3 : 2;
+    HANDLE inherited[3] = {native(child_input), native(child_output), native(child_error)};
+    const DWORD inherited_count = child_error.is_open() ? 3 : 2;
     SIZE_T list_size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
     std::vector<char> list_memory(list_size);
@@ -183,9 +161,9 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program,
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = child_input.get();
-    startup.StartupInfo.hStdOutput = child_output.get();
-    startup.StartupInfo.hStdError = child_error.get();
+    startup.StartupInfo.hStdInput = native(child_input);
+    startup.StartupInfo.hStdOutput = native(child_output);
+    startup.StartupInfo.hStdError = child_error.is_open() ? native(child_error) : nullptr;
     startup.lpAttributeList = list;
 
     // The program's own name goes in quotes as it is: the first word of a command line is read
@@ -205,17 +183,17 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program,
             nullptr, &startup.StartupInfo, &started))
         throw std::system_error(last_error(), from_wide(application));
     ::CloseHandle(started.hThread);
-    state->process = Handle(started.hProcess);
+    state->process = owned(started.hProcess);
     state->id = started.dwProcessId;
     return ChildProcess(std::move(state));
 }
 
 bool ChildProcess::write(std::string_view bytes) {
-    return write_all(state_->input.get(), bytes);
+    return write_all(native(state_->input), bytes);
 }
 
 size_t ChildProcess::read(char* buffer, size_t size) {
-    return read_some(state_->output.get(), buffer, size);
+    return read_some(native(state_->output), buffer, size);
 }
 
 void ChildProcess::close_input() {
@@ -224,14 +202,14 @@ void ChildProcess::close_input() {
 
 void ChildProcess::kill() {
     // Refused once it has ended, which changes nothing.
-    ::TerminateProcess(state_->process.get(), killed_status);
+    ::TerminateProcess(native(state_->process), killed_status);
 }
 
 int ChildProcess::wait() {
-    if (::WaitForSingleObject(state_->process.get(), INFINITE) == WAIT_FAILED)
+    if (::WaitForSingleObject(native(state_->process), INFINITE) == WAIT_FAILED)
         fail("WaitForSingleObject");
     DWORD status = 0;
-    if (!::GetExitCodeProcess(state_->process.get(), &status))
+    if (!::GetExitCodeProcess(native(state_->process), &status))
         fail("GetExitCodeProcess");
     return int(status);
 }
