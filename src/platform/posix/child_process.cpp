@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 
+#include "platform/file_handle.h"
 #include "platform/posix/system_error.h"
 
 #include <fcntl.h>
@@ -23,44 +24,25 @@ namespace {
     throw std::system_error(last_error(), what);
 }
 
-// A descriptor closed when it goes.
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { close(); }
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
-
-  private:
-    int fd_ = -1;
-};
+// A descriptor of a FileHandle, as the system's calls take it.
+int fd_of(const FileHandle& file) {
+    return static_cast<int>(file.native());
+}
 
 // Both ends of a pipe, each closed on exec, and never 0, 1 or 2: the child's file actions put
 // them there, and a descriptor duplicated onto itself would keep its close-on-exec mark.
-void make_pipe(Descriptor& read_end, Descriptor& write_end) {
+void make_pipe(FileHandle& read_end, FileHandle& write_end) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         fail("pipe2");
-    Descriptor made[2] = {Descriptor(ends[0]), Descriptor(ends[1])};
-    for (Descriptor& end : made) {
-        if (end.get() > 2)
+    FileHandle made[2] = {FileHandle(ends[0]), FileHandle(ends[1])};
+    for (FileHandle& end : made) {
+        if (fd_of(end) > 2)
             continue;
-        const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
+        const int moved = ::fcntl(fd_of(end), F_DUPFD_CLOEXEC, 3);
         if (moved < 0)
             fail("fcntl");
-        end = Descriptor(moved);
+        end = FileHandle(moved);
     }
     read_end = std::move(made[0]);
     write_end = std::move(made[1]);
@@ -158,8 +140,8 @@ void check(int error, const char* what) {
 
 struct ChildProcess::State {
     pid_t pid = -1;
-    Descriptor input;   // the write end of its standard input
-    Descriptor output;  // the read end of its standard output
+    FileHandle input;   // the write end of its standard input
+    FileHandle output;  // the read end of its standard output
     // Guards the reaping: a killer never signals a pid the system may have given to another.
     std::mutex reaping;
     bool reaped = false;
@@ -193,13 +175,13 @@ ChildProcess::~ChildProcess() {
 ChildProcess ChildProcess::start(const std::filesystem::path& program,
                                  const std::vector<std::string>& arguments) {
     auto state = std::make_unique<State>();
-    Descriptor child_input, child_output;
+    FileHandle child_input, child_output;
     make_pipe(child_input, state->input);
     make_pipe(state->output, child_output);
 
     SpawnSettings settings;
-    check(posix_spawn_file_actions_adddup2(&settings.actions, child_input.get(), 0), "spawn");
-    check(posix_spawn_file_actions_adddup2(&settings.actions, child_output.get(), 1), "spawn");
+    check(posix_spawn_file_actions_adddup2(&settings.actions, fd_of(child_input), 0), "spawn");
+    check(posix_spawn_file_actions_adddup2(&settings.actions, fd_of(child_output), 1), "spawn");
     // Whatever another library opened without its close-on-exec mark stays here too.
     check(posix_spawn_file_actions_addclosefrom_np(&settings.actions, 3), "spawn");
     // A group of its own, no signal blocked (the console's stops are, here), SIGPIPE at its
@@ -232,11 +214,11 @@ ChildProcess ChildProcess::start(const std::filesystem::path& program,
 }
 
 bool ChildProcess::write(std::string_view bytes) {
-    return write_all(state_->input.get(), bytes);
+    return write_all(fd_of(state_->input), bytes);
 }
 
 size_t ChildProcess::read(char* buffer, size_t size) {
-    return read_some(state_->output.get(), buffer, size);
+    return read_some(fd_of(state_->output), buffer, size);
 }
 
 void ChildProcess::close_input() {

@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 
+#include "platform/file_handle.h"
 #include "platform/windows/native_files.h"
 #include "platform/windows/wide_text.h"
 
