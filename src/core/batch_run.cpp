@@ -440,6 +440,25 @@ std::optional<EntryResult> BatchRun::convert_outputs(const JobSettings& settings
     return result;
 }
 
+namespace {
+
+std::vector<std::string> files_of(const std::vector<ListedSource>& entries) {
+    std::vector<std::string> files;
+    for (const auto& entry : entries) {
+        if (!entry.unreadable)
+            files.push_back(entry.name);
+    }
+    return files;
+}
+
+}  // namespace
+
+BatchRun::RunClaims::RunClaims(const JobSettings& settings, const std::string& src,
+                               const std::string& dst, const std::vector<ListedSource>& entries)
+    : files(files_of(entries)),
+      sources(platform::path_from_utf8(src), files),
+      outputs(settings, platform::path_from_utf8(dst), files, sources) {}
+
 BatchRun::Tally::Tally(const std::vector<ListedSource>& entries)
     : errors(entries.size()), output_errors(entries.size()) {
     records.reserve(entries.size());
@@ -492,14 +511,9 @@ void BatchRun::_process(const std::string& src, const std::string& dst,
     const int processes = process_count(lanes, groups.size(), budget.limit());
     if (processes <= 1 ||
         !run_in_workers(tally, src, dst, entries, groups, lanes, processes, budget)) {
-        std::vector<std::string> files;
-        for (const auto& entry : entries) {
-            if (!entry.unreadable)
-                files.push_back(entry.name);
-        }
-        const RunSources sources(platform::path_from_utf8(src), files);
-        const RunOutputs outputs(settings_, platform::path_from_utf8(dst), files, sources);
-        const FileGuards limits{max_pixels_, &budget, &sources};
+        const RunClaims claims(settings_, src, dst, entries);
+        const RunOutputs& outputs = claims.outputs;
+        const FileGuards limits{max_pixels_, &budget, &claims.sources};
         std::atomic<size_t> next_group{0};
         const auto lane = [&] {
             for (size_t g = next_group++; g < groups.size(); g = next_group++) {

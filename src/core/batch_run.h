@@ -186,6 +186,15 @@ class BatchRun {
         void add(size_t index, EntryResult result, const RunEvents& events);
     };
     struct Workers;
+    // What every lane of a run, in this process or a worker, checks its files against: the run's
+    // source files, and the output names they claim under the settings the run started with.
+    struct RunClaims {
+        RunClaims(const JobSettings& settings, const std::string& src, const std::string& dst,
+                  const std::vector<ListedSource>& entries);
+        std::vector<std::string> files;  // the entries that are files, not unreadable folders
+        RunSources sources;
+        RunOutputs outputs;
+    };
     // What a worker process tells its run of each file, by the file's place in the list.
     struct IndexEvents {
         std::function<void(size_t index, uint64_t pixels)> started;

@@ -558,14 +558,9 @@ int BatchRun::serve_lanes(const std::function<size_t(char*, size_t)>& read,
                              }};
     run.index_events_ = &events;
 
-    std::vector<std::string> files;
-    for (const auto& entry : entries) {
-        if (!entry.unreadable)
-            files.push_back(entry.name);
-    }
-    const RunSources sources(platform::path_from_utf8(src), files);
-    const RunOutputs outputs(start_settings, platform::path_from_utf8(dst), files, sources);
-    const FileGuards limits{max_pixels, &budget, &sources};
+    const RunClaims claims(start_settings, src, dst, entries);
+    const RunOutputs& outputs = claims.outputs;
+    const FileGuards limits{max_pixels, &budget, &claims.sources};
 
     std::mutex handed_mutex;
     std::condition_variable handed_changed;
