@@ -74,6 +74,16 @@ if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf-\?8'; then
     localedef -i fr_FR -f UTF-8 "$locales/$french"
 fi
 
+# The id of the window titled Tolvane once it appears, or nothing after a minute.
+window_of_tolvane() {
+    local id
+    for _ in $(seq 300); do
+        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane"/ { print $1; exit }')
+        [ -n "$id" ] && echo "$id" && return
+        sleep 0.2
+    done
+}
+
 # shot NAME LANG SCALE: the window's picture into OUT_DIR/NAME.png, started on a folder named
 # with accents and with no settings yet (so the language is the locale's).
 shot() {
@@ -91,11 +101,7 @@ shot() {
         >"$out/$name.log" 2>&1 &
     # Ended by wineserver -k below; the shell need not tell it was killed.
     disown
-    for _ in $(seq 300); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane"/ { print $1; exit }')
-        [ -n "$id" ] && break
-        sleep 0.2
-    done
+    id=$(window_of_tolvane)
     if [ -z "$id" ]; then
         echo "FAILED: no window titled Tolvane appeared ($name; the program said: $(tail -n 3 "$out/$name.log"))" >&2
         wineserver -k 2>/dev/null || true
@@ -130,11 +136,7 @@ typed_run() {
     wineserver --wait
     env LANG=C.UTF-8 "${wine[@]}" "$window_dir/tolvane.exe" >"$out/typed-run.log" 2>&1 &
     disown
-    for _ in $(seq 300); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Tolvane"/ { print $1; exit }')
-        [ -n "$id" ] && break
-        sleep 0.2
-    done
+    id=$(window_of_tolvane)
     if [ -z "$id" ]; then
         echo "FAILED: no window titled Tolvane appeared for the typed run" >&2
         wineserver -k 2>/dev/null || true
